@@ -1,0 +1,52 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "QuadCorners.h"
+
+// One chosen colour with the colour chooser's memory of where its markers stood.
+struct ColorSettings {
+  uint32_t Color = 0;  // red in the low byte, then green, blue; top byte 0
+  uint8_t Hue[3] = {0, 0, 0};
+  int32_t HueMarkerTop = 0;
+  int32_t SquareMarkerLeft = 0;
+  int32_t SquareMarkerTop = 0;
+};
+
+// Brush coverage bitmap, row-major, Width * Height bytes.
+struct TBrush {
+  int32_t Width = 0;
+  int32_t Height = 0;
+  std::vector<uint8_t> Data;
+};
+
+struct TPlacedElement {
+  uint8_t Present = 0;
+  uint32_t Texture = 0;
+  uint32_t GrayTexture = 0;
+  uint8_t Opacity = 255;
+  int32_t Category = 0;  // 0 rims, 1 stickers, 2 headlight covers, 3 inscriptions
+  ColorSettings Color;
+  QuadCorners Corners;
+};
+
+// What a press or drag on the drawing panel does; the value is also the panel's cursor number.
+enum : uint8_t {
+  ActionNone = 0,
+  ActionRotate = 1,
+  ActionScale = 2,
+  ActionCorner = 3,
+  ActionDelete = 4,
+  ActionMirror = 5,
+  ActionOpacity = 7,
+  ActionPan = 8,
+  ActionZoom = 9,
+  ActionPaint = 10,
+  ActionErase = 11,
+  ActionPolygon = 12,
+  ActionTintOpacity = 21,
+  ActionPaintOpacity = 22,
+  ActionMove = 30,
+  ActionColor = 31,
+};

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+class QImage;
+
+// Receives the GL side of a layer: texture creation and whole-tile uploads. The pixel side of
+// TBuffor_Rysowania never calls OpenGL itself, so it can be tested without a context.
+class TTileSink {
+ public:
+  virtual ~TTileSink() = default;
+  // Creates one 256x256 RGBA texture (nearest filtering, clamped) from rgba and returns its name.
+  virtual uint32_t CreateTileTexture(const uint8_t* rgba) = 0;
+  // Re-specifies level 0 of the texture as 256x256 RGBA from rgba.
+  virtual void UploadTile(uint32_t texture, const uint8_t* rgba) = 0;
+};
+
+// A full-size RGBA layer of 2049x2049 pixels, mirrored on the GPU as 8x8 tiles of 256x256.
+class TBuffor_Rysowania {
+ public:
+  static constexpr int Side = 2049;
+  static constexpr int Stride = Side * 4;  // 8196 bytes per row, whatever the logical size
+  static constexpr int TileSize = 256;
+  static constexpr int TilesPerSide = 8;
+
+  TBuffor_Rysowania();  // zero pixels and flags, Width = Height = 2047, no textures yet
+  ~TBuffor_Rysowania();
+  TBuffor_Rysowania(const TBuffor_Rysowania&) = delete;
+  TBuffor_Rysowania& operator=(const TBuffor_Rysowania&) = delete;
+
+  // Creates the 64 textures through sink (which must outlive the layer); nullptr keeps the layer
+  // pixel-only, and uploads then only clear the flags.
+  void Create(TTileSink* sink);
+
+  void Fill(uint32_t value);
+  void LoadFromBitmap(const QImage& bitmap);  // 24-bit picture, at most 2049 on each side
+  void InvertAlphaFrom(const TBuffor_Rysowania& other);
+  void SetInnerRGB(uint8_t r, uint8_t g, uint8_t b);
+  void MarkTileDirty(int column, int row);
+  void UploadTiles(bool onlyDirty);
+  void MirrorHorizontally(int width, int height);
+
+  uint8_t* Pixel(int x, int y) { return Pixels + static_cast<size_t>(y) * Stride + x * 4; }
+  const uint8_t* Pixel(int x, int y) const {
+    return Pixels + static_cast<size_t>(y) * Stride + x * 4;
+  }
+
+  uint32_t Textures[64] = {};  // column-major: column * 8 + row
+  bool Dirty[64] = {};         // row-major: row * 8 + column
+  uint8_t* Pixels = nullptr;   // Side rows of Stride bytes, bytes R, G, B, A
+  int Width = 2047;
+  int Height = 2047;
+
+ private:
+  std::unique_ptr<uint8_t[]> storage_;
+  std::unique_ptr<uint8_t[]> tileScratch_;
+  TTileSink* sink_ = nullptr;
+};
