@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QCursor>
+#include <QImage>
+#include <QString>
+#include <memory>
+
+#include "IniFile.h"
+
+class TButtonImage;
+
+// Folder of the executable, ending in '/'. Every data path is ProgramDir() + a relative name.
+QString ProgramDir();
+void SetProgramDir(const QString& dir);  // tests point the program at a folder of their own
+
+// The language file, opened by the start sequence and freed after the event loop ends.
+void OpenLangIni();  // reads ProgramDir() + "lang.ini"; a missing file gives empty texts
+void FreeLangIni();
+bool LangIniOpen();
+QString LangString(const QString& key);  // section "Strings"; "" when anything is missing
+
+// Embedded pictures, looked up by name (":/res/NAME").
+bool ResourceExists(const QString& name);
+QImage LoadBitmapResource(const QString& name);  // 24-bit: Format_RGB888; null when missing
+QImage LoadPngResource(const QString& name);     // alpha kept: Format_ARGB32; null when missing
+
+// Loads a button's pictures and hint from "RES_" + prefix + "_" + caption + "_" + state, falling
+// back to the name without prefix. True when any picture was found.
+bool SkinButton(TButtonImage* button, const QString& prefix);
+
+// The application's numbered cursor table (0..32). A number without a custom cursor gives
+// number 0's cursor, and that one the platform's arrow.
+constexpr int kCursorCount = 33;
+void LoadCursors();  // ProgramDir() + "data/cursors/N.ico" for every N; missing files are skipped
+bool HasCustomCursor(int n);
+QCursor ScreenCursor(int n);
+void ResetCursors();
+// Decodes one cursor file (icon container of type 1 or 2 with a PNG or 32-bit DIB image); false
+// when the data is not a usable cursor.
+bool CursorFromIcoData(const QByteArray& data, QCursor* cursor);
