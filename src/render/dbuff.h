@@ -34,11 +34,14 @@ class TBuffor_Rysowania {
   void Create(TTileSink* sink);
 
   void Fill(uint32_t value);
-  void LoadFromBitmap(const QImage& bitmap);  // 24-bit picture, at most 2049 on each side
+  // Any picture format is accepted (converted to 24-bit first); a picture larger than the layer
+  // is clipped to 2049x2049 rather than written past the buffer.
+  void LoadFromBitmap(const QImage& bitmap);
   void InvertAlphaFrom(const TBuffor_Rysowania& other);
   void SetInnerRGB(uint8_t r, uint8_t g, uint8_t b);
   void MarkTileDirty(int column, int row);
   void UploadTiles(bool onlyDirty);
+  // width and height are clamped to the layer, so a too large area cannot reach past it.
   void MirrorHorizontally(int width, int height);
 
   uint8_t* Pixel(int x, int y) { return Pixels + static_cast<size_t>(y) * Stride + x * 4; }
@@ -48,12 +51,18 @@ class TBuffor_Rysowania {
 
   uint32_t Textures[64] = {};  // column-major: column * 8 + row
   bool Dirty[64] = {};         // row-major: row * 8 + column
-  uint8_t* Pixels = nullptr;   // Side rows of Stride bytes, bytes R, G, B, A
+  // True while the tile's texture holds alpha 0 everywhere, so drawing it blended changes
+  // nothing. Column-major like Textures; refreshed by every upload of the tile.
+  bool Transparent[64];
+  uint8_t* Pixels = nullptr;  // Side rows of Stride bytes, bytes R, G, B, A
   int Width = 2047;
   int Height = 2047;
 
  private:
-  std::unique_ptr<uint8_t[]> storage_;
+  // Copies tile (column, row) into the scratch area and reports whether all its alpha is 0.
+  bool CopyTileToScratch(int column, int row);
+
+  std::unique_ptr<uint32_t[]> storage_;  // words, so whole-pixel passes need no type punning
   std::unique_ptr<uint8_t[]> tileScratch_;
   TTileSink* sink_ = nullptr;
 };

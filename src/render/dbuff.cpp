@@ -1,0 +1,136 @@
+#include "dbuff.h"
+
+#include <QImage>
+#include <algorithm>
+#include <bit>
+#include <cstring>
+
+// Pixels are handled as 32-bit words in the passes below: red is the low byte, alpha the high one.
+static_assert(std::endian::native == std::endian::little, "pixel words assume little-endian");
+
+namespace {
+
+constexpr uint32_t kAlphaMask = 0xFF000000u;
+constexpr size_t kPixelCount =
+    static_cast<size_t>(TBuffor_Rysowania::Side) * TBuffor_Rysowania::Side;
+constexpr int kTileBytes = TBuffor_Rysowania::TileSize * TBuffor_Rysowania::TileSize * 4;
+
+uint32_t* Row(uint8_t* pixels, int y) {
+  return reinterpret_cast<uint32_t*>(pixels + static_cast<size_t>(y) * TBuffor_Rysowania::Stride);
+}
+const uint32_t* Row(const uint8_t* pixels, int y) {
+  return reinterpret_cast<const uint32_t*>(pixels +
+                                           static_cast<size_t>(y) * TBuffor_Rysowania::Stride);
+}
+
+}  // namespace
+
+TBuffor_Rysowania::TBuffor_Rysowania()
+    : storage_(new uint32_t[kPixelCount]()), tileScratch_(new uint8_t[kTileBytes]()) {
+  Pixels = reinterpret_cast<uint8_t*>(storage_.get());
+  std::fill(std::begin(Transparent), std::end(Transparent), true);
+}
+
+TBuffor_Rysowania::~TBuffor_Rysowania() = default;
+
+void TBuffor_Rysowania::Create(TTileSink* sink) {
+  sink_ = sink;
+  std::memset(tileScratch_.get(), 0, kTileBytes);
+  for (int i = 0; i < 64; ++i) {
+    Textures[i] = sink_ ? sink_->CreateTileTexture(tileScratch_.get()) : 0;
+    Transparent[i] = true;
+  }
+  Width = 2047;
+  Height = 2047;
+}
+
+void TBuffor_Rysowania::Fill(uint32_t value) {
+  std::fill_n(storage_.get(), kPixelCount, value);
+}
+
+void TBuffor_Rysowania::LoadFromBitmap(const QImage& bitmap) {
+  const QImage rgb = bitmap.format() == QImage::Format_RGB888
+                         ? bitmap
+                         : bitmap.convertToFormat(QImage::Format_RGB888);
+  Width = std::min(rgb.width(), Side);
+  Height = std::min(rgb.height(), Side);
+  if (Width <= 0 || Height <= 0) return;
+  for (int y = 0; y < Height; ++y) {
+    const uchar* src = rgb.constScanLine(y);
+    uint32_t* dst = Row(Pixels, y);
+    // A 4-byte load per pixel picks up R, G, B and one byte of the next pixel, which the mask
+    // drops (alpha 0). The last pixel is read byte by byte so the load never passes the row.
+    const int last = Width - 1;
+    for (int x = 0; x < last; ++x) {
+      uint32_t word;
+      std::memcpy(&word, src + 3 * x, 4);
+      dst[x] = word & 0x00FFFFFFu;
+    }
+    const uchar* p = src + 3 * last;
+    dst[last] = p[0] | (uint32_t{p[1]} << 8) | (uint32_t{p[2]} << 16);
+  }
+}
+
+void TBuffor_Rysowania::InvertAlphaFrom(const TBuffor_Rysowania& other) {
+  const int w = std::clamp(Width, 0, Side);
+  const int h = std::clamp(Height, 0, Side);
+  for (int y = 0; y < h; ++y) {
+    uint32_t* dst = Row(Pixels, y);
+    const uint32_t* src = Row(static_cast<const uint8_t*>(other.Pixels), y);
+    // 255 - a is the bitwise complement of the alpha byte.
+    for (int x = 0; x < w; ++x) dst[x] = (dst[x] & ~kAlphaMask) | (~src[x] & kAlphaMask);
+  }
+}
+
+void TBuffor_Rysowania::SetInnerRGB(uint8_t r, uint8_t g, uint8_t b) {
+  const uint32_t rgb = r | (uint32_t{g} << 8) | (uint32_t{b} << 16);
+  const int w = std::min(Width, Side);
+  const int h = std::min(Height, Side);
+  for (int y = 1; y <= h - 2; ++y) {
+    uint32_t* dst = Row(Pixels, y);
+    for (int x = 1; x <= w - 2; ++x) dst[x] = (dst[x] & kAlphaMask) | rgb;
+  }
+}
+
+void TBuffor_Rysowania::MarkTileDirty(int column, int row) {
+  if (column < 0 || column >= TilesPerSide || row < 0 || row >= TilesPerSide) return;
+  Dirty[row * TilesPerSide + column] = true;
+}
+
+bool TBuffor_Rysowania::CopyTileToScratch(int column, int row) {
+  uint32_t alpha = 0;
+  uint32_t* out = reinterpret_cast<uint32_t*>(tileScratch_.get());
+  for (int k = 0; k < TileSize; ++k) {
+    const uint32_t* src =
+        Row(static_cast<const uint8_t*>(Pixels), row * TileSize + k) + column * TileSize;
+    uint32_t* dst = out + k * TileSize;
+    for (int x = 0; x < TileSize; ++x) {
+      dst[x] = src[x];
+      alpha |= src[x];
+    }
+  }
+  return (alpha & kAlphaMask) == 0;
+}
+
+void TBuffor_Rysowania::UploadTiles(bool onlyDirty) {
+  for (int r = 0; r < TilesPerSide; ++r) {
+    for (int c = 0; c < TilesPerSide; ++c) {
+      bool& dirty = Dirty[r * TilesPerSide + c];
+      if (onlyDirty && !dirty) continue;
+      dirty = false;
+      const int texture = c * TilesPerSide + r;
+      Transparent[texture] = CopyTileToScratch(c, r);
+      if (sink_) sink_->UploadTile(Textures[texture], tileScratch_.get());
+    }
+  }
+}
+
+void TBuffor_Rysowania::MirrorHorizontally(int width, int height) {
+  // Reversing each row in place gives what a copy to a scratch array and back would give.
+  const int w = std::clamp(width, 0, Side);
+  const int h = std::clamp(height, 0, Side);
+  for (int y = 0; y < h; ++y) {
+    uint32_t* row = Row(Pixels, y);
+    std::reverse(row, row + w);
+  }
+}
