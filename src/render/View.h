@@ -1,0 +1,85 @@
+#pragma once
+
+#include <functional>
+
+// One of the two hidden position holders that keep the scroll offsets inside their range.
+class TScrollHolder {
+ public:
+  int Position() const { return position_; }
+  int Max() const { return max_; }
+  // Clamps the position into the new range (a negative maximum counts as 0).
+  void SetMax(int max);
+  // Clamps value into 0 ... Max().
+  void SetPosition(int value);
+  // Called with the new position whenever it really changes.
+  std::function<void(int)> OnChange;
+
+ private:
+  void Move(int value);
+  int position_ = 0;
+  int max_ = 0;
+};
+
+// The view of the photo on the drawing panel. A photo point (x, y) is shown at
+// (x * ViewScale + CentreX - ScrollX, y * ViewScale + CentreY - ScrollY).
+struct TViewState {
+  static constexpr int kPanelWidth = 847;
+  static constexpr int kPanelHeight = 601;
+
+  TViewState();
+  // The holders report into the state they belong to, so copies are rewired.
+  TViewState(const TViewState& other);
+  TViewState& operator=(const TViewState& other);
+
+  float ViewScale = 1.0f;
+  float FitScale = 1.0f;
+  int PhotoWidth = 0;  // 0: no photo
+  int PhotoHeight = 0;
+  int ViewWidth = kPanelWidth;  // what the projection was set up with
+  int ViewHeight = kPanelHeight;
+  int ScrollX = 0;  // copies of the holders' positions
+  int ScrollY = 0;
+  int ScrollRangeX = 0;
+  int ScrollRangeY = 0;
+  float CentreX = 0;
+  float CentreY = 0;
+  int PanelMouseX = 0;  // the pointer the tools use: mouse on the panel + (9, 6)
+  int PanelMouseY = 0;
+  float ZoomStep = 0;
+  bool MouseHeld = false;
+  TScrollHolder ScrollBarX;
+  TScrollHolder ScrollBarY;
+
+ private:
+  void Wire();
+};
+
+struct TPointF {
+  float x = 0, y = 0;
+};
+
+// Scroll ranges follow a new ViewScale; each position keeps its fraction of its range.
+void RescaleScrolling(TViewState& v);
+// Zoom steps of 0.02 * ZoomStep, bounded by 3.0 (checked before the step), 0.21 and FitScale.
+void ZoomIn(TViewState& v);
+void ZoomOut(TViewState& v);
+// Vertical drag with the zoom tool: down enlarges, up shrinks.
+void ZoomDrag(TViewState& v, float dy);
+// Drag with the move tool: the picture follows the pointer.
+void PanDrag(TViewState& v, float dx, float dy);
+void ZoomOneToOne(TViewState& v);
+// Scrolls by 10 pixels towards a panel edge that the pointer is within 25 pixels of.
+void EdgeScroll(TViewState& v);
+// Shows the whole photo of the given size, never enlarged, and sets the ranges to match.
+// Sizes below 1 are taken as 1, so the fit never divides by zero.
+void FitPhoto(TViewState& v, int photoWidth, int photoHeight);
+// Centres a photo that does not fill the view; a scrollable side starts at the edge.
+void UpdateCentre(TViewState& v);
+// A mouse move at panel position (x, y): the movement of the tools' pointer since the stored one,
+// and storing the new pointer once the tools have used the old one.
+TPointF PointerDelta(const TViewState& v, int x, int y);
+void StorePointer(TViewState& v, int x, int y);
+
+TPointF PhotoToPanel(const TViewState& v, float x, float y);
+// Panel pointer (PanelMouseX, PanelMouseY) in photo pixels, unrounded.
+TPointF PointerToPhoto(const TViewState& v);
