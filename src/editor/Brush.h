@@ -1,0 +1,56 @@
+#pragma once
+
+// The soft round brush: its generation, the paint and erase dabs on the paint layer, and the
+// arithmetic of the size and softness sliders. Plain functions over explicit state.
+
+#include <cstdint>
+
+#include "stale.h"
+
+class TBuffor_Rysowania;
+
+// Redraws the brush as a disc of radius size (photo pixels) with a soft rim of width soft,
+// centred on brush pixel (64, 64); circles are drawn at double resolution and halved.
+void GenerateBrush(TBrush& brush, int size, int soft);
+
+// The layers a dab reads and writes.
+struct TStampLayers {
+  TBuffor_Rysowania& Paint;            // colour and coverage, read and written
+  const TBuffor_Rysowania& Photo;      // its grey level shades the paint
+  const TBuffor_Rysowania& PaintArea;  // its alpha weights the dab when LimitedToArea
+  bool LimitedToArea = false;
+};
+
+// Top-left photo pixel of the footprint for a dab at view position (x, y), in view pixels
+// relative to the photo's top-left corner at the current zoom.
+struct TStampOrigin {
+  int Left = 0;
+  int Top = 0;
+};
+TStampOrigin StampOrigin(const TBrush& brush, int x, int y, float viewScale);
+
+// One paint dab at view position (x, y): the photo's grey shifted towards color (red in the low
+// byte) is blended into the paint layer by the brush coverage, coverage is added, and the tiles
+// of the footprint's corners are marked dirty (the next frame uploads them).
+void PaintStamp(const TStampLayers& layers, const TBrush& brush, int x, int y, float viewScale,
+                uint32_t color);
+// One erase dab: coverage is removed, colour kept; the same tiles are marked dirty.
+void EraseStamp(const TStampLayers& layers, const TBrush& brush, int x, int y, float viewScale);
+
+// The same dabs placed by the footprint's top-left photo pixel.
+void PaintDab(const TStampLayers& layers, const TBrush& brush, int left, int top, uint32_t color);
+void EraseDab(const TStampLayers& layers, const TBrush& brush, int left, int top);
+
+// Slider arithmetic. A track's mouse x (relative to the track) places the knob at the returned
+// left edge, in the same coordinates as trackLeft.
+int SliderKnobLeft(int trackX, int trackLeft, int trackWidth);
+// A move over the knob itself, as a position on the track.
+inline int KnobToTrackX(int knobX, int knobLeft, int trackLeft) {
+  return knobX + knobLeft - trackLeft;
+}
+// The size track: -3 at the far left to 61 at the far right with the design sizes.
+int BrushSizeFromKnob(int knobLeft, int trackWidth);
+// The softness track: about -0.04 to 0.96 with the design sizes, not rounded.
+float BrushSoftnessFromKnob(int knobLeft, int trackWidth);
+// The soft width that GenerateBrush receives for the slider values.
+int BrushSoftWidth(int brushSize, float brushSoftness);

@@ -1,0 +1,330 @@
+#include "Polygon.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <random>
+#include <vector>
+
+#include "PaintReference.h"
+#include "dbuff.h"
+#include "stale.h"
+
+namespace {
+
+uint8_t MaskAt(const TPolygonState& s, int x, int y) {
+  return s.PolygonMask[static_cast<size_t>(y) * kPolygonMaskStride + x];
+}
+
+bool MaskIsZero(const TPolygonState& s) {
+  for (uint8_t v : s.PolygonMask) {
+    if (v != 0) return false;
+  }
+  return true;
+}
+
+// Places the corners the way the mouse does (move, release) and adds the closing edge, leaving
+// the hard-edged mask unsoftened.
+void Rasterise(TPolygonState& s, const std::vector<TPolygonPoint>& corners) {
+  uint8_t action = ActionNone;
+  StartPolygon(s, false, action);
+  for (const TPolygonPoint& p : corners) {
+    SetMovingPoint(s, p);
+    AddPolygonCorner(s);
+  }
+  const TPolygonPoint last = s.PolygonPoints[s.PolygonCount];
+  ToggleEdge(s.PolygonMask.data(), last.x, last.y, corners[0].x, corners[0].y);
+}
+
+TEST(PolygonRasteriser, TwoCornerCloseLeavesMaskAndLayerUnchanged) {
+  auto state = std::make_unique<TPolygonState>();
+  uint8_t action = ActionNone;
+  StartPolygon(*state, false, action);
+  EXPECT_EQ(action, ActionPolygon);
+  for (TPolygonPoint p : {TPolygonPoint{10, 10}, TPolygonPoint{300, 200}}) {
+    SetMovingPoint(*state, p);
+    AddPolygonCorner(*state);
+  }
+  auto layer = std::make_unique<TBuffor_Rysowania>();
+  layer->Fill(0x40302010);
+  EXPECT_TRUE(ClosePolygon(*state, *layer, 640, 480, false));
+  EXPECT_TRUE(MaskIsZero(*state));
+  for (int y : {0, 10, 100, 200, 2048}) {
+    for (int x : {0, 10, 150, 299, 2048}) {
+      EXPECT_EQ(*reinterpret_cast<const uint32_t*>(layer->Pixel(x, y)), 0x40302010u);
+    }
+  }
+}
+
+TEST(PolygonRasteriser, SelfCrossingFiguresFollowEvenOdd) {
+  // A pentagram: the five points are inside, the central pentagon is enclosed twice and empty.
+  std::vector<TPolygonPoint> star;
+  for (int k = 0; k < 5; ++k) {
+    const double a = (-90.0 + 144.0 * k) * M_PI / 180.0;
+    star.push_back({static_cast<int>(500 + 400 * std::cos(a)),
+                    static_cast<int>(500 + 400 * std::sin(a))});
+  }
+  auto s = std::make_unique<TPolygonState>();
+  Rasterise(*s, star);
+  EXPECT_EQ(MaskAt(*s, 500, 500), 0);  // centre of the pentagon
+  EXPECT_EQ(MaskAt(*s, 500, 160), 255);  // top point
+  EXPECT_EQ(MaskAt(*s, 180, 390), 255);  // left point
+  EXPECT_EQ(MaskAt(*s, 820, 390), 255);  // right point
+  EXPECT_EQ(MaskAt(*s, 280, 800), 255);  // lower left point
+  EXPECT_EQ(MaskAt(*s, 500, 850), 0);  // between the two lower points
+  EXPECT_EQ(MaskAt(*s, 50, 50), 0);
+  EXPECT_EQ(MaskAt(*s, 1500, 500), 0);  // right of every edge: toggled an even number of times
+
+  // A figure eight (bow tie) fills both loops and leaves the space between them empty.
+  auto eight = std::make_unique<TPolygonState>();
+  Rasterise(*eight, {{100, 100}, {300, 300}, {300, 100}, {100, 300}});
+  EXPECT_EQ(MaskAt(*eight, 130, 200), 255);
+  EXPECT_EQ(MaskAt(*eight, 270, 200), 255);
+  EXPECT_EQ(MaskAt(*eight, 200, 130), 0);
+  EXPECT_EQ(MaskAt(*eight, 200, 270), 0);
+  EXPECT_EQ(MaskAt(*eight, 400, 200), 0);
+}
+
+TEST(PolygonRasteriser, EdgeRowsIncludeTopExcludeBottomAndReachTheLastColumn) {
+  auto s = std::make_unique<TPolygonState>();
+  // A rectangle touching the photo's right and bottom border at 2048.
+  Rasterise(*s, {{2000, 2040}, {2048, 2040}, {2048, 2048}, {2000, 2048}});
+  EXPECT_EQ(MaskAt(*s, 2000, 2040), 255);
+  EXPECT_EQ(MaskAt(*s, 2047, 2047), 255);
+  EXPECT_EQ(MaskAt(*s, 1999, 2040), 0);
+  EXPECT_EQ(MaskAt(*s, 2000, 2039), 0);
+  for (int x = 0; x < kPolygonMaskStride; ++x) ASSERT_EQ(MaskAt(*s, x, 2048), 0);
+  // Rows and columns outside the mask are ignored instead of written.
+  ToggleEdge(s->PolygonMask.data(), -50, -20, -10, 5000);
+  EXPECT_EQ(MaskAt(*s, 0, 0), 255);
+  EXPECT_EQ(MaskAt(*s, 2047, 2048), 255);
+}
+
+TEST(PolygonTool, PanelPointsTruncateAndClampToThePhoto) {
+  struct Case {
+    int panelX, panelY, scrollX, scrollY;
+    float centreX, centreY, scale;
+    TPolygonPoint expected;
+  } cases[] = {
+      {100, 60, 0, 0, 0, 0, 1.0f, {100, 60}},
+      {101, 61, 0, 0, 0, 0, 2.0f, {50, 30}},          // truncated
+      {100, 100, 50, 20, 10.5f, 0, 0.5f, {279, 240}},  // (100 + 50 - 10.5) / 0.5
+      {-30, -1, 0, 0, 0, 0, 1.0f, {0, 0}},            // left of and above the photo
+      {900, 700, 0, 0, 0, 0, 1.0f, {640, 480}},        // the photo's own size is allowed
+      {5, 5, 0, 0, 0, 0, 0.0f, {640, 480}},            // degenerate scale stays in range
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(PanelToPolygonPoint(c.panelX, c.panelY, c.scrollX, c.scrollY, c.centreX, c.centreY,
+                                  c.scale, 640, 480),
+              c.expected)
+        << c.panelX << "," << c.panelY << " at " << c.scale;
+  }
+}
+
+TEST(PolygonTool, CloseQuestionNeedsTwoCornersAndTenScreenPixels) {
+  auto s = std::make_unique<TPolygonState>();
+  uint8_t action = ActionNone;
+  StartPolygon(*s, false, action);
+  SetMovingPoint(*s, {100, 100});
+  AddPolygonCorner(*s);
+  SetMovingPoint(*s, {102, 100});
+  EXPECT_FALSE(ReleaseAsksToClose(*s, 1.0f));  // one corner: a second corner, no question
+  AddPolygonCorner(*s);
+  SetMovingPoint(*s, {300, 300});
+  AddPolygonCorner(*s);
+  struct Case {
+    TPolygonPoint moving;
+    float scale;
+    bool asks;
+  } cases[] = {{{104, 103}, 1.0f, true},  {{110, 100}, 1.0f, false}, {{104, 103}, 2.0f, false},
+               {{103, 103}, 2.0f, true},  {{119, 100}, 0.5f, true},  {{120, 100}, 0.5f, false}};
+  for (const Case& c : cases) {
+    SetMovingPoint(*s, c.moving);
+    EXPECT_EQ(ReleaseAsksToClose(*s, c.scale), c.asks) << c.moving.x << " at " << c.scale;
+  }
+  // Answering No adds the corner near corner 1 and the polygon goes on.
+  AddPolygonCorner(*s);
+  EXPECT_EQ(s->PolygonCount, 4);
+}
+
+TEST(PolygonTool, LifecycleAcrossCloseAbandonAndSwitchingForm) {
+  auto s = std::make_unique<TPolygonState>();
+  auto layer = std::make_unique<TBuffor_Rysowania>();
+  uint8_t action = ActionNone;
+  EXPECT_FALSE(ClosePolygon(*s, *layer, 100, 100, true));  // idle: nothing happens
+  EXPECT_FALSE(s->PaintLimitedToArea);
+
+  StartPolygon(*s, false, action);
+  for (TPolygonPoint p : {TPolygonPoint{10, 10}, TPolygonPoint{60, 10}}) {
+    SetMovingPoint(*s, p);
+    AddPolygonCorner(*s);
+  }
+  StartPolygon(*s, true, action);  // switching to removing keeps the corners and edges
+  EXPECT_EQ(s->PolygonCount, 2);
+  SetMovingPoint(*s, {60, 60});
+  AddPolygonCorner(*s);
+  layer->Fill(0xFFFFFFFF);
+  ASSERT_TRUE(ClosePolygon(*s, *layer, 100, 100, true));
+  // Softening leaves the interior at 254, so removal leaves 1 there, on all four channels.
+  EXPECT_LE(layer->Pixel(45, 20)[0], 1);
+  EXPECT_LE(layer->Pixel(45, 20)[3], 1);
+  EXPECT_EQ(layer->Pixel(20, 45)[3], 255);
+  EXPECT_EQ(s->PolygonCount, -1);
+  EXPECT_TRUE(MaskIsZero(*s));
+  EXPECT_TRUE(s->PaintLimitedToArea);
+  EXPECT_FALSE(s->PolygonIdle);
+  AddPolygonCorner(*s);  // the release that ends a double click raises -1 to 0
+  EXPECT_EQ(s->PolygonCount, 0);
+
+  SetMovingPoint(*s, {5, 5});
+  AddPolygonCorner(*s);
+  AbandonPolygon(*s);
+  EXPECT_TRUE(s->PolygonIdle);
+  EXPECT_EQ(s->PolygonCount, 0);
+}
+
+TEST(PolygonTool, TableGrowsBeyondAThousandCorners) {
+  auto s = std::make_unique<TPolygonState>();
+  uint8_t action = ActionNone;
+  StartPolygon(*s, false, action);
+  // A zigzag of 1500 corners along a band: rows 100 ... 110 between x 10 and 1510.
+  for (int i = 0; i < 1500; ++i) {
+    SetMovingPoint(*s, {10 + i, i % 2 ? 100 : 101});
+    AddPolygonCorner(*s);
+  }
+  SetMovingPoint(*s, {1509, 110});
+  AddPolygonCorner(*s);
+  SetMovingPoint(*s, {10, 110});
+  AddPolygonCorner(*s);
+  EXPECT_EQ(s->PolygonCount, 1502);
+  EXPECT_EQ(s->PolygonPoints[1200], (TPolygonPoint{1209, 100}));
+  auto layer = std::make_unique<TBuffor_Rysowania>();
+  ASSERT_TRUE(ClosePolygon(*s, *layer, 2048, 2048, false));
+  EXPECT_GT(layer->Pixel(800, 105)[3], 128);
+  EXPECT_EQ(layer->Pixel(800, 90)[3], 0);
+}
+
+TEST(SoftenMask, FastMatchesLiteralBitForBit) {
+  struct Case {
+    int width, height;
+  } cases[] = {{2048, 2048}, {640, 480}, {37, 1000}, {3, 3}, {2, 50}, {50, 1}, {19, 9}};
+  std::mt19937 rng(7);
+  auto fast = std::make_unique<TPolygonState>();
+  auto literal = std::make_unique<TPolygonState>();
+  for (const Case& c : cases) {
+    for (int pattern = 0; pattern < 2; ++pattern) {
+      // Noise exercises every value; blocks of 0 and 255 are what real polygons leave.
+      for (size_t i = 0; i < fast->PolygonMask.size(); ++i) {
+        const uint32_t r = rng();
+        fast->PolygonMask[i] = pattern == 0 ? static_cast<uint8_t>(r)
+                                            : (((i / 37) ^ (i / (2048 * 53))) & 1 ? 255 : 0);
+      }
+      literal->PolygonMask = fast->PolygonMask;
+      SoftenMask(fast->PolygonMask.data(), c.width, c.height);
+      SoftenMaskLiteral(literal->PolygonMask.data(), c.width, c.height);
+      ASSERT_TRUE(fast->PolygonMask == literal->PolygonMask)
+          << c.width << "x" << c.height << " pattern " << pattern;
+    }
+  }
+}
+
+TEST(ApplyMask, FourModesSaturateOnTheirChannels) {
+  struct Case {
+    bool subtract, alphaOnly;
+    uint8_t m;
+    uint8_t expected[4];
+  } cases[] = {
+      {false, false, 0, {10, 100, 250, 200}},   {false, false, 60, {70, 160, 255, 255}},
+      {false, false, 255, {255, 255, 255, 255}}, {true, false, 60, {0, 40, 190, 140}},
+      {true, false, 255, {0, 0, 0, 0}},          {false, true, 40, {10, 100, 250, 240}},
+      {false, true, 60, {10, 100, 250, 255}},    {true, true, 60, {10, 100, 250, 140}},
+      {true, true, 255, {10, 100, 250, 0}},
+  };
+  auto layer = std::make_unique<TBuffor_Rysowania>();
+  std::vector<uint8_t> mask(static_cast<size_t>(kPolygonMaskRows) * kPolygonMaskStride, 0);
+  // The mask value sits at pixels handled in bulk and at the last column; row 2048 of the mask is
+  // never applied, nor is the layer's column 2048.
+  const int xs[] = {0, 17, 2047};
+  for (const Case& c : cases) {
+    layer->Fill(0xC8FA640A);  // R 10, G 100, B 250, A 200
+    std::fill(mask.begin(), mask.end(), 0);
+    for (int x : xs) mask[static_cast<size_t>(1000) * kPolygonMaskStride + x] = c.m;
+    for (int x = 0; x < kPolygonMaskStride; ++x) {
+      mask[static_cast<size_t>(2048) * kPolygonMaskStride + x] = 255;
+    }
+    ApplyMask(mask.data(), *layer, c.subtract, c.alphaOnly);
+    for (int x : xs) {
+      for (int ch = 0; ch < 4; ++ch) {
+        EXPECT_EQ(layer->Pixel(x, 1000)[ch], c.expected[ch])
+            << "subtract " << c.subtract << " alphaOnly " << c.alphaOnly << " m " << int(c.m)
+            << " x " << x << " channel " << ch;
+      }
+    }
+    EXPECT_EQ(layer->Pixel(16, 1000)[3], 200);
+    EXPECT_EQ(layer->Pixel(5, 2048)[3], 200);
+    EXPECT_EQ(layer->Pixel(2048, 1000)[3], 200);
+  }
+}
+
+TEST(ClosePolygon, MatchesTheLiteralPipelineInEveryMode) {
+  const std::vector<TPolygonPoint> corners = {{100, 100}, {500, 140}, {260, 470}, {30, 300}};
+  auto fast = std::make_unique<TPolygonState>();
+  auto reference = std::make_unique<TPolygonState>();
+  auto layer = std::make_unique<TBuffor_Rysowania>();
+  auto expected = std::make_unique<TBuffor_Rysowania>();
+  for (int mode = 0; mode < 4; ++mode) {
+    const bool subtract = mode & 1, alphaOnly = mode & 2;
+    layer->Fill(0x80604020);
+    expected->Fill(0x80604020);
+    uint8_t action = ActionNone;
+    AbandonPolygon(*fast);
+    StartPolygon(*fast, subtract, action);
+    fast->PolygonAlphaOnly = alphaOnly;
+    for (const TPolygonPoint& p : corners) {
+      SetMovingPoint(*fast, p);
+      AddPolygonCorner(*fast);
+    }
+    ASSERT_TRUE(ClosePolygon(*fast, *layer, 640, 480, false));
+
+    AbandonPolygon(*reference);
+    Rasterise(*reference, corners);
+    SoftenMaskLiteral(reference->PolygonMask.data(), 640, 480);
+    ApplyMaskLiteral(reference->PolygonMask.data(), *expected, subtract, alphaOnly);
+    ASSERT_EQ(std::memcmp(layer->Pixels, expected->Pixels,
+                          static_cast<size_t>(TBuffor_Rysowania::Stride) * TBuffor_Rysowania::Side),
+              0)
+        << "subtract " << subtract << " alphaOnly " << alphaOnly;
+    EXPECT_TRUE(MaskIsZero(*fast));
+  }
+}
+
+TEST(ClosePolygon, AddingTheSamePolygonTwiceSaturatesInside) {
+  auto s = std::make_unique<TPolygonState>();
+  auto layer = std::make_unique<TBuffor_Rysowania>();
+  int borderOnce = 0;
+  for (int pass = 0; pass < 2; ++pass) {
+    uint8_t action = ActionNone;
+    StartPolygon(*s, false, action);
+    for (TPolygonPoint p : {TPolygonPoint{100, 100}, TPolygonPoint{400, 100},
+                            TPolygonPoint{400, 400}, TPolygonPoint{100, 400}}) {
+      SetMovingPoint(*s, p);
+      AddPolygonCorner(*s);
+    }
+    ASSERT_TRUE(ClosePolygon(*s, *layer, 1024, 768, false));
+    if (pass == 0) {
+      borderOnce = layer->Pixel(100, 250)[3];
+      EXPECT_EQ(layer->Pixel(250, 250)[3], 254);  // the floor of each average costs one step
+    }
+    s->PolygonCount = 0;
+  }
+  EXPECT_EQ(layer->Pixel(250, 250)[0], 255);
+  EXPECT_EQ(layer->Pixel(250, 250)[3], 255);
+  EXPECT_GT(borderOnce, 0);
+  EXPECT_LT(borderOnce, 254);
+  EXPECT_EQ(layer->Pixel(100, 250)[3], std::min(255, 2 * borderOnce));  // the soft border grows
+  EXPECT_EQ(layer->Pixel(50, 250)[3], 0);
+}
+
+}  // namespace
