@@ -1,0 +1,188 @@
+#include "Photo.h"
+
+#include <QFile>
+#include <QImageReader>
+#include <algorithm>
+#include <cstring>
+
+#include "dbuff.h"
+
+namespace {
+
+// Walks the JPEG's segments and entropy-coded data up to the end-of-image marker. A file cut
+// short has none: the decoder would then quietly fill the missing part with grey.
+bool JpegHasEnd(const uchar* data, qint64 size) {
+  if (size < 4 || data[0] != 0xFF || data[1] != 0xD8) return false;
+  qint64 pos = 2;
+  while (pos < size) {
+    if (data[pos] != 0xFF) return false;
+    while (pos < size && data[pos] == 0xFF) ++pos;  // fill bytes
+    if (pos >= size) return false;
+    const uchar code = data[pos++];
+    if (code == 0xD9) return true;
+    if ((code >= 0xD0 && code <= 0xD7) || code == 0x01) continue;
+    if (pos + 2 > size) return false;
+    const int length = (data[pos] << 8) | data[pos + 1];
+    if (length < 2 || pos + length > size) return false;
+    pos += length;
+    if (code != 0xDA) continue;
+    // Entropy-coded data: 0xFF is followed by 0x00 (a stuffed byte) or a restart marker.
+    for (;;) {
+      const void* ff = std::memchr(data + pos, 0xFF, static_cast<size_t>(size - pos));
+      if (!ff) return false;
+      pos = static_cast<const uchar*>(ff) - data;
+      if (pos + 1 >= size) return false;
+      const uchar next = data[pos + 1];
+      if (next == 0x00 || (next >= 0xD0 && next <= 0xD7)) {
+        pos += 2;
+        continue;
+      }
+      break;  // a real marker: back to the segment walk
+    }
+  }
+  return false;
+}
+
+// Reads through its own handle, so the decoder's position in the file stays where it was.
+bool JpegComplete(const QString& fileName) {
+  QFile file(fileName);
+  if (!file.open(QIODevice::ReadOnly)) return false;
+  const qint64 size = file.size();
+  if (uchar* map = file.map(0, size)) {
+    const bool ok = JpegHasEnd(map, size);
+    file.unmap(map);
+    return ok;
+  }
+  const QByteArray all = file.readAll();
+  return JpegHasEnd(reinterpret_cast<const uchar*>(all.constData()), all.size());
+}
+
+}  // namespace
+
+bool DecodePhotoFile(const QString& fileName, QImage& image, QString& reason) {
+  QFile file(fileName);
+  if (!file.open(QIODevice::ReadOnly)) {
+    reason = QStringLiteral("Nie można otworzyć pliku.");
+    return false;
+  }
+  if (file.size() == 0) {
+    reason = QStringLiteral("Plik jest pusty.");
+    return false;
+  }
+  QImageReader reader(&file);
+  reader.setDecideFormatFromContent(true);
+  reader.setAutoTransform(true);
+  const QByteArray format = reader.format();
+  if (format != "jpeg" && format != "bmp" && format != "png") {
+    reason = QStringLiteral("Plik nie jest zdjęciem w formacie JPEG, BMP ani PNG.");
+    return false;
+  }
+  const QSize size = reader.size();
+  if (!size.isValid()) {
+    reason = QStringLiteral("Plik jest uszkodzony: nie można odczytać rozmiaru zdjęcia.");
+    return false;
+  }
+  if (size.isEmpty()) {
+    reason = QStringLiteral("Zdjęcie ma zerowy rozmiar.");
+    return false;
+  }
+  if (size.width() > kMaxPhotoSide || size.height() > kMaxPhotoSide ||
+      qint64{size.width()} * size.height() > kMaxPhotoPixels) {
+    reason = QStringLiteral(
+                 "Zdjęcie jest za duże (%1 x %2 pikseli); największe obsługiwane ma "
+                 "100 milionów pikseli i najwyżej %3 pikseli w każdym kierunku.")
+                 .arg(size.width())
+                 .arg(size.height())
+                 .arg(kMaxPhotoSide);
+    return false;
+  }
+  if (format == "jpeg" && !JpegComplete(fileName)) {
+    reason = QStringLiteral("Plik jest uszkodzony lub niekompletny.");
+    return false;
+  }
+  // Qt refuses decoded images above its allocation limit; ours is the pixel limit above.
+  const int neededMb = static_cast<int>(qint64{size.width()} * size.height() * 4 / (1 << 20)) + 1;
+  if (QImageReader::allocationLimit() != 0 && QImageReader::allocationLimit() < neededMb)
+    QImageReader::setAllocationLimit(neededMb);
+  QImage decoded;
+  if (!reader.read(&decoded) || decoded.isNull()) {
+    reason = QStringLiteral("Plik jest uszkodzony lub niekompletny.");
+    return false;
+  }
+  image = std::move(decoded);
+  return true;
+}
+
+QImage ShrinkAndMirror(const QImage& decoded, bool mirror) {
+  int w = decoded.width(), h = decoded.height();
+  if (w <= 0 || h <= 0) return QImage();
+  // Halving n times, each target pixel taking source pixel (2x, 2y), is one pass that takes
+  // pixel (x * 2^n, y * 2^n).
+  int step = 1;
+  while (w > kPhotoLimit || h > kPhotoLimit) {
+    w = std::max(w / 2, 1);
+    h = std::max(h / 2, 1);
+    step *= 2;
+  }
+  const QImage::Format f = decoded.format();
+  if (step == 1 && !mirror) {
+    return f == QImage::Format_RGB888 ? decoded : decoded.convertToFormat(QImage::Format_RGB888);
+  }
+  const bool words = f == QImage::Format_RGB32 || f == QImage::Format_ARGB32;
+  QImage source = decoded;
+  if (!words && f != QImage::Format_RGB888) source = decoded.convertToFormat(QImage::Format_RGB32);
+  const bool fromWords = source.format() != QImage::Format_RGB888;
+
+  QImage out(w, h, QImage::Format_RGB888);
+  if (out.isNull()) return out;
+  for (int y = 0; y < h; ++y) {
+    const uchar* srcLine = source.constScanLine(y * step);
+    uchar* dst = out.scanLine(y);
+    if (fromWords) {
+      const QRgb* src = reinterpret_cast<const QRgb*>(srcLine);
+      for (int x = 0; x < w; ++x) {
+        const QRgb p = src[(mirror ? w - 1 - x : x) * step];
+        dst[3 * x] = static_cast<uchar>(p >> 16);
+        dst[3 * x + 1] = static_cast<uchar>(p >> 8);
+        dst[3 * x + 2] = static_cast<uchar>(p);
+      }
+    } else {
+      for (int x = 0; x < w; ++x) {
+        const uchar* p = srcLine + 3 * (mirror ? w - 1 - x : x) * step;
+        dst[3 * x] = p[0];
+        dst[3 * x + 1] = p[1];
+        dst[3 * x + 2] = p[2];
+      }
+    }
+  }
+  return out;
+}
+
+bool PreparePhoto(const QString& fileName, bool mirror, QImage& bitmap, QString& reason) {
+  QImage decoded;
+  if (!DecodePhotoFile(fileName, decoded, reason)) return false;
+  QImage prepared = ShrinkAndMirror(decoded, mirror);
+  if (prepared.isNull()) {
+    reason = QStringLiteral("Za mało pamięci, aby przygotować zdjęcie.");
+    return false;
+  }
+  bitmap = std::move(prepared);
+  return true;
+}
+
+void LoadPhotoIntoLayers(const QImage& bitmap, TBuffor_Rysowania& photo,
+                         TBuffor_Rysowania& selection, TBuffor_Rysowania& tint,
+                         TBuffor_Rysowania& paintArea, TBuffor_Rysowania& paint,
+                         uint32_t tintColor) {
+  selection.Fill(0);
+  selection.UploadTiles(false);
+  photo.LoadFromBitmap(bitmap);
+  photo.InvertAlphaFrom(selection);
+  photo.UploadTiles(false);
+  tint.Fill(tintColor);
+  tint.UploadTiles(false);
+  paintArea.Fill(0);
+  paintArea.UploadTiles(false);
+  paint.Fill(0);
+  paint.UploadTiles(false);
+}

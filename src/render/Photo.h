@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QImage>
+#include <QString>
+
+class TBuffor_Rysowania;
+
+// Largest photo file accepted, before any shrinking: bigger ones would not fit in memory.
+constexpr int kMaxPhotoSide = 32768;
+constexpr qint64 kMaxPhotoPixels = 100'000'000;
+// A prepared photo is at most this many pixels on each side.
+constexpr int kPhotoLimit = 2048;
+
+// Decodes a photo file (JPEG, BMP or PNG, recognised by content; a Qt resource path works too),
+// with the EXIF orientation applied. On failure returns false, leaves image untouched and puts
+// a reason for the user, in Polish, into reason. Nothing is decoded when the declared size is
+// empty or too large.
+bool DecodePhotoFile(const QString& fileName, QImage& image, QString& reason);
+
+// Halves the picture while a side exceeds 2048 (each target pixel takes one source pixel, no
+// averaging; a side never drops below 1), optionally flips it left to right, and returns it as a
+// 24-bit picture (Format_RGB888).
+QImage ShrinkAndMirror(const QImage& decoded, bool mirror);
+
+// Decoding and preparation together: what a photo file becomes before it enters the layers.
+bool PreparePhoto(const QString& fileName, bool mirror, QImage& bitmap, QString& reason);
+
+// Resets the five layers for a new photo and uploads them in full: nothing selected, the photo
+// opaque over its area, the tint layer holding tintColor at coverage 0, paint and paint area empty.
+void LoadPhotoIntoLayers(const QImage& bitmap, TBuffor_Rysowania& photo,
+                         TBuffor_Rysowania& selection, TBuffor_Rysowania& tint,
+                         TBuffor_Rysowania& paintArea, TBuffor_Rysowania& paint,
+                         uint32_t tintColor);
