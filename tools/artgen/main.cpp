@@ -1,18 +1,207 @@
-// Placeholder generator: writes an empty resource list. The real pictures come with the art work.
+// artgen <artdir> <bindir> [assetdir]
+// Draws every picture of the interface into <artdir> with art.qrc listing them (and the files
+// of [assetdir]) under the prefix "/res", writes the cursors and the credits picture into the
+// runtime folder <bindir>, and a contact sheet of everything for review.
+
+#include <QBuffer>
+#include <QDataStream>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QImage>
+#include <QPainter>
+#include <QSaveFile>
+#include <QTextStream>
+#include <cstdio>
+
+#include "kit.h"
+#include "scenes.h"
+
+namespace {
+
+using artgen::CursorArt;
+using artgen::Picture;
+
+bool Fail(const QString& what) {
+  std::fprintf(stderr, "artgen: %s\n", qPrintable(what));
+  return false;
+}
+
+bool WriteFile(const QString& path, const QByteArray& bytes) {
+  QSaveFile f(path);
+  if (!f.open(QIODevice::WriteOnly)) return Fail("cannot write " + path);
+  f.write(bytes);
+  return f.commit() || Fail("cannot write " + path);
+}
+
+QByteArray Encode(const QImage& img, const char* format) {
+  QByteArray bytes;
+  QBuffer buf(&bytes);
+  buf.open(QIODevice::WriteOnly);
+  img.save(&buf, format);
+  return bytes;
+}
+
+// Bitmap resources are opaque RGB; PNG resources keep their alpha.
+QByteArray EncodePicture(const Picture& pic) {
+  return Encode(
+      pic.image.convertToFormat(pic.alpha ? QImage::Format_ARGB32 : QImage::Format_RGB888), "PNG");
+}
+
+// A Windows cursor file: one 32x32 entry whose two 16-bit fields carry the hot spot, the
+// image stored as PNG data.
+QByteArray CursorFile(const CursorArt& c) {
+  const QByteArray png = Encode(c.image, "PNG");
+  QByteArray out;
+  QDataStream ds(&out, QIODevice::WriteOnly);
+  ds.setByteOrder(QDataStream::LittleEndian);
+  ds << quint16(0) << quint16(2) << quint16(1);
+  ds << quint8(32) << quint8(32) << quint8(0) << quint8(0);
+  ds << quint16(c.hotspot.x()) << quint16(c.hotspot.y());
+  ds << quint32(png.size()) << quint32(6 + 16);
+  out.append(png);
+  return out;
+}
+
+QString XmlEscape(QString s) {
+  return s.replace('&', "&amp;").replace('<', "&lt;").replace('>', "&gt;").replace('"', "&quot;");
+}
+
+struct SheetItem {
+  QString caption;
+  QImage image;
+  double scale = 1.0;
+};
+
+QImage ContactSheet(const std::vector<SheetItem>& items) {
+  const int width = 1800, pad = 14;
+  const QFont font = artgen::Font(10, false, true);
+  const QFontMetricsF fm(font);
+  struct Placed {
+    QRect box;
+    const SheetItem* item;
+  };
+  std::vector<Placed> placed;
+  int x = pad, y = pad + 40, rowH = 0;
+  for (const SheetItem& it : items) {
+    const QSize shown = (QSizeF(it.image.size()) * it.scale).toSize();
+    const int w = std::max(shown.width(), int(fm.horizontalAdvance(it.caption)) + 2);
+    const int h = shown.height() + 28;
+    if (x + w > width - pad) {
+      x = pad;
+      y += rowH + pad;
+      rowH = 0;
+    }
+    placed.push_back({QRect(x, y, w, h), &it});
+    x += w + pad;
+    rowH = std::max(rowH, h);
+  }
+  QImage sheet(width, y + rowH + pad, QImage::Format_RGB32);
+  sheet.fill(QColor(0x3b, 0x3e, 0x44));
+  QPainter p(&sheet);
+  p.setRenderHint(QPainter::SmoothPixmapTransform);
+  p.setFont(artgen::Font(18, true, false));
+  p.setPen(QColor(0xf2, 0x9a, 0x2e));
+  p.drawText(QPoint(pad, 34), "carstyler: interface pictures (large ones at 50%)");
+  p.setFont(font);
+  for (const Placed& pl : placed) {
+    const SheetItem& it = *pl.item;
+    const QSize shown = (QSizeF(it.image.size()) * it.scale).toSize();
+    const QRect target(pl.box.topLeft(), shown);
+    if (it.image.hasAlphaChannel()) {
+      for (int cy = 0; cy < shown.height(); cy += 6)
+        for (int cx = 0; cx < shown.width(); cx += 6)
+          p.fillRect(QRect(target.x() + cx, target.y() + cy, std::min(6, shown.width() - cx),
+                           std::min(6, shown.height() - cy)),
+                     ((cx + cy) / 6) % 2 ? QColor(0x9a, 0x9a, 0x9a) : QColor(0xd0, 0xd0, 0xd0));
+    }
+    p.drawImage(target, it.image);
+    p.setPen(QColor(0xe8, 0xea, 0xee));
+    p.drawText(QPointF(pl.box.x(), target.bottom() + 14), it.caption);
+    p.setPen(QColor(0xa0, 0xa6, 0xb0));
+    p.drawText(QPointF(pl.box.x(), target.bottom() + 26),
+               QString("%1 x %2").arg(it.image.width()).arg(it.image.height()));
+  }
+  p.end();
+  return sheet;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   QGuiApplication app(argc, argv);
-  if (argc < 3) return 2;
-  QDir().mkpath(argv[1]);
-  QImage sheet(16, 16, QImage::Format_RGB888);
-  sheet.fill(Qt::white);
-  sheet.save(QString(argv[1]) + "/contact-sheet.png");
-  QFile qrc(QString(argv[1]) + "/art.qrc");
-  if (!qrc.open(QIODevice::WriteOnly)) return 1;
-  qrc.write("<RCC><qresource prefix=\"/res\"><file alias=\"PLACEHOLDER\">contact-sheet.png</file></qresource></RCC>\n");
-  return 0;
+  if (argc < 3) {
+    std::fprintf(stderr, "usage: artgen <artdir> <bindir> [assetdir]\n");
+    return 2;
+  }
+  const QString artDir = QString::fromLocal8Bit(argv[1]);
+  const QString binDir = QString::fromLocal8Bit(argv[2]);
+  const QString assetDir = argc > 3 ? QString::fromLocal8Bit(argv[3]) : QString();
+  if (!artgen::LoadFonts()) std::fprintf(stderr, "artgen: DejaVu fonts not found\n");
+  if (!QDir().mkpath(artDir) || !QDir().mkpath(binDir + "/data/cursors")) {
+    Fail("cannot create the output folders");
+    return 1;
+  }
+
+  std::vector<Picture> pictures;
+  pictures.push_back({"INTRO", artgen::DrawIntro(), false});
+  artgen::AddEditorArt(artgen::DrawMainBack(), pictures);
+  artgen::AddPickerArt(pictures);
+
+  QString qrc;
+  QTextStream q(&qrc);
+  q << "<!DOCTYPE RCC><RCC version=\"1.0\">\n<qresource prefix=\"/res\">\n";
+  for (const Picture& pic : pictures) {
+    const QString file = pic.name + ".png";
+    // Unchanged pictures keep their time stamps.
+    const QByteArray bytes = EncodePicture(pic);
+    QFile existing(artDir + "/" + file);
+    const bool same = existing.open(QIODevice::ReadOnly) && existing.readAll() == bytes;
+    if (!same && !WriteFile(artDir + "/" + file, bytes)) return 1;
+    q << "  <file alias=\"" << XmlEscape(pic.name) << "\">" << XmlEscape(file) << "</file>\n";
+  }
+  // Committed resources (the sample photo and the like), named after their files.
+  if (!assetDir.isEmpty()) {
+    const QFileInfoList assets =
+        QDir(assetDir).entryInfoList(QDir::Files | QDir::NoDotAndDotDot, QDir::Name);
+    for (const QFileInfo& fi : assets)
+      q << "  <file alias=\"" << XmlEscape(fi.completeBaseName()) << "\">"
+        << XmlEscape(fi.absoluteFilePath()) << "</file>\n";
+  }
+  q << "</qresource>\n</RCC>\n";
+  q.flush();
+
+  std::vector<CursorArt> cursors = artgen::DrawCursors();
+  for (const CursorArt& c : cursors)
+    if (!WriteFile(QString("%1/data/cursors/%2.ico").arg(binDir).arg(c.number), CursorFile(c)))
+      return 1;
+  const QImage credits = artgen::DrawCredits();
+  if (!WriteFile(binDir + "/data/credits.bmp",
+                 Encode(credits.convertToFormat(QImage::Format_RGB888), "BMP")))
+    return 1;
+
+  std::vector<SheetItem> items;
+  for (const Picture& pic : pictures) {
+    const bool large = pic.image.width() >= 1024;
+    items.push_back({pic.name, pic.image, large ? 0.5 : 1.0});
+  }
+  for (const CursorArt& c : cursors)
+    items.push_back({QString("data/cursors/%1.ico (hot spot %2,%3)")
+                         .arg(c.number)
+                         .arg(c.hotspot.x())
+                         .arg(c.hotspot.y()),
+                     c.image, 1.0});
+  items.push_back({"data/credits.bmp", credits, 0.5});
+  for (const char* mode : {"ZDJECIE", "LAKIEROWANIE", "NAKLEJKI"}) {
+    const QImage preview = artgen::EditorPreview(pictures, mode);
+    items.push_back({QString("preview: main editor in %1").arg(mode), preview, 0.5});
+    if (!WriteFile(QString("%1/preview-%2.png").arg(artDir, QString(mode).toLower()),
+                   Encode(preview, "PNG")))
+      return 1;
+  }
+  if (!WriteFile(artDir + "/contact-sheet.png", Encode(ContactSheet(items), "PNG"))) return 1;
+  // The qrc goes last: its time stamp tells the build that everything above is done.
+  return WriteFile(artDir + "/art.qrc", qrc.toUtf8()) ? 0 : 1;
 }
