@@ -44,7 +44,9 @@ class Rng {
   uint32_t s_;
 };
 
-double MidiHz(double note) { return 440.0 * std::pow(2.0, (note - 69.0) / 12.0); }
+double MidiHz(double note) {
+  return 440.0 * std::pow(2.0, (note - 69.0) / 12.0);
+}
 
 // Pan law that keeps the loudness steady across the field (pan -1 left .. 1 right).
 void AddPanned(Stereo& out, size_t i, double v, double pan) {
@@ -54,7 +56,8 @@ void AddPanned(Stereo& out, size_t i, double v, double pan) {
   out.r[i] += float(v * std::sin(a));
 }
 
-// A band-limited soft saw: few harmonics with a steep roll-off, which sounds warm rather than buzzy.
+// A band-limited soft saw: few harmonics with a steep roll-off, which sounds warm rather than
+// buzzy.
 double SoftSaw(double phase, int harmonics) {
   double v = 0;
   for (int h = 1; h <= harmonics; ++h) v += std::sin(2 * kPi * phase * h) / (h * h * 0.6 + 0.4 * h);
@@ -93,7 +96,8 @@ void Bass(Stereo& out, double start, double len, double note, double gain) {
   size_t i0 = size_t(start * kRate), n = size_t((len + 0.15) * kRate);
   for (size_t j = 0; j < n; ++j) {
     double t = double(j) / kRate;
-    double env = std::min(1.0, t / 0.01) * std::exp(-t * 1.6) * (t > len ? 1 - (t - len) / 0.15 : 1);
+    double env =
+        std::min(1.0, t / 0.01) * std::exp(-t * 1.6) * (t > len ? 1 - (t - len) / 0.15 : 1);
     double v = std::sin(2 * kPi * hz * t) + 0.25 * std::sin(4 * kPi * hz * t);
     AddPanned(out, i0 + j, v * env * gain, 0.0);
   }
@@ -106,7 +110,8 @@ void Lead(Stereo& out, double start, double len, double note, double gain, doubl
   double phase = 0;
   for (size_t j = 0; j < n; ++j) {
     double t = double(j) / kRate;
-    double vib = 1.0 + 0.004 * std::min(1.0, std::max(0.0, t - 0.25) * 2) * std::sin(2 * kPi * 5.2 * t);
+    double vib =
+        1.0 + 0.004 * std::min(1.0, std::max(0.0, t - 0.25) * 2) * std::sin(2 * kPi * 5.2 * t);
     phase += hz * vib / kRate;
     double p = phase - std::floor(phase);
     double tri = 1.0 - 4.0 * std::abs(p - 0.5);
@@ -203,9 +208,9 @@ struct Song {
   const char* file;
   uint32_t seed;
   double bpm;
-  int root;                             // MIDI note of the key's tonic (around C3)
+  int root;                                // MIDI note of the key's tonic (around C3)
   std::vector<std::array<int, 4>> chords;  // per bar, semitones over the root
-  std::vector<int> scale;               // melody notes, semitones over the root
+  std::vector<int> scale;                  // melody notes, semitones over the root
   int bars;
 };
 
@@ -243,7 +248,8 @@ Stereo RenderSong(const Song& s) {
 
   // Two motifs (A and B) reused with small variations give the tune a shape to follow.
   std::vector<std::vector<Note>> motifs;
-  for (int m = 0; m < 4; ++m) motifs.push_back(MotifFor(rng, 3 + rng.Below(4), int(s.scale.size())));
+  for (int m = 0; m < 4; ++m)
+    motifs.push_back(MotifFor(rng, 3 + rng.Below(4), int(s.scale.size())));
 
   for (int b = 0; b < s.bars; ++b) {
     double t0 = b * bar;
@@ -365,14 +371,29 @@ bool WriteWav(const std::string& path, const Stereo& s) {
 const std::vector<Song>& Songs() {
   static const std::vector<Song> songs = {
       // Morning: F major, I V vi IV, walking pace.
-      {"01_poranek", 11, 92, 53, {{0, 4, 7, 11}, {7, 11, 14, 17}, {9, 12, 16, 19}, {5, 9, 12, 16}},
-       {0, 2, 4, 7, 9, 12, 14, 16, 19, 21}, 16},
+      {"01_poranek",
+       11,
+       92,
+       53,
+       {{0, 4, 7, 11}, {7, 11, 14, 17}, {9, 12, 16, 19}, {5, 9, 12, 16}},
+       {0, 2, 4, 7, 9, 12, 14, 16, 19, 21},
+       16},
       // On the road: A minor, vi IV I V, a little slower.
-      {"02_droga", 23, 84, 57, {{0, 3, 7, 10}, {-4, 0, 3, 7}, {3, 7, 10, 14}, {-2, 2, 5, 10}},
-       {0, 3, 5, 7, 10, 12, 15, 17, 19, 22}, 16},
+      {"02_droga",
+       23,
+       84,
+       57,
+       {{0, 3, 7, 10}, {-4, 0, 3, 7}, {3, 7, 10, 14}, {-2, 2, 5, 10}},
+       {0, 3, 5, 7, 10, 12, 15, 17, 19, 22},
+       16},
       // Evening: D major seventh chords swaying between I and IV.
-      {"03_wieczor", 37, 76, 50, {{0, 4, 7, 11}, {5, 9, 12, 16}, {0, 4, 7, 14}, {5, 9, 14, 16}},
-       {0, 2, 4, 7, 9, 11, 12, 14, 16, 19}, 12},
+      {"03_wieczor",
+       37,
+       76,
+       50,
+       {{0, 4, 7, 11}, {5, 9, 12, 16}, {0, 4, 7, 14}, {5, 9, 14, 16}},
+       {0, 2, 4, 7, 9, 11, 12, 14, 16, 19},
+       12},
   };
   return songs;
 }
@@ -391,7 +412,8 @@ int main(int argc, char** argv) {
     }
     return 0;
   }
-  if (argc == 3 && std::strcmp(argv[1], "fixture") == 0) return WriteWav(argv[2], RenderFixture()) ? 0 : 1;
+  if (argc == 3 && std::strcmp(argv[1], "fixture") == 0)
+    return WriteWav(argv[2], RenderFixture()) ? 0 : 1;
   std::fprintf(stderr, "usage: musicgen tracks <dir> | musicgen fixture <file.wav>\n");
   return 2;
 }
