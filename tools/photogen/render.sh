@@ -1,0 +1,51 @@
+#!/bin/sh
+# Renders the sample photographs from the scenes in this folder and converts
+# them to the committed JPEG/BMP files.  Ray tracing is slow: the full set
+# takes the better part of an hour on two cores.
+#
+#   tools/photogen/render.sh            all pictures
+#   tools/photogen/render.sh demo       only the start-up photo
+#   THREADS=4 tools/photogen/render.sh  use more cores
+set -eu
+
+here=$(cd "$(dirname "$0")" && pwd)
+root=$(cd "$here/../.." && pwd)
+gen="$here/gen"
+threads=${THREADS:-2}
+mkdir -p "$gen"
+
+python3 "$here/carbody.py" "$gen/carbody.inc"
+
+# render SCENE WIDTH HEIGHT ANTIALIAS OUTPUT.png [extra povray options]
+render() {
+  scene=$1 w=$2 h=$3 aa=$4 out=$5
+  shift 5
+  start=$(date +%s)
+  (cd "$gen" && nice -n 10 povray +I"$here/$scene" +L"$here" +L"$gen" +O"$out" \
+    +W"$w" +H"$h" $aa +WT"$threads" -D -V +FN24 "$@" >"$out.log" 2>&1) || {
+    tail -20 "$out.log"; exit 1; }
+  echo "$scene ${w}x$h: $(( $(date +%s) - start )) s"
+}
+
+want() { [ $# -eq 0 ] || [ "$sel" = all ] || [ "$sel" = "$1" ]; }
+sel=${1:-all}
+
+if want demo; then
+  render demo.pov 1280 960 "+A0.2 +AM2 +R3" "$gen/demo.png"
+  convert "$gen/demo.png" -strip -quality 92 -sampling-factor 1x1 -type TrueColor \
+    "$root/assets/resources/DEMO_FOTO.jpg"
+fi
+if want auto2; then
+  render auto2.pov 1600 1200 "+A0.25 +AM2 +R2" "$gen/auto2.png"
+  convert "$gen/auto2.png" -strip -quality 90 -type TrueColor "$root/runtime/sample/auto-2.jpg"
+fi
+if want bmp; then
+  render profil.pov 800 600 "+A0.2 +AM2 +R3" "$gen/profil.png"
+  convert "$gen/profil.png" -strip -type TrueColor BMP3:"$root/runtime/sample/profil.bmp"
+fi
+if want big; then
+  # the large one only tests shrinking on open, so it is traced with a
+  # cheaper set-up (no antialiasing, coarser soft shadow)
+  render duze.pov 4000 3000 "-A" "$gen/duze.png" Declare=Quality=2
+  convert "$gen/duze.png" -strip -quality 82 -type TrueColor "$root/runtime/sample/duze-auto.jpg"
+fi
