@@ -1,0 +1,105 @@
+// Closing a polygon on a full 2048 x 2048 photo and one dab of the 128 x 128 brush, each against
+// its literal version measured in the same run.
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <random>
+
+#include "Brush.h"
+#include "PaintReference.h"
+#include "Polygon.h"
+#include "dbuff.h"
+#include "stale.h"
+
+namespace {
+
+constexpr int kSide = 2048;
+
+// A large self-crossing star with its edges toggled, ready to be softened and applied.
+std::unique_ptr<TPolygonState> PreparedPolygon() {
+  auto s = std::make_unique<TPolygonState>();
+  uint8_t action = ActionNone;
+  StartPolygon(*s, false, action);
+  for (int k = 0; k < 7; ++k) {
+    const double a = (-90.0 + 3 * 360.0 / 7 * k) * M_PI / 180.0;
+    SetMovingPoint(*s, {static_cast<int>(1024 + 1000 * std::cos(a)),
+                        static_cast<int>(1024 + 1000 * std::sin(a))});
+    AddPolygonCorner(*s);
+  }
+  return s;
+}
+
+void BM_ClosePolygonLiteral(benchmark::State& st) {
+  const auto prepared = PreparedPolygon();
+  auto work = std::make_unique<TPolygonState>();
+  auto layer = std::make_unique<TBuffor_Rysowania>();
+  for (auto _ : st) {
+    work->PolygonMask = prepared->PolygonMask;
+    const TPolygonPoint first = prepared->PolygonPoints[1];
+    const TPolygonPoint last = prepared->PolygonPoints[prepared->PolygonCount];
+    ToggleEdge(work->PolygonMask.data(), last.x, last.y, first.x, first.y);
+    SoftenMaskLiteral(work->PolygonMask.data(), kSide, kSide);
+    ApplyMaskLiteral(work->PolygonMask.data(), *layer, false, false);
+    ClearMask(*work);
+    benchmark::DoNotOptimize(layer->Pixels);
+  }
+}
+BENCHMARK(BM_ClosePolygonLiteral)->Unit(benchmark::kMillisecond);
+
+void BM_ClosePolygonFast(benchmark::State& st) {
+  const auto prepared = PreparedPolygon();
+  auto work = std::make_unique<TPolygonState>();
+  auto layer = std::make_unique<TBuffor_Rysowania>();
+  for (auto _ : st) {
+    work->PolygonMask = prepared->PolygonMask;  // the same copy the literal run pays for
+    work->PolygonPoints = prepared->PolygonPoints;
+    work->PolygonCount = prepared->PolygonCount;
+    work->PolygonIdle = false;
+    ClosePolygon(*work, *layer, kSide, kSide, false);
+    benchmark::DoNotOptimize(layer->Pixels);
+  }
+}
+BENCHMARK(BM_ClosePolygonFast)->Unit(benchmark::kMillisecond);
+
+struct DabFixture {
+  TBuffor_Rysowania photo, area, paint;
+  TBrush brush;
+  DabFixture() {
+    std::mt19937 rng(11);
+    for (size_t i = 0; i < static_cast<size_t>(TBuffor_Rysowania::Stride) * 2049; i += 4) {
+      const uint32_t r = rng();
+      std::memcpy(photo.Pixels + i, &r, 4);
+    }
+    area.Fill(0xFF000000u);
+    brush.Width = brush.Height = 128;
+    brush.Data.assign(128 * 128, 0);
+    GenerateBrush(brush, 64, 64);
+  }
+};
+
+template <bool kFast>
+void BM_PaintDab(benchmark::State& st) {
+  auto f = std::make_unique<DabFixture>();
+  const TStampLayers layers{f->paint, f->photo, f->area, st.range(0) != 0};
+  int i = 0;
+  for (auto _ : st) {
+    // Dabs wander over the photo so the layers are not all in cache.
+    const int left = 100 + (i * 37) % 1800, top = 100 + (i * 91) % 1800;
+    if (kFast) {
+      PaintDab(layers, f->brush, left, top, 0x3264C8);
+    } else {
+      PaintDabReference(layers, f->brush, left, top, 0x3264C8);
+    }
+    ++i;
+    benchmark::DoNotOptimize(f->paint.Pixels);
+  }
+}
+BENCHMARK(BM_PaintDab<false>)->Name("BM_PaintDabReference")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PaintDab<true>)->Name("BM_PaintDabFast")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
