@@ -1,1 +1,108 @@
 #include "back.h"
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QMessageBox>
+#include <QPainter>
+#include <QScreen>
+
+#include "Device.h"
+#include "MEditor.h"
+#include "Napis.h"
+#include "PickColor.h"
+#include "PickElement.h"
+
+TFormBack* FormBack = nullptr;
+
+TFormBack::TFormBack(TBackTiming timing) {
+  FormBack = this;
+  setWindowFlags(Qt::FramelessWindowHint | Qt::Window);
+  setWindowTitle(QStringLiteral("Back"));
+  setAutoFillBackground(false);
+  StartTimer.setSingleShot(true);
+  StartTimer.setInterval(timing.startMs);
+  Timer1.setSingleShot(true);
+  Timer1.setInterval(timing.endMs);
+  connect(&StartTimer, &QTimer::timeout, this, &TFormBack::StartTimerTimer);
+  connect(&Timer1, &QTimer::timeout, this, &TFormBack::Timer1Timer);
+  FormCreate();
+  StartTimer.start();
+}
+
+TFormBack::~TFormBack() {
+  // The windows it created live as long as the backdrop; delete the editor first, it uses the
+  // pickers while it shuts down.
+  delete MainEditor;
+  delete NapisEditor;
+  delete ElementsChooser;
+  delete ColorChooser;
+  if (FormBack == this) FormBack = nullptr;
+}
+
+void TFormBack::FormCreate() { Image1 = LoadBitmapResource(QStringLiteral("INTRO")); }
+
+void TFormBack::ShowBackdrop() {
+  if (QScreen* screen = QGuiApplication::primaryScreen()) setGeometry(screen->geometry());
+  show();
+}
+
+void TFormBack::StartTimerTimer() {
+  OpenLangIni();
+  ColorChooser = new TColorChooser();
+  ElementsChooser = new TElementsChooser();
+  NapisEditor = new TNapisEditor();
+  MainEditor = new TMainEditor();
+  MainEditor->OnHiddenForCredits = [this] { Timer1.start(); };
+  MainEditor->WriteOnBackdrop = [this](const QString& text, const QFont& font, const QColor& color,
+                                       QPoint at) { WriteText(text, font, color, at); };
+
+  const QCursor arrow = ScreenCursor(32);
+  for (QWidget* w : {static_cast<QWidget*>(MainEditor), MainEditor->Panel2, MainEditor->Panel3,
+                     static_cast<QWidget*>(ElementsChooser), static_cast<QWidget*>(ColorChooser),
+                     static_cast<QWidget*>(NapisEditor), static_cast<QWidget*>(this)})
+    w->setCursor(arrow);
+
+  MainEditor->ShowCentred();
+  StartTimer.stop();
+  setEnabled(false);
+
+  const QString credits = ProgramDir() + "data/credits.bmp";
+  QImageReader reader(credits);
+  QImage picture = reader.read();
+  if (picture.isNull()) {
+    // The editor is already up; the backdrop keeps the intro for the credits state.
+    QMessageBox::critical(nullptr, QString(),
+                          QStringLiteral("Nie można otworzyć pliku %1: %2")
+                              .arg(QFileInfo(credits).fileName(), reader.errorString()));
+    return;
+  }
+  Image1 = picture.convertToFormat(QImage::Format_RGB888);
+  writing_ = QImage();
+  update();
+}
+
+void TFormBack::Timer1Timer() {
+  Timer1.stop();
+  QApplication::quit();
+}
+
+void TFormBack::WriteText(const QString& text, const QFont& font, const QColor& color, QPoint at) {
+  if (writing_.size() != size()) {
+    writing_ = QImage(size(), QImage::Format_ARGB32_Premultiplied);
+    writing_.fill(Qt::transparent);
+  }
+  QPainter p(&writing_);
+  p.setFont(font);
+  p.setPen(color);
+  p.drawText(at.x(), at.y() + QFontMetrics(font).ascent(), text);
+  update();
+}
+
+void TFormBack::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.fillRect(rect(), Qt::black);
+  if (!Image1.isNull())
+    p.drawImage((width() - Image1.width()) / 2, (height() - Image1.height()) / 2, Image1);
+  if (!writing_.isNull()) p.drawImage(0, 0, writing_);
+}

@@ -1,1 +1,51 @@
 #pragma once
+
+#include <QImage>
+#include <QTimer>
+#include <QWidget>
+
+class TColorChooser;
+class TElementsChooser;
+class TNapisEditor;
+class TMainEditor;
+
+struct TBackTiming {
+  int startMs = 1000;  // intro → windows created
+  int endMs = 4000;    // credits → program ends
+};
+
+// The black full-screen backdrop: shows the intro picture, creates every other window once a
+// second after start, and shows the credits picture for the last four seconds of a run.
+class TFormBack : public QWidget {
+  Q_OBJECT
+ public:
+  explicit TFormBack(TBackTiming timing = TBackTiming());
+  ~TFormBack() override;
+
+  void ShowBackdrop();  // covers the whole screen
+
+  void FormCreate();
+  void StartTimerTimer();
+  void Timer1Timer();
+
+  // Writes text straight onto the backdrop (the hidden key word's greeting); it stays until the
+  // picture underneath is replaced.
+  void WriteText(const QString& text, const QFont& font, const QColor& color, QPoint at);
+
+  QTimer StartTimer;
+  QTimer Timer1;
+  QImage Image1;  // the centred picture: intro, later the credits
+
+  TColorChooser* ColorChooser = nullptr;
+  TElementsChooser* ElementsChooser = nullptr;
+  TNapisEditor* NapisEditor = nullptr;
+  TMainEditor* MainEditor = nullptr;
+
+ protected:
+  void paintEvent(QPaintEvent*) override;
+
+ private:
+  QImage writing_;
+};
+
+extern TFormBack* FormBack;

@@ -27,9 +27,14 @@ std::array<std::optional<QCursor>, kCursorCount>& CursorTable() {
   return table;
 }
 
+QString& ResourceRoot() {
+  static QString root = QStringLiteral(":/res/");
+  return root;
+}
+
 QString ResourcePath(const QString& name) {
   InitArtResources();
-  return QStringLiteral(":/res/") + name;
+  return ResourceRoot() + name;
 }
 
 }  // namespace
@@ -56,6 +61,10 @@ bool LangIniOpen() { return LangIniStorage() != nullptr; }
 QString LangString(const QString& key) {
   const auto& ini = LangIniStorage();
   return ini ? ini->ReadString(QStringLiteral("Strings"), key) : QString();
+}
+
+void SetResourceRoot(const QString& root) {
+  ResourceRoot() = root.isEmpty() ? QStringLiteral(":/res/") : root;
 }
 
 bool ResourceExists(const QString& name) { return QFile::exists(ResourcePath(name)); }

@@ -19,7 +19,9 @@ void FreeLangIni();
 bool LangIniOpen();
 QString LangString(const QString& key);  // section "Strings"; "" when anything is missing
 
-// Embedded pictures, looked up by name (":/res/NAME").
+// Embedded pictures, looked up by name (":/res/NAME"). Tests may point the lookup at a folder of
+// picture files instead (an empty root restores the embedded set).
+void SetResourceRoot(const QString& root);
 bool ResourceExists(const QString& name);
 QImage LoadBitmapResource(const QString& name);  // 24-bit: Format_RGB888; null when missing
 QImage LoadPngResource(const QString& name);     // alpha kept: Format_ARGB32; null when missing

@@ -1,0 +1,332 @@
+#include "MEditor.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDesktopServices>
+#include <QMessageBox>
+#include <QRandomGenerator>
+#include <QScreen>
+#include <QUrl>
+
+#include "Device.h"
+#include "zmienne.h"
+
+TMainEditor* MainEditor = nullptr;
+
+namespace {
+
+bool PhotoLoaded();
+
+}  // namespace
+
+TButtonImage* TMainEditor::MakeButton(int left, int top, int width, int height,
+                                      const QString& caption, bool bounceUp, QWidget* parent) {
+  auto* b = new TButtonImage(parent ? parent : this);
+  b->setGeometry(left, top, width, height);
+  b->SetCaption(caption);
+  b->BounceUp = bounceUp;
+  buttons_.push_back(b);
+  return b;
+}
+
+TImage* TMainEditor::MakeImage(int left, int top, int width, int height) {
+  auto* i = new TImage(this);
+  i->setGeometry(left, top, width, height);
+  return i;
+}
+
+TMainEditor::TMainEditor(QWidget* parent) : QWidget(parent) {
+  MainEditor = this;
+  setWindowFlags(Qt::FramelessWindowHint | Qt::Window);
+  setWindowTitle(QStringLiteral("MainEditor"));
+  setFixedSize(1024, 768);
+
+  ImageBack = MakeImage(0, 0, 1024, 768);
+  const int playerLefts[5] = {742, 783, 825, 866, 983};
+  TButtonImage** player[5] = {&ButtonImage1, &ButtonImage2, &ButtonImage3, &ButtonImage4,
+                              &ButtonImage5};
+  for (int i = 0; i < 5; ++i)
+    *player[i] = MakeButton(playerLefts[i], 28, 35, 30, "PLAYER" + QString::number(i + 1), true);
+  ButtonImage6 = MakeButton(901, 25, 82, 49, QStringLiteral("PLAYER6"), true);
+  ButtonImage6->SetEnabled(false);
+  Label2 = new QLabel(this);
+  Label2->setGeometry(912, 32, 65, 33);
+  Label2->setAlignment(Qt::AlignCenter);
+  Label2->setAttribute(Qt::WA_TranslucentBackground);
+  QFont titleFont(QStringLiteral("Tahoma"));
+  titleFont.setBold(true);
+  titleFont.setPixelSize(24);
+  Label2->setFont(titleFont);
+  Label2->setStyleSheet(QStringLiteral("color: #f2d9a6; background: transparent;"));
+  Image1 = MakeImage(771, 58, 130, 21);
+  Image2 = MakeImage(784, 62, 29, 16);
+
+  const int modeLefts[9] = {295, 355, 419, 482, 549, 612, 673, 737, 808};
+  const char* modeCaptions[9] = {"MZ", "ZL", "ML", "MP", "MN", "MA", "MF", "MB", "KN"};
+  TButtonImage** modes[9] = {&ButtonImage13, &ButtonImage27, &ButtonImage7,
+                             &ButtonImage8,  &ButtonImage9,  &ButtonImage12,
+                             &ButtonImage10, &ButtonImage11, &ButtonImage28};
+  for (int i = 0; i < 9; ++i)
+    *modes[i] = MakeButton(modeLefts[i], 91, 55, 55, modeCaptions[i], true);
+
+  ButtonImage14 = MakeButton(0, 338, 129, 30, QStringLiteral("TOOLS"), true);
+  TButtonImage** toolSlots[8] = {&ButtonImage15, &ButtonImage16, &ButtonImage17, &ButtonImage18,
+                             &ButtonImage19, &ButtonImage20, &ButtonImage21, &ButtonImage22};
+  const int slotTops[8] = {382, 382, 436, 436, 494, 494, 552, 552};
+  for (int i = 0; i < 8; ++i) {
+    const bool left = i % 2 == 0;
+    *toolSlots[i] = MakeButton(left ? 0 : 72, slotTops[i], left ? 72 : 70, 58, QStringLiteral("TOOLS"),
+                           false);
+  }
+  ButtonImage29 = MakeButton(0, 672, 145, 33, QStringLiteral("TOOLS"), false);
+  ButtonImage23 = MakeButton(0, 609, 72, 58, QStringLiteral("ZOOM"), false);
+  ButtonImage24 = MakeButton(72, 609, 70, 58, QStringLiteral("MOVE"), false);
+
+  Image3 = MakeImage(0, 672, 142, 29);
+  Image4 = MakeImage(0, 712, 142, 35);
+  Image5 = MakeImage(118, 680, 9, 14);
+  Image6 = MakeImage(118, 725, 9, 14);
+
+  ButtonImage25 = MakeButton(992, 0, 16, 16, QStringLiteral("X1"), true);
+  ButtonImage26 = MakeButton(1008, 0, 16, 16, QStringLiteral("X2"), true);
+
+  Panel1 = new QWidget(this);
+  Panel1->setGeometry(162, 154, 847, 601);
+  Panel1->setAutoFillBackground(true);
+  Panel1->setPalette(QPalette(Qt::black));
+
+  Panel2 = new QWidget(this);
+  Panel2->setGeometry(158, 150, 27, 26);
+  ButtonImage30 = MakeButton(0, 0, 27, 26, QStringLiteral("JEDEN"), true, Panel2);
+  Panel3 = new QWidget(this);
+  Panel3->setGeometry(985, 151, 24, 25);
+  ButtonImage31 = MakeButton(0, 0, 24, 25, QStringLiteral("HELP"), false, Panel3);
+
+  Button1 = new QPushButton(QStringLiteral("+"), this);
+  Button1->setGeometry(8, 48, 17, 17);
+  Button1->hide();
+  Button2 = new QPushButton(QStringLiteral("-"), this);
+  Button2->setGeometry(32, 48, 17, 17);
+  Button2->hide();
+  Label1 = new QLabel(this);
+  Label1->setGeometry(8, 72, 113, 17);
+  Label1->hide();
+  Edit1 = new QLineEdit(QStringLiteral("Edit1"), this);
+  Edit1->setGeometry(-200, 112, 113, 21);
+
+  Timer1.setInterval(50);
+  Timer2.setInterval(1000);
+
+  // Handlers.
+  ButtonImage13->OnClick = [this](TButtonImage* s) { ButtonImage13Click(s); };
+  ButtonImage27->OnClick = [this](TButtonImage* s) { ButtonImage27Click(s); };
+  ButtonImage7->OnClick = [this](TButtonImage* s) { ButtonImage7Click(s); };
+  ButtonImage8->OnClick = [this](TButtonImage* s) { ButtonImage8Click(s); };
+  ButtonImage9->OnClick = [this](TButtonImage* s) { ButtonImage9Click(s); };
+  ButtonImage12->OnClick = [this](TButtonImage* s) { ButtonImage12Click(s); };
+  ButtonImage10->OnClick = [this](TButtonImage* s) { ButtonImage10Click(s); };
+  ButtonImage11->OnClick = [this](TButtonImage* s) { ButtonImage11Click(s); };
+  ButtonImage28->OnClick = [this](TButtonImage* s) { ButtonImage28Click(s); };
+  ButtonImage25->OnClick = [this](TButtonImage* s) { ButtonImage25Click(s); };
+  ButtonImage26->OnClick = [this](TButtonImage* s) { ButtonImage26Click(s); };
+  ButtonImage31->OnClick = [this](TButtonImage* s) { ButtonImage31Click(s); };
+  connect(Edit1, &QLineEdit::textChanged, this, [this] { Edit1Change(); });
+
+  OpenDocument = [](const QString& path) { QDesktopServices::openUrl(QUrl::fromLocalFile(path)); };
+  AskQuestion = [this](const QString& caption, const QString& text) {
+    return QMessageBox::question(nullptr, caption, text, QMessageBox::Yes | QMessageBox::No) ==
+           QMessageBox::Yes;
+  };
+
+  FormCreate();
+}
+
+TMainEditor::~TMainEditor() {
+  if (MainEditor == this) MainEditor = nullptr;
+}
+
+std::vector<TButtonImage*> TMainEditor::ImageButtons() const { return buttons_; }
+
+std::vector<TButtonImage*> TMainEditor::ToolSlots() const {
+  std::vector<TButtonImage*> toolSlots;
+  for (TButtonImage* b : buttons_)
+    if (b->Caption() == QLatin1String("TOOLS")) toolSlots.push_back(b);
+  return toolSlots;
+}
+
+void TMainEditor::ShowCentred() {
+  if (QScreen* screen = QGuiApplication::primaryScreen())
+    move(screen->geometry().center() - rect().center());
+  show();
+  Edit1->setFocus();
+}
+
+void TMainEditor::FormCreate() {
+  // 1. Skins; the tool toolSlots find nothing under this prefix and get theirs from LoadTools.
+  for (TButtonImage* b : buttons_)
+    if (!b->Caption().isEmpty()) SkinButton(b, QStringLiteral("EDITMAIN"));
+  // 4. The first mode loads the whole tool panel.
+  LoadTools(QStringLiteral("ZDJECIE"));
+  // 6. Background.
+  ImageBack->SetPicture(LoadBitmapResource(QStringLiteral("RES_EDITMAIN_BACK")));
+  // 7. Slider pictures and hints.
+  Image2->SetPicture(LoadPngResource(QStringLiteral("VOLUME_BAR")));
+  Image2->setToolTip(LangString(QStringLiteral("Glosnosc")));
+  Image1->setToolTip(LangString(QStringLiteral("Glosnosc")));
+  Image3->setToolTip(LangString(QStringLiteral("Wielkosc")));
+  Image5->setToolTip(LangString(QStringLiteral("Wielkosc")));
+  Image4->setToolTip(LangString(QStringLiteral("Miekkosc")));
+  Image6->setToolTip(LangString(QStringLiteral("Miekkosc")));
+  Image2->move(Image1->x() + Image1->width() - 65, Image2->y());
+  Image5->SetPicture(LoadPngResource(QStringLiteral("BAR")));
+  Image6->SetPicture(LoadPngResource(QStringLiteral("BAR")));
+  Image3->SetPicture(LoadBitmapResource(QStringLiteral("SUWNICA1")));
+  Image4->SetPicture(LoadBitmapResource(QStringLiteral("SUWNICA2")));
+  Image1->SetPicture(LoadBitmapResource(QStringLiteral("VOLUME_SCROOL")));
+  // 19. Initial values.
+  TintOpacity = 0.7f;
+  PaintOpacity = 1.0f;
+  PointerAction = ActionNone;
+  // Keep the controls above the background and the panel.
+  ImageBack->lower();
+  Timer1.start();
+}
+
+void TMainEditor::LoadTools(const QString& mode) {
+  if (mode != CurrentTool) {
+    const bool sliders = mode == QLatin1String("LAKIEROWANIE");
+    for (TImage* i : {Image3, Image4, Image5, Image6}) i->setVisible(sliders);
+    if (CurrentTool == QLatin1String("ZAZNACZANIE") && PhotoLayer && SelectionLayer) {
+      PhotoLayer->InvertAlphaFrom(*SelectionLayer);
+      PhotoLayer->UploadTiles(false);
+    }
+    ButtonImage29->move(mode == QLatin1String("NAKLEJKI") ? 0 : -200, ButtonImage29->y());
+    CurrentTool = mode;
+    int n = 1;
+    for (TButtonImage* b : ToolSlots()) {
+      if (!SkinButton(b, "EDITMAIN_" + mode + QString::number(n))) {
+        b->PictureHover = LoadBitmapResource("RES_EDITMAIN_TOOL_" + QString::number(n % 2));
+        b->PictureOn = b->PictureHover;
+        b->PictureOff = b->PictureHover;
+      }
+      b->update();
+      ++n;
+    }
+  }
+  BounceUpAll(nullptr);
+}
+
+void TMainEditor::BounceUpAll(TButtonImage* except) {
+  for (TButtonImage* b : buttons_) {
+    if (b == except || !b->ButtonState()) continue;
+    b->SetButtonState(false);
+    b->update();
+  }
+}
+
+void TMainEditor::EnabledTrue() {
+  setEnabled(true);
+  if (CurrentTool == QLatin1String("PRZYCIEMNIANIE") && TintLayer) {
+    const uint32_t c = TintColor.Color;
+    TintLayer->SetInnerRGB(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
+    TintLayer->UploadTiles(false);
+  }
+}
+
+void TMainEditor::ModeClick(const QString& key, bool needsPhoto,
+                            const std::function<void()>& setState) {
+  // TODO(polygon): drop an unfinished polygon here once the polygon state lands.
+  if (!needsPhoto || PhotoLoaded()) LoadTools(key);
+  if (setState) setState();
+  PointerAction = ActionNone;
+}
+
+void TMainEditor::ButtonImage13Click(TButtonImage*) {
+  ModeClick(QStringLiteral("ZDJECIE"), false, [] { ElementCategory = -1; });
+}
+void TMainEditor::ButtonImage27Click(TButtonImage*) {
+  ModeClick(QStringLiteral("ZAZNACZANIE"), true, [] {
+    PolygonTarget = SelectionLayer.get();
+    ElementCategory = -1;
+  });
+}
+void TMainEditor::ButtonImage7Click(TButtonImage*) {
+  ModeClick(QStringLiteral("LAKIEROWANIE"), true, [] {
+    PolygonTarget = PaintAreaLayer.get();
+    ColorTarget = &PaintColor;
+    ElementCategory = -1;
+  });
+}
+void TMainEditor::ButtonImage8Click(TButtonImage*) {
+  ModeClick(QStringLiteral("PRZYCIEMNIANIE"), true, [] {
+    PolygonTarget = TintLayer.get();
+    ColorTarget = &TintColor;
+    ElementCategory = -1;
+  });
+}
+void TMainEditor::ButtonImage9Click(TButtonImage*) {
+  ModeClick(QStringLiteral("NAKLEJKI"), true, [] { ElementCategory = 1; });
+}
+void TMainEditor::ButtonImage12Click(TButtonImage*) {
+  ModeClick(QStringLiteral("NAPISY"), true, [] { ElementCategory = 3; });
+}
+void TMainEditor::ButtonImage10Click(TButtonImage*) {
+  ModeClick(QStringLiteral("FELGI"), true, [] { ElementCategory = 0; });
+}
+void TMainEditor::ButtonImage11Click(TButtonImage*) {
+  ModeClick(QStringLiteral("BREWKI"), true, [] { ElementCategory = 2; });
+}
+void TMainEditor::ButtonImage28Click(TButtonImage*) {
+  ModeClick(QStringLiteral("KONIEC"), true, [] { ElementCategory = -1; });
+}
+
+void TMainEditor::ButtonImage25Click(TButtonImage*) {
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (w->isVisible()) w->showMinimized();
+}
+
+void TMainEditor::ButtonImage26Click(TButtonImage*) {
+  if (AskQuestion(LangString(QStringLiteral("Pytanie")), LangString(QStringLiteral("Wyjscie"))))
+    ShutdownSequence(false);
+}
+
+void TMainEditor::ButtonImage31Click(TButtonImage*) {
+  OpenDocument(ProgramDir() + "help/index.htm");
+}
+
+void TMainEditor::Edit1Change() {
+  if (Edit1->text() != QLatin1String("VANTEK") || CurrentTool != QLatin1String("ZDJECIE")) return;
+  if (!WriteOnBackdrop) return;
+  QFont font(QStringLiteral("Comic Sans MS"));
+  font.setPointSize(15);
+  font.setBold(true);
+  const QFontMetrics fm(font);
+  const int w = fm.horizontalAdvance(WebAddress), h = fm.height();
+  for (int i = 0; i <= 30; ++i)
+    for (int j = 0; j <= 30; ++j) {
+      const quint32 v = QRandomGenerator::global()->bounded(0xFFFFFFu);  // a colour as 0x00BBGGRR
+      WriteOnBackdrop(WebAddress, font, QColor(v & 0xFF, (v >> 8) & 0xFF, (v >> 16) & 0xFF),
+                      QPoint(2 * i * w, 2 * j * h));
+    }
+}
+
+void TMainEditor::ShutdownSequence(bool closeVariant) {
+  if (shutdownStarted_) return;
+  shutdownStarted_ = true;
+  // TODO(music): stop the current sound, mark it stopped by the user, stop Timer2.
+  Timer2.stop();
+  hide();
+  if (closeVariant) {
+    // TODO(render): release the view's context; TODO(music): release the audio device.
+  }
+  if (OnHiddenForCredits) OnHiddenForCredits();
+}
+
+void TMainEditor::closeEvent(QCloseEvent* e) {
+  ShutdownSequence(true);
+  e->accept();
+}
+
+namespace {
+bool PhotoLoaded() { return true; }
+}  // namespace

@@ -1,0 +1,22 @@
+#include "zmienne.h"
+
+QString CurrentTool;
+uint8_t PointerAction = ActionNone;
+int ElementCategory = -1;
+std::function<void()> PickerCloseCallback;
+
+std::unique_ptr<TBuffor_Rysowania> PhotoLayer, SelectionLayer, TintLayer, PaintAreaLayer,
+    PaintLayer;
+
+TBuffor_Rysowania* PolygonTarget = nullptr;
+ColorSettings* ColorTarget = nullptr;
+ColorSettings PaintColor, TintColor, DefaultLayerColor, DefaultElementColor;
+
+float TintOpacity = 0.7f;
+float PaintOpacity = 1.0f;
+
+std::vector<TPlacedElement> Elements;
+int LastElementIndex = -1;
+int ActiveElement = -1;
+
+bool CaptureRunning = false;

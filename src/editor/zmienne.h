@@ -1,0 +1,40 @@
+#pragma once
+
+// The global editing state shared by the main editor, its tools and the pickers. Everything runs
+// on the user-interface thread, so plain variables suffice.
+
+#include <QString>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "dbuff.h"
+#include "stale.h"
+
+extern QString CurrentTool;  // one of the nine mode keys; empty until the editor is created
+extern uint8_t PointerAction;
+extern int ElementCategory;  // -1 outside the element modes
+extern std::function<void()> PickerCloseCallback;
+
+// The five layers, in creation order.
+extern std::unique_ptr<TBuffor_Rysowania> PhotoLayer, SelectionLayer, TintLayer, PaintAreaLayer,
+    PaintLayer;
+
+extern TBuffor_Rysowania* PolygonTarget;
+extern ColorSettings* ColorTarget;
+extern ColorSettings PaintColor, TintColor, DefaultLayerColor, DefaultElementColor;
+
+extern float TintOpacity;
+extern float PaintOpacity;
+
+extern std::vector<TPlacedElement> Elements;
+extern int LastElementIndex;
+extern int ActiveElement;
+
+extern bool CaptureRunning;
+
+// The mode keys, in the order of the mode buttons.
+inline const char* const kModeKeys[9] = {"ZDJECIE",  "ZAZNACZANIE", "LAKIEROWANIE",
+                                         "PRZYCIEMNIANIE", "NAKLEJKI", "NAPISY",
+                                         "FELGI",    "BREWKI",      "KONIEC"};

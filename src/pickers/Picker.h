@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QImage>
+#include <QPoint>
+#include <QWidget>
+
+#include "ButtonImage.h"
+#include "Image.h"
+
+// Common frame of the three picker windows: a borderless window of fixed size with a background
+// picture that drags the window, and OK and CANCEL image buttons skinned with the window's prefix.
+// OK applies the choice; OK, CANCEL and a system close call the editor's close callback and hide.
+class TPickerWindow : public QWidget {
+  Q_OBJECT
+ public:
+  TPickerWindow(int width, int height, const QString& prefix, const QString& background,
+                QRect okGeometry, QRect cancelGeometry);
+
+  void ShowCentredOnce();  // centred on the screen the first time, where it was left afterwards
+
+  TImage* Image1;  // background
+  TButtonImage* ButtonImage1;  // "OK"
+  TButtonImage* ButtonImage2;  // "CANCEL"
+
+ protected:
+  virtual void ApplyChoice() {}
+  void CloseWithCallback();
+  void closeEvent(QCloseEvent*) override;
+
+ private:
+  bool shownOnce_ = false;
+  bool dragging_ = false;
+  QPoint dragStart_;
+};
