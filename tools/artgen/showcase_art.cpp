@@ -18,7 +18,7 @@ namespace {
 using namespace theme;
 
 // A dark studio: a lit floor, a spotlight and a few warm light streaks.
-QImage Studio(const QString& seed) {
+QImage Studio(const QString& seed, double streakY) {
   QImage img = NewRgb(1024, 768);
   QPainter p;
   BeginPainter(p, img);
@@ -40,7 +40,7 @@ QImage Studio(const QString& seed) {
   p.restore();
   // Light streaks.
   for (int i = 0; i < 5; ++i) {
-    const double y = 470 + i * 9;
+    const double y = streakY + i * 9;
     QLinearGradient s(0, 0, 1024, 0);
     s.setColorAt(0, QColor(kAccent.red(), kAccent.green(), kAccent.blue(), 0));
     s.setColorAt(0.15 + i * 0.05,
@@ -88,7 +88,7 @@ void Centered(QPainter& p, double y, double px, bool bold, const QColor& c, cons
 }  // namespace
 
 QImage DrawIntro() {
-  QImage img = Studio("INTRO");
+  QImage img = Studio("INTRO", 470);
   QPainter p;
   BeginPainter(p, img);
   WordMark(p, QPointF(512, 150), 96);
@@ -113,7 +113,7 @@ QImage DrawIntro() {
 }
 
 QImage DrawCredits() {
-  QImage img = Studio("CREDITS");
+  QImage img = Studio("CREDITS", 600);
   QPainter p;
   BeginPainter(p, img);
   WordMark(p, QPointF(512, 110), 64);

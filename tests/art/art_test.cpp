@@ -1,0 +1,255 @@
+// The embedded pictures the program looks up by name, the runtime pictures and the texts of
+// lang.ini: present, at the sizes the windows are laid out for, in the right pixel format.
+
+#include "art.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QRegularExpression>
+#include <QSet>
+#include <QStringDecoder>
+#include <QtEndian>
+#include <algorithm>
+#include <map>
+#include <vector>
+
+namespace {
+
+struct Expect {
+  QString name;
+  int w, h;
+  bool alpha;
+};
+
+QString Res(const QString& name) {
+  return ":/res/" + name;
+}
+
+const QStringList kModes = {"ZDJECIE", "ZAZNACZANIE", "LAKIEROWANIE", "PRZYCIEMNIANIE", "FELGI",
+                            "BREWKI",  "NAKLEJKI",    "NAPISY",       "KONIEC"};
+
+// Tool slots that carry pictures in each mode; the others must stay blank.
+const std::map<QString, std::vector<int>> kSlotsWithPictures = {
+    {"ZDJECIE", {1, 2, 3, 5}},
+    {"ZAZNACZANIE", {1, 2, 3, 4, 5}},
+    {"LAKIEROWANIE", {1, 2, 3, 4, 5, 6, 7, 8, 9}},
+    {"PRZYCIEMNIANIE", {1, 2, 3, 4, 5, 6, 7}},
+    {"FELGI", {1, 2, 3, 4, 5, 6, 7, 8}},
+    {"BREWKI", {1, 2, 3, 4, 5, 6, 7, 8, 9}},
+    {"NAKLEJKI", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}},
+    {"NAPISY", {1, 2, 3, 4, 5, 6, 7, 8, 9}},
+    {"KONIEC", {1, 2, 3, 5}},
+};
+
+std::vector<Expect> ExpectedResources() {
+  std::vector<Expect> e = {
+      {"INTRO", 1024, 768, false},
+      {"RES_EDITMAIN_BACK", 1024, 768, false},
+      {"SUWNICA1", 142, 29, false},
+      {"SUWNICA2", 142, 35, false},
+      {"VOLUME_SCROOL", 130, 21, false},
+      {"VOLUME_BAR", 29, 16, true},
+      {"BAR", 9, 14, true},
+      {"RES_EDITMAIN_TOOL_0", 72, 60, false},
+      {"RES_EDITMAIN_TOOL_1", 70, 60, false},
+      {"RES_PICK_COLOR1", 12, 10, true},
+      {"RES_PICK_COLOR2", 11, 11, true},
+      {"FELGI_BAR", 12, 21, true},
+      {"FELGI_SELECTED", 97, 97, true},
+      {"RES_COLOR_BACK", 300, 300, false},
+      {"RES_COLOR_HUE", 36, 242, false},
+      {"RES_FELGI_BACK", 320, 240, false},
+      {"RES_NAPIS_BACK", 400, 160, false},
+  };
+  auto skin = [&](const QString& base, const QStringList& states, int w, int h) {
+    for (const QString& s : states) e.push_back({base + "_" + s, w, h, false});
+  };
+  const QStringList all = {"HOVER", "ON", "OFF"};
+  for (int i = 1; i <= 5; ++i)
+    skin(QString("RES_EDITMAIN_PLAYER%1").arg(i), {"HOVER", "OFF"}, 35, 30);
+  skin("RES_EDITMAIN_PLAYER6", {"HOVER", "OFF"}, 82, 49);
+  for (const char* c : {"MZ", "ZL", "ML", "MP", "MN", "MA", "MF", "MB", "KN"})
+    skin(QString("RES_EDITMAIN_") + c, {"HOVER", "ON"}, 55, 55);
+  skin("RES_EDITMAIN_ZOOM", all, 72, 60);
+  skin("RES_EDITMAIN_MOVE", all, 70, 60);
+  skin("RES_EDITMAIN_X1", {"HOVER", "OFF"}, 16, 16);
+  skin("RES_EDITMAIN_X2", {"HOVER", "OFF"}, 16, 16);
+  skin("RES_JEDEN", all, 27, 26);
+  skin("RES_HELP", all, 24, 25);
+  skin("RES_COLOR_OK", {"HOVER", "ON"}, 31, 25);
+  skin("RES_COLOR_CANCEL", {"HOVER", "ON"}, 68, 25);
+  skin("RES_FELGI_OK", {"HOVER", "ON"}, 31, 28);
+  skin("RES_FELGI_CANCEL", {"HOVER", "ON"}, 71, 28);
+  skin("RES_NAPIS_OK", {"HOVER", "ON"}, 38, 35);
+  skin("RES_NAPIS_CANCEL", {"HOVER", "ON"}, 62, 35);
+  for (const auto& [mode, withPictures] : kSlotsWithPictures) {
+    for (int n : withPictures) {
+      const QString base = QString("RES_EDITMAIN_%1%2_TOOLS").arg(mode).arg(n);
+      const int w = n % 2 ? 70 : 72;
+      if (n == 1) {
+        skin(base, {"HOVER", "OFF"}, 162, 44);
+      } else if (n == 10) {
+        skin(base, all, 142, 29);
+      } else if (n == 2) {
+        // The ON picture is one row taller; the button keeps the OFF size.
+        skin(base, {"HOVER", "OFF"}, 72, 53);
+        skin(base, {"ON"}, 72, 54);
+      } else {
+        skin(base, all, w, 58);
+      }
+    }
+  }
+  return e;
+}
+
+class ArtTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { InitArtResources(); }
+};
+
+TEST_F(ArtTest, EveryResourceExistsWithItsSizeAndFormat) {
+  const std::vector<Expect> expected = ExpectedResources();
+  for (const Expect& e : expected) {
+    SCOPED_TRACE(e.name.toStdString());
+    QImage img(Res(e.name));
+    ASSERT_FALSE(img.isNull());
+    EXPECT_EQ(img.size(), QSize(e.w, e.h));
+    EXPECT_EQ(img.hasAlphaChannel(), e.alpha);
+  }
+}
+
+// A resource that should not exist would be picked up by the skinning and hide the blank
+// slot picture or break the fallback to the bare caption.
+TEST_F(ArtTest, BlankSlotsAndUnskinnedCaptionsHaveNoResource) {
+  QStringList absent;
+  for (const QString& mode : kModes) {
+    const std::vector<int>& with = kSlotsWithPictures.at(mode);
+    for (int n = 1; n <= 10; ++n)
+      if (std::find(with.begin(), with.end(), n) == with.end())
+        absent << QString("RES_EDITMAIN_%1%2_TOOLS").arg(mode).arg(n);
+  }
+  absent << "RES_EDITMAIN_TOOLS"
+         << "RES_TOOLS"
+         << "RES_EDITMAIN_HELP"
+         << "RES_EDITMAIN_JEDEN";
+  for (const QString& base : absent)
+    for (const char* s : {"_HOVER", "_ON", "_OFF"})
+      EXPECT_FALSE(QFile::exists(Res(base + s))) << (base + s).toStdString();
+}
+
+TEST_F(ArtTest, HueBarRunsFromRedThroughBlueAndGreenBackToRed) {
+  const QImage bar = QImage(Res("RES_COLOR_HUE")).convertToFormat(QImage::Format_RGB32);
+  struct Row {
+    int y;
+    QRgb rgb;
+  } rows[] = {{0, qRgb(255, 0, 0)},     {40, qRgb(255, 0, 255)}, {80, qRgb(0, 0, 255)},
+              {120, qRgb(0, 255, 255)}, {160, qRgb(0, 255, 0)},  {200, qRgb(255, 255, 0)},
+              {241, qRgb(255, 0, 0)}};
+  for (const Row& r : rows) {
+    for (int x : {0, 2, 35}) {
+      const QRgb got = bar.pixel(x, r.y);
+      EXPECT_NEAR(qRed(got), qRed(r.rgb), 8) << "row " << r.y;
+      EXPECT_NEAR(qGreen(got), qGreen(r.rgb), 8) << "row " << r.y;
+      EXPECT_NEAR(qBlue(got), qBlue(r.rgb), 8) << "row " << r.y;
+    }
+  }
+}
+
+TEST_F(ArtTest, CommittedAssetsAreEmbeddedUnderTheirBaseName) {
+  const QFileInfoList files =
+      QDir(CARSTYLER_SOURCE_DIR "/assets/resources").entryInfoList(QDir::Files);
+  for (const QFileInfo& fi : files) {
+    QFile embedded(Res(fi.completeBaseName()));
+    QFile source(fi.absoluteFilePath());
+    ASSERT_TRUE(embedded.open(QIODevice::ReadOnly)) << fi.fileName().toStdString();
+    ASSERT_TRUE(source.open(QIODevice::ReadOnly));
+    EXPECT_EQ(embedded.readAll(), source.readAll()) << fi.fileName().toStdString();
+  }
+}
+
+TEST(RuntimePictures, CursorsCarryTheirHotSpotAndA32PixelImage) {
+  for (int n : {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 21, 22, 30, 31, 32}) {
+    SCOPED_TRACE(n);
+    QFile f(QString(CARSTYLER_BIN_DIR "/data/cursors/%1.ico").arg(n));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray bytes = f.readAll();
+    ASSERT_GE(bytes.size(), 22);
+    const auto* d = reinterpret_cast<const uchar*>(bytes.constData());
+    EXPECT_EQ(qFromLittleEndian<quint16>(d + 2), 2);  // a cursor, not an icon
+    EXPECT_EQ(qFromLittleEndian<quint16>(d + 4), 1);
+    EXPECT_LT(qFromLittleEndian<quint16>(d + 6 + 4), 32);
+    EXPECT_LT(qFromLittleEndian<quint16>(d + 6 + 6), 32);
+    const QImage img = QImage::fromData(bytes);
+    ASSERT_FALSE(img.isNull());
+    EXPECT_EQ(img.size(), QSize(32, 32));
+    EXPECT_TRUE(img.hasAlphaChannel());
+  }
+}
+
+TEST(RuntimePictures, CreditsAre24BitBitmapOfTheScreenSize) {
+  QFile f(CARSTYLER_BIN_DIR "/data/credits.bmp");
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  const QByteArray bytes = f.readAll();
+  ASSERT_GE(bytes.size(), 54);
+  EXPECT_EQ(bytes.left(2), "BM");
+  EXPECT_EQ(qFromLittleEndian<quint16>(bytes.constData() + 28), 24);
+  EXPECT_EQ(QImage::fromData(bytes, "BMP").size(), QSize(1024, 768));
+}
+
+QStringList RequiredKeys() {
+  QStringList keys = {"Glosnosc",     "Wielkosc",     "Miekkosc",
+                      "Pytanie",      "Wyjscie",      "ZakonczycEdycjeZaznaczenia",
+                      "COLOR_OK",     "COLOR_CANCEL", "FELGI_OK",
+                      "FELGI_CANCEL", "NAPIS_OK",     "NAPIS_CANCEL",
+                      "OK",           "CANCEL"};
+  QStringList captions = {"TOOLS", "ZOOM", "MOVE", "X1", "X2", "JEDEN", "HELP", "MZ",
+                          "ZL",    "ML",   "MP",   "MN", "MA", "MF",    "MB",   "KN"};
+  for (int i = 1; i <= 6; ++i) captions << QString("PLAYER%1").arg(i);
+  for (const QString& c : captions) keys << "EDITMAIN_" + c << c;
+  // Every slot with a command (the ones with pictures) and every mode's header.
+  for (const auto& [mode, withPictures] : kSlotsWithPictures)
+    for (int n : withPictures) keys << QString("EDITMAIN_%1%2_TOOLS").arg(mode).arg(n);
+  return keys;
+}
+
+TEST(LangIni, IsUtf8AndHasATextForEveryKey) {
+  QFile f(CARSTYLER_SOURCE_DIR "/runtime/lang.ini");
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  const QByteArray bytes = f.readAll();
+  QStringDecoder utf8(QStringDecoder::Utf8);
+  const QString text = utf8(bytes);
+  ASSERT_FALSE(utf8.hasError());
+  EXPECT_TRUE(text.contains(QString::fromUtf8("ę"))) << "Polish letters expected";
+
+  std::map<QString, QString> strings;  // keys compare without case, the first one wins
+  bool inStrings = false;
+  for (QString line : text.split(QRegularExpression("\r?\n"))) {
+    line = line.trimmed();
+    if (line.isEmpty() || line.startsWith(';')) continue;
+    if (line.startsWith('[')) {
+      inStrings = line.compare("[Strings]", Qt::CaseInsensitive) == 0;
+      continue;
+    }
+    const int eq = line.indexOf('=');
+    if (!inStrings || eq <= 0) continue;
+    strings.try_emplace(line.left(eq).trimmed().toUpper(), line.mid(eq + 1).trimmed());
+  }
+  for (const QString& key : RequiredKeys()) {
+    auto it = strings.find(key.toUpper());
+    ASSERT_NE(it, strings.end()) << key.toStdString();
+    EXPECT_FALSE(it->second.isEmpty()) << key.toStdString();
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QCoreApplication app(argc, argv);  // image plug-ins only; no platform needed
+  ::testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}
