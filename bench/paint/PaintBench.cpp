@@ -80,25 +80,31 @@ struct DabFixture {
   }
 };
 
-template <bool kFast>
+template <int kPath>  // -1 the reference loop, otherwise a TDabPath
 void BM_PaintDab(benchmark::State& st) {
   auto f = std::make_unique<DabFixture>();
   const TStampLayers layers{f->paint, f->photo, f->area, st.range(0) != 0};
   int i = 0;
   for (auto _ : st) {
-    // Dabs wander over the photo so the layers are not all in cache.
-    const int left = 100 + (i * 37) % 1800, top = 100 + (i * 91) % 1800;
-    if (kFast) {
-      PaintDab(layers, f->brush, left, top, 0x3264C8);
-    } else {
+    // Dabs follow a stroke a few pixels apart, as mouse moves place them, sweeping the photo
+    // row by row so the layers are not simply left in cache.
+    const int step = i % 600;
+    const int left = 40 + step * 3, top = 40 + ((i / 600) * 97) % 1850;
+    if (kPath < 0) {
       PaintDabReference(layers, f->brush, left, top, 0x3264C8);
+    } else {
+      PaintDabWith(static_cast<TDabPath>(kPath), layers, f->brush, left, top, 0x3264C8);
     }
     ++i;
     benchmark::DoNotOptimize(f->paint.Pixels);
   }
 }
-BENCHMARK(BM_PaintDab<false>)->Name("BM_PaintDabReference")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_PaintDab<true>)->Name("BM_PaintDabFast")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+// Argument 1: weighted by the paint area.
+BENCHMARK(BM_PaintDab<-1>)->Name("BM_PaintDabReference")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PaintDab<static_cast<int>(TDabPath::Sse2)>)
+    ->Name("BM_PaintDabSse2")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PaintDab<static_cast<int>(TDabPath::Fastest)>)
+    ->Name("BM_PaintDabFastest")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

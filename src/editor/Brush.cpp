@@ -9,6 +9,10 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#define CARSTYLER_HAS_AVX2_PATH 1
+#endif
 
 namespace {
 
@@ -124,6 +128,76 @@ inline void PaintEight(const TStampLayers& layers, const uint8_t* brushBytes, in
 }
 #endif
 
+#if defined(CARSTYLER_HAS_AVX2_PATH)
+// Sixteen pixels at once; the same steps as PaintEight on twice the width. Packing works within
+// each 128-bit half, so the 16-bit lanes hold pixels 0-3, 8-11, 4-7, 12-15 and the brush bytes
+// are put in that order too; the final unpacking restores the pixel order.
+#define CARSTYLER_AVX2 __attribute__((target("avx2"), always_inline))
+CARSTYLER_AVX2 inline __m256i Channel16(__m256i lo, __m256i hi, int bits) {
+  const __m256i byteMask = _mm256_set1_epi32(0xFF);
+  return _mm256_packs_epi32(_mm256_and_si256(_mm256_srli_epi32(lo, bits), byteMask),
+                            _mm256_and_si256(_mm256_srli_epi32(hi, bits), byteMask));
+}
+CARSTYLER_AVX2 inline __m256i Alpha16(__m256i lo, __m256i hi) {
+  return _mm256_packs_epi32(_mm256_srli_epi32(lo, 24), _mm256_srli_epi32(hi, 24));
+}
+#undef CARSTYLER_AVX2
+
+__attribute__((target("avx2"))) void PaintRowAvx2(const TStampLayers& layers,
+                                                  const uint8_t* brushBytes, int px, int py,
+                                                  int count, const int shiftBy[3]) {
+  const __m256i full = _mm256_set1_epi16(255);
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i third = _mm256_set1_epi16(-21845);       // 43691
+  const __m256i by255 = _mm256_set1_epi16(-32639);       // 32897
+  const __m256i shift[3] = {_mm256_set1_epi16(static_cast<int16_t>(shiftBy[0])),
+                            _mm256_set1_epi16(static_cast<int16_t>(shiftBy[1])),
+                            _mm256_set1_epi16(static_cast<int16_t>(shiftBy[2]))};
+  for (int i = 0; i + 16 <= count; i += 16) {
+    const __m256i* photo = reinterpret_cast<const __m256i*>(layers.Photo.Pixel(px + i, py));
+    const __m256i p0 = _mm256_loadu_si256(photo), p1 = _mm256_loadu_si256(photo + 1);
+    const __m256i sum = _mm256_add_epi16(
+        _mm256_add_epi16(Channel16(p0, p1, 0), Channel16(p0, p1, 8)), Channel16(p0, p1, 16));
+    const __m256i grey = _mm256_srli_epi16(_mm256_mulhi_epu16(sum, third), 1);
+
+    __m256i b = _mm256_permute4x64_epi64(
+        _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(brushBytes + i))),
+        0xD8);
+    if (layers.LimitedToArea) {
+      const __m256i* area =
+          reinterpret_cast<const __m256i*>(layers.PaintArea.Pixel(px + i, py));
+      const __m256i areaAlpha = Alpha16(_mm256_loadu_si256(area), _mm256_loadu_si256(area + 1));
+      b = _mm256_srli_epi16(_mm256_mullo_epi16(areaAlpha, b), 8);
+    }
+
+    __m256i* paint = reinterpret_cast<__m256i*>(layers.Paint.Pixel(px + i, py));
+    const __m256i q0 = _mm256_loadu_si256(paint), q1 = _mm256_loadu_si256(paint + 1);
+    const __m256i oldAlpha = Alpha16(q0, q1);
+    const __m256i weight =
+        _mm256_or_si256(b, _mm256_and_si256(_mm256_cmpeq_epi16(oldAlpha, zero), full));
+    const __m256i keep = _mm256_sub_epi16(full, weight);
+    __m256i out[3];
+    for (int c = 0; c < 3; ++c) {
+      const __m256i shaded =
+          _mm256_min_epi16(_mm256_max_epi16(_mm256_add_epi16(grey, shift[c]), zero), full);
+      const __m256i mixed = _mm256_add_epi16(_mm256_mullo_epi16(keep, Channel16(q0, q1, 8 * c)),
+                                             _mm256_mullo_epi16(weight, shaded));
+      out[c] = _mm256_srli_epi16(_mm256_mulhi_epu16(mixed, by255), 7);
+    }
+    const __m256i newAlpha = _mm256_min_epi16(_mm256_add_epi16(oldAlpha, b), full);
+    const __m256i rg = _mm256_or_si256(out[0], _mm256_slli_epi16(out[1], 8));
+    const __m256i ba = _mm256_or_si256(out[2], _mm256_slli_epi16(newAlpha, 8));
+    _mm256_storeu_si256(paint, _mm256_unpacklo_epi16(rg, ba));
+    _mm256_storeu_si256(paint + 1, _mm256_unpackhi_epi16(rg, ba));
+  }
+}
+
+bool CpuHasAvx2() {
+  static const bool has = __builtin_cpu_supports("avx2");
+  return has;
+}
+#endif
+
 // The footprint's brush columns [first, end) and rows that fall inside the layer.
 struct TClip {
   int FirstColumn, EndColumn, FirstRow, EndRow;
@@ -167,6 +241,11 @@ TStampOrigin StampOrigin(const TBrush& brush, int x, int y, float viewScale) {
 }
 
 void PaintDab(const TStampLayers& layers, const TBrush& brush, int left, int top, uint32_t color) {
+  PaintDabWith(TDabPath::Fastest, layers, brush, left, top, color);
+}
+
+void PaintDabWith(TDabPath path, const TStampLayers& layers, const TBrush& brush, int left,
+                  int top, uint32_t color) {
   const int shift[3] = {static_cast<int>(color & 0xFF) - 128,
                         static_cast<int>((color >> 8) & 0xFF) - 128,
                         static_cast<int>((color >> 16) & 0xFF) - 128};
@@ -179,8 +258,19 @@ void PaintDab(const TStampLayers& layers, const TBrush& brush, int left, int top
   for (int j = clip.FirstRow; j < clip.EndRow; ++j) {
     const uint8_t* row = brush.Data.data() + static_cast<size_t>(j) * brush.Width;
     int i = clip.FirstColumn;
+#if defined(CARSTYLER_HAS_AVX2_PATH)
+    if (path == TDabPath::Fastest && CpuHasAvx2()) {
+      const int wide = (clip.EndColumn - i) / 16 * 16;
+      PaintRowAvx2(layers, row + i, left + i, top + j, wide, shift);
+      i += wide;
+    }
+#endif
 #if defined(__SSE2__)
-    for (; i + 8 <= clip.EndColumn; i += 8) PaintEight(layers, row + i, left + i, top + j, shiftV);
+    if (path != TDabPath::Scalar) {
+      for (; i + 8 <= clip.EndColumn; i += 8) {
+        PaintEight(layers, row + i, left + i, top + j, shiftV);
+      }
+    }
 #endif
     for (; i < clip.EndColumn; ++i) PaintPixel(layers, row[i], left + i, top + j, shift);
   }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -181,19 +182,21 @@ TEST_F(StampTest, ColourArithmeticPerPixel) {
       {"area alpha 128 halves", Rgba(128, 128, 128, 255), Rgba(0, 0, 0, 1), 200, true, 128,
        Rgba(78, 19, 19, 101)},
   };
-  // A 13-pixel-wide brush runs both the eight-pixel steps and the single-pixel tail.
+  // A 29-pixel-wide brush runs the sixteen- and eight-pixel steps and the single-pixel tail.
   TBrush brush;
-  brush.Width = 13;
+  brush.Width = 29;
   brush.Height = 1;
   for (const Case& c : cases) {
-    brush.Data.assign(13, static_cast<uint8_t>(c.brush));
+    brush.Data.assign(29, static_cast<uint8_t>(c.brush));
     photo_->Fill(c.photo);
     paint_->Fill(c.paint);
     area_->Fill(Rgba(255, 255, 255, c.areaAlpha));
     PaintDab({*paint_, *photo_, *area_, c.limited}, brush, 500, 700, red);
-    for (int x = 500; x < 513; ++x) EXPECT_EQ(PixelValue(*paint_, x, 700), c.expected) << c.what;
+    for (int x = 500; x < 529; ++x) {
+      EXPECT_EQ(PixelValue(*paint_, x, 700), c.expected) << c.what << " at " << x;
+    }
     EXPECT_EQ(PixelValue(*paint_, 499, 700), c.paint) << c.what;
-    EXPECT_EQ(PixelValue(*paint_, 513, 700), c.paint) << c.what;
+    EXPECT_EQ(PixelValue(*paint_, 529, 700), c.paint) << c.what;
   }
 }
 
@@ -277,15 +280,17 @@ TEST_F(StampTest, FastDabMatchesReferenceLoopBitForBit) {
     bool limited;
   } cases[] = {{300, 400, false}, {301, 403, true},  {-70, -3, false}, {1990, 2001, true},
                {1921, 5, false},  {2048, 2048, true}, {-127, 900, false}};
+  int n = 0;
   for (const Case& c : cases) {
     for (const TBrush* brush : std::initializer_list<const TBrush*>{&noise, &soft}) {
       const uint32_t color = rng() & 0xFFFFFF;
-      PaintDab({*paint_, *photo_, *area_, c.limited}, *brush, c.left, c.top, color);
+      const TDabPath path = std::array{TDabPath::Fastest, TDabPath::Sse2, TDabPath::Scalar}[n++ % 3];
+      PaintDabWith(path, {*paint_, *photo_, *area_, c.limited}, *brush, c.left, c.top, color);
       PaintDabReference({*expected_, *photo_, *area_, c.limited}, *brush, c.left, c.top, color);
       ASSERT_EQ(std::memcmp(paint_->Pixels, expected_->Pixels,
                             static_cast<size_t>(TBuffor_Rysowania::Stride) * 2049),
                 0)
-          << c.left << "," << c.top;
+          << c.left << "," << c.top << " path " << static_cast<int>(path);
       ASSERT_EQ(std::memcmp(paint_->Dirty, expected_->Dirty, sizeof paint_->Dirty), 0);
     }
   }
