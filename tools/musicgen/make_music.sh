@@ -18,4 +18,5 @@ done
 
 "$work/musicgen" fixture "$work/tone.wav"
 lame --quiet --cbr -b 64 -q 2 "$work/tone.wav" "$root/tests/fixtures/audio/tone2s.mp3"
-ls -l "$root"/runtime/music/*.mp3 "$root/tests/fixtures/audio/tone2s.mp3"
+lame --quiet -m m -b 32 --resample 22.05 "$work/tone.wav" "$root/tests/fixtures/audio/mono22k.mp3"
+ls -l "$root"/runtime/music/*.mp3 "$root"/tests/fixtures/audio/*.mp3
