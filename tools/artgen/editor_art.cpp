@@ -52,9 +52,7 @@ const std::vector<ModeArt>& Modes() {
        "ZDJĘCIE",
        "Zdjęcie",
        Icon::Photo,
-       {{2, Icon::Open, "Otwórz"},
-        {3, Icon::Mirror, "Odbij"},
-        {5, Icon::OpenMirrored, "Otwórz odbite"}}},
+       {{2, Icon::Open, "Otwórz"}, {3, Icon::Mirror, "Odbij"}, {5, Icon::OpenMirrored, "Odbite"}}},
       {"ZAZNACZANIE",
        "ZL",
        "ZAZNACZANIE",
@@ -236,7 +234,7 @@ QImage ToolTile(const QImage& base, int plateHeight, State s, Icon icon, const Q
   Plate(p, plate, 6, s);
   const Face f = FaceFor(s);
   const double shift = f.pressed ? 1 : 0;
-  const double iconSize = plateHeight >= 58 ? 27 : 24;
+  const double iconSize = plateHeight >= 58 ? 29 : 26;
   const QRectF iconBox(w / 2 - iconSize / 2, 6 + shift, iconSize, iconSize);
   DrawIcon(p, icon, iconBox, f.icon, f.iconAccent);
   if (badge) DrawAddBadge(p, iconBox.adjusted(4, 3, 4, 3), kAccent, kDeep);
