@@ -26,23 +26,36 @@ void EnsureMovingPointSlot(TPolygonState& state) {
 
 // The four in-place averages of one pixel, whose eight neighbours stay fixed meanwhile, fold into
 // one division: nested floors of integer quotients combine, c4 = (820 * s + c0) div 6561.
-inline void SoftenPixel(uint8_t* row, int x) {
-  const uint8_t* above = row - kPolygonMaskStride;
+//
+// Of the eight neighbours only the row above and the left one have new values; the row below,
+// the right neighbour and the centre are still original when a pixel is reached, so their part,
+// base = 820 * (below three + right) + centre, is computed for a whole row beforehand.
+void SoftenBase(const uint8_t* row, int lastColumn, uint32_t* base) {
   const uint8_t* below = row + kPolygonMaskStride;
-  const uint32_t s = above[x - 1] + above[x] + above[x + 1] + row[x - 1] + row[x + 1] +
-                     below[x - 1] + below[x] + below[x + 1];
-  row[x] = static_cast<uint8_t>((820u * s + row[x]) / 6561u);
+  for (int x = 1; x <= lastColumn; ++x) {
+    base[x] = 820u * (below[x - 1] + below[x] + below[x + 1] + row[x + 1]) + row[x];
+  }
+}
+
+inline void SoftenPixel(uint8_t* row, const uint32_t* base, int x) {
+  const uint8_t* above = row - kPolygonMaskStride;
+  const uint32_t s = above[x - 1] + above[x] + above[x + 1] + row[x - 1];
+  row[x] = static_cast<uint8_t>((base[x] + 820u * s) / 6561u);
 }
 
 // Each row's pixels form a serial chain (a pixel needs its left neighbour's new value), so a band
 // of rows runs as a wavefront, each row two columns behind the one above it: the row above is
-// then final where this row reads it, the row below still untouched, and the chains of the band
-// overlap in the processor instead of waiting on each other.
+// then final where this row reads it, and the chains of the band overlap in the processor instead
+// of waiting on each other.
 template <int kBand>
-void SoftenBand(uint8_t* mask, int firstRow, int lastColumn) {
+void SoftenBand(uint8_t* mask, int firstRow, int lastColumn, uint32_t* bases) {
   uint8_t* rows[kBand];
+  const uint32_t* base[kBand];
   for (int k = 0; k < kBand; ++k) {
     rows[k] = mask + static_cast<size_t>(firstRow + k) * kPolygonMaskStride;
+    uint32_t* b = bases + static_cast<size_t>(k) * kPolygonMaskStride;
+    SoftenBase(rows[k], lastColumn, b);
+    base[k] = b;
   }
   const int lag = 2 * (kBand - 1);
   const int steps = lastColumn + lag;  // step t puts row k at column t - 2k
@@ -50,16 +63,16 @@ void SoftenBand(uint8_t* mask, int firstRow, int lastColumn) {
   for (; t <= steps && t <= lag; ++t) {
     for (int k = 0; k < kBand; ++k) {
       const int x = t - 2 * k;
-      if (x >= 1 && x <= lastColumn) SoftenPixel(rows[k], x);
+      if (x >= 1 && x <= lastColumn) SoftenPixel(rows[k], base[k], x);
     }
   }
   for (; t <= lastColumn; ++t) {
-    for (int k = 0; k < kBand; ++k) SoftenPixel(rows[k], t - 2 * k);
+    for (int k = 0; k < kBand; ++k) SoftenPixel(rows[k], base[k], t - 2 * k);
   }
   for (; t <= steps; ++t) {
     for (int k = 0; k < kBand; ++k) {
       const int x = t - 2 * k;
-      if (x >= 1 && x <= lastColumn) SoftenPixel(rows[k], x);
+      if (x >= 1 && x <= lastColumn) SoftenPixel(rows[k], base[k], x);
     }
   }
 }
@@ -183,9 +196,10 @@ void SoftenMask(uint8_t* mask, int photoWidth, int photoHeight) {
   const int lastRow = std::min(photoHeight, kPolygonMaskRows - 1) - 2;
   if (lastColumn < 1 || lastRow < 1) return;
   constexpr int kBand = 8;
+  std::vector<uint32_t> bases(static_cast<size_t>(kBand) * kPolygonMaskStride);
   int y = 1;
-  for (; y + kBand - 1 <= lastRow; y += kBand) SoftenBand<kBand>(mask, y, lastColumn);
-  for (; y <= lastRow; ++y) SoftenBand<1>(mask, y, lastColumn);
+  for (; y + kBand - 1 <= lastRow; y += kBand) SoftenBand<kBand>(mask, y, lastColumn, bases.data());
+  for (; y <= lastRow; ++y) SoftenBand<1>(mask, y, lastColumn, bases.data());
 }
 
 void ApplyMask(const uint8_t* mask, TBuffor_Rysowania& target, bool subtract, bool alphaOnly) {
