@@ -100,11 +100,21 @@ void BM_PaintDab(benchmark::State& st) {
   }
 }
 // Argument 1: weighted by the paint area.
-BENCHMARK(BM_PaintDab<-1>)->Name("BM_PaintDabReference")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PaintDab<-1>)
+    ->Name("BM_PaintDabReference")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PaintDab<static_cast<int>(TDabPath::Sse2)>)
-    ->Name("BM_PaintDabSse2")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+    ->Name("BM_PaintDabSse2")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PaintDab<static_cast<int>(TDabPath::Fastest)>)
-    ->Name("BM_PaintDabFastest")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+    ->Name("BM_PaintDabFastest")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -71,8 +71,8 @@ inline void PaintPixel(const TStampLayers& layers, uint8_t brushByte, int px, in
   const int b = WeightedCoverage(layers, brushByte, px, py);
   for (int c = 0; c < 3; ++c) {
     const int shaded = std::clamp(grey + shift[c], 0, 255);
-    paint[c] = static_cast<uint8_t>(paint[3] == 0 ? shaded
-                                                  : ((255 - b) * paint[c] + b * shaded) / 255);
+    paint[c] =
+        static_cast<uint8_t>(paint[3] == 0 ? shaded : ((255 - b) * paint[c] + b * shaded) / 255);
   }
   paint[3] = static_cast<uint8_t>(std::min(255, paint[3] + b));
 }
@@ -95,12 +95,12 @@ inline void PaintEight(const TStampLayers& layers, const uint8_t* brushBytes, in
 
   const __m128i* photo = reinterpret_cast<const __m128i*>(layers.Photo.Pixel(px, py));
   const __m128i p0 = _mm_loadu_si128(photo), p1 = _mm_loadu_si128(photo + 1);
-  const __m128i sum = _mm_add_epi16(_mm_add_epi16(channel(p0, p1, 0), channel(p0, p1, 8)),
-                                    channel(p0, p1, 16));
+  const __m128i sum =
+      _mm_add_epi16(_mm_add_epi16(channel(p0, p1, 0), channel(p0, p1, 8)), channel(p0, p1, 16));
   const __m128i grey = _mm_srli_epi16(_mm_mulhi_epu16(sum, _mm_set1_epi16(-21845)), 1);  // 43691
 
-  __m128i b = _mm_unpacklo_epi8(
-      _mm_loadl_epi64(reinterpret_cast<const __m128i*>(brushBytes)), zero);
+  __m128i b =
+      _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(brushBytes)), zero);
   if (layers.LimitedToArea) {
     const __m128i* area = reinterpret_cast<const __m128i*>(layers.PaintArea.Pixel(px, py));
     const __m128i areaAlpha = alpha(_mm_loadu_si128(area), _mm_loadu_si128(area + 1));
@@ -148,8 +148,8 @@ __attribute__((target("avx2"))) void PaintRowAvx2(const TStampLayers& layers,
                                                   int count, const int shiftBy[3]) {
   const __m256i full = _mm256_set1_epi16(255);
   const __m256i zero = _mm256_setzero_si256();
-  const __m256i third = _mm256_set1_epi16(-21845);       // 43691
-  const __m256i by255 = _mm256_set1_epi16(-32639);       // 32897
+  const __m256i third = _mm256_set1_epi16(-21845);  // 43691
+  const __m256i by255 = _mm256_set1_epi16(-32639);  // 32897
   const __m256i shift[3] = {_mm256_set1_epi16(static_cast<int16_t>(shiftBy[0])),
                             _mm256_set1_epi16(static_cast<int16_t>(shiftBy[1])),
                             _mm256_set1_epi16(static_cast<int16_t>(shiftBy[2]))};
@@ -164,8 +164,7 @@ __attribute__((target("avx2"))) void PaintRowAvx2(const TStampLayers& layers,
         _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(brushBytes + i))),
         0xD8);
     if (layers.LimitedToArea) {
-      const __m256i* area =
-          reinterpret_cast<const __m256i*>(layers.PaintArea.Pixel(px + i, py));
+      const __m256i* area = reinterpret_cast<const __m256i*>(layers.PaintArea.Pixel(px + i, py));
       const __m256i areaAlpha = Alpha16(_mm256_loadu_si256(area), _mm256_loadu_si256(area + 1));
       b = _mm256_srli_epi16(_mm256_mullo_epi16(areaAlpha, b), 8);
     }
@@ -244,8 +243,8 @@ void PaintDab(const TStampLayers& layers, const TBrush& brush, int left, int top
   PaintDabWith(TDabPath::Fastest, layers, brush, left, top, color);
 }
 
-void PaintDabWith(TDabPath path, const TStampLayers& layers, const TBrush& brush, int left,
-                  int top, uint32_t color) {
+void PaintDabWith(TDabPath path, const TStampLayers& layers, const TBrush& brush, int left, int top,
+                  uint32_t color) {
   const int shift[3] = {static_cast<int>(color & 0xFF) - 128,
                         static_cast<int>((color >> 8) & 0xFF) - 128,
                         static_cast<int>((color >> 16) & 0xFF) - 128};

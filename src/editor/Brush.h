@@ -44,8 +44,8 @@ void EraseDab(const TStampLayers& layers, const TBrush& brush, int left, int top
 // PaintDab picks the widest vector path the processor has; tests and benchmarks name the path to
 // check each one against the same reference. All paths give identical pixels.
 enum class TDabPath { Fastest, Sse2, Scalar };
-void PaintDabWith(TDabPath path, const TStampLayers& layers, const TBrush& brush, int left,
-                  int top, uint32_t color);
+void PaintDabWith(TDabPath path, const TStampLayers& layers, const TBrush& brush, int left, int top,
+                  uint32_t color);
 
 // Slider arithmetic. A track's mouse x (relative to the track) places the knob at the returned
 // left edge, in the same coordinates as trackLeft.

@@ -81,7 +81,8 @@ void SoftenBand(uint8_t* mask, int firstRow, int lastColumn, uint32_t* bases) {
 void ApplyRow(const uint8_t* m, uint8_t* p, bool subtract, bool alphaOnly) {
   int x = 0;
 #if defined(__SSE2__)
-  const __m128i keep = alphaOnly ? _mm_set1_epi32(static_cast<int>(0xFF000000u)) : _mm_set1_epi32(-1);
+  const __m128i keep =
+      alphaOnly ? _mm_set1_epi32(static_cast<int>(0xFF000000u)) : _mm_set1_epi32(-1);
   const __m128i zero = _mm_setzero_si128();
   for (; x + 16 <= kMaskAppliedSide; x += 16) {
     const __m128i mv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(m + x));
@@ -133,8 +134,7 @@ void ClearMask(TPolygonState& state) {
 }
 
 TPolygonPoint PanelToPolygonPoint(int panelX, int panelY, int scrollX, int scrollY, float centreX,
-                                  float centreY, float viewScale, int photoWidth,
-                                  int photoHeight) {
+                                  float centreY, float viewScale, int photoWidth, int photoHeight) {
   // Clamping in floating point first keeps a degenerate scale (0, NaN) from producing an
   // out-of-range integer conversion.
   const auto toPhoto = [viewScale](double panel, float centre, int limit) {

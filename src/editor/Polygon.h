@@ -54,7 +54,9 @@ void SetMovingPoint(TPolygonState& state, TPolygonPoint point);
 bool ReleaseAsksToClose(const TPolygonState& state, float viewScale);
 void AddPolygonCorner(TPolygonState& state);
 // A double click closes when more than one corner is placed (and the tool is on).
-inline bool DoubleClickCloses(const TPolygonState& state) { return state.PolygonCount > 1; }
+inline bool DoubleClickCloses(const TPolygonState& state) {
+  return state.PolygonCount > 1;
+}
 
 // Edge-flag rasteriser: inverts each covered row of the mask from the edge to column 2047, so a
 // closed polygon ends 255 inside and 0 outside under the even-odd rule.

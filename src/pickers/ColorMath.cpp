@@ -14,7 +14,9 @@ uint32_t Pack(uint8_t r, uint8_t g, uint8_t b) {
 }
 
 // Position along an axis of n pixels as a fraction 0 ... 1, held in single precision.
-float Fraction(int i, int n) { return n > 1 ? static_cast<float>(static_cast<double>(i) / (n - 1)) : 0.0f; }
+float Fraction(int i, int n) {
+  return n > 1 ? static_cast<float>(static_cast<double>(i) / (n - 1)) : 0.0f;
+}
 
 }  // namespace
 
@@ -70,12 +72,24 @@ uint32_t HueBarColor(int row) {
   const double f = sector - i;
   double rgb[3];
   switch (i) {
-    case 0: rgb[0] = 1, rgb[1] = f, rgb[2] = 0; break;
-    case 1: rgb[0] = 1 - f, rgb[1] = 1, rgb[2] = 0; break;
-    case 2: rgb[0] = 0, rgb[1] = 1, rgb[2] = f; break;
-    case 3: rgb[0] = 0, rgb[1] = 1 - f, rgb[2] = 1; break;
-    case 4: rgb[0] = f, rgb[1] = 0, rgb[2] = 1; break;
-    default: rgb[0] = 1, rgb[1] = 0, rgb[2] = 1 - f; break;
+    case 0:
+      rgb[0] = 1, rgb[1] = f, rgb[2] = 0;
+      break;
+    case 1:
+      rgb[0] = 1 - f, rgb[1] = 1, rgb[2] = 0;
+      break;
+    case 2:
+      rgb[0] = 0, rgb[1] = 1, rgb[2] = f;
+      break;
+    case 3:
+      rgb[0] = 0, rgb[1] = 1 - f, rgb[2] = 1;
+      break;
+    case 4:
+      rgb[0] = f, rgb[1] = 0, rgb[2] = 1;
+      break;
+    default:
+      rgb[0] = 1, rgb[1] = 0, rgb[2] = 1 - f;
+      break;
   }
   return Pack(UnitToByte(rgb[0]), UnitToByte(rgb[1]), UnitToByte(rgb[2]));
 }

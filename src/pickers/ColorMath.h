@@ -24,8 +24,8 @@ ColorSettings DefaultElementColor();
 
 // One pixel of the square drawn from hue (bytes red, green, blue): white at the top left, the hue
 // at the top right, black along the bottom. Red in the low byte.
-uint32_t ColorSquarePixel(const uint8_t hue[3], int column, int row,
-                          int width = kColorSquareWidth, int height = kColorSquareHeight);
+uint32_t ColorSquarePixel(const uint8_t hue[3], int column, int row, int width = kColorSquareWidth,
+                          int height = kColorSquareHeight);
 // Redraws the whole square (any size; converted to 24-bit RGB if it is not) from hue.
 void RenderColors(const uint8_t hue[3], QImage& square);
 

@@ -1,5 +1,3 @@
-#include "Brush.h"
-
 #include <gtest/gtest.h>
 
 #include <array>
@@ -8,6 +6,7 @@
 #include <memory>
 #include <random>
 
+#include "Brush.h"
 #include "PaintReference.h"
 #include "dbuff.h"
 
@@ -21,7 +20,9 @@ TBrush MakeBrush(int size, int soft) {
   return b;
 }
 
-int At(const TBrush& b, int x, int y) { return b.Data[y * b.Width + x]; }
+int At(const TBrush& b, int x, int y) {
+  return b.Data[y * b.Width + x];
+}
 
 int NonZero(const TBrush& b) {
   int n = 0;
@@ -59,14 +60,14 @@ TEST(GenerateBrush, SoftRimFollowsTheLargestRadiusThatReachesEachPixel) {
   struct Case {
     int x, y, value;
   } cases[] = {
-      {64, 64, 255},  {64 - 20, 64, 255},  // r 40, still the core
-      {64 + 20, 64, 249},                  // r 41: 248.625
-      {64 + 21, 64, 236},                  // r 43: 235.875
-      {64 - 21, 64, 242},                  // r 42: 242.25
-      {64 - 38, 64, 26},                   // r 76: 25.5, tie to even
-      {64 - 34, 64, 76},                   // r 68: 76.5, tie to even
-      {64 + 39, 64, 6},                    // r 79: 6.375
-      {64 + 40, 64, 0},  {64 - 41, 64, 0}, {64, 64 - 41, 0},
+      {64, 64, 255},      {64 - 20, 64, 255},  // r 40, still the core
+      {64 + 20, 64, 249},                      // r 41: 248.625
+      {64 + 21, 64, 236},                      // r 43: 235.875
+      {64 - 21, 64, 242},                      // r 42: 242.25
+      {64 - 38, 64, 26},                       // r 76: 25.5, tie to even
+      {64 - 34, 64, 76},                       // r 68: 76.5, tie to even
+      {64 + 39, 64, 6},                        // r 79: 6.375
+      {64 + 40, 64, 0},   {64 - 41, 64, 0},   {64, 64 - 41, 0},
   };
   for (const Case& c : cases) EXPECT_EQ(At(b, c.x, c.y), c.value) << c.x << "," << c.y;
   for (int y = 0; y < 128; ++y) {
@@ -90,7 +91,11 @@ TEST(GenerateBrush, ExtremeSizesFromTheSliders) {
 
   struct Case {
     int size, soft, nonZero;
-  } cases[] = {{0, 0, 1}, {-3, -3, 1}, {-3, -2, 0}, {-3, 0, 0}, {-1, 0, 0},
+  } cases[] = {{0, 0, 1},
+               {-3, -3, 1},
+               {-3, -2, 0},
+               {-3, 0, 0},
+               {-1, 0, 0},
                // A positive soft width with a negative size would draw circles of negative
                // radius; they draw nothing instead of looping for ever.
                {-3, 3, 0}};
@@ -142,8 +147,8 @@ TBuffor_Rysowania* StampTest::paint_;
 TBuffor_Rysowania* StampTest::expected_;
 
 uint32_t Rgba(int r, int g, int b, int a) {
-  return static_cast<uint32_t>(r) | static_cast<uint32_t>(g) << 8 |
-         static_cast<uint32_t>(b) << 16 | static_cast<uint32_t>(a) << 24;
+  return static_cast<uint32_t>(r) | static_cast<uint32_t>(g) << 8 | static_cast<uint32_t>(b) << 16 |
+         static_cast<uint32_t>(a) << 24;
 }
 uint32_t PixelValue(const TBuffor_Rysowania& l, int x, int y) {
   uint32_t v;
@@ -169,8 +174,8 @@ TEST_F(StampTest, ColourArithmeticPerPixel) {
        Rgba(202, 52, 52, 255)},
       {"transparent pixel takes the colour even at brush 0", Rgba(128, 128, 128, 255),
        Rgba(1, 2, 3, 0), 0, false, 0, Rgba(200, 50, 50, 0)},
-      {"covered pixel blends by the brush byte", Rgba(128, 128, 128, 255),
-       Rgba(10, 20, 30, 100), 128, false, 0, Rgba(105, 35, 40, 228)},
+      {"covered pixel blends by the brush byte", Rgba(128, 128, 128, 255), Rgba(10, 20, 30, 100),
+       128, false, 0, Rgba(105, 35, 40, 228)},
       {"covered pixel, brush 0: unchanged", Rgba(128, 128, 128, 255), Rgba(10, 20, 30, 100), 0,
        false, 0, Rgba(10, 20, 30, 100)},
       {"coverage saturates", Rgba(128, 128, 128, 255), Rgba(200, 50, 50, 200), 128, false, 0,
@@ -234,7 +239,7 @@ TEST_F(StampTest, StampPositionAndDirtyTiles) {
     std::vector<int> dirty;  // row * 8 + column
   } cases[] = {
       {100, 100, 2.0f, 50 - 64, 50 - 64, {0}},
-      {5, 7, 2.0f, 2 - 64, 4 - 64, {0}},  // 2.5 and 3.5 round to even
+      {5, 7, 2.0f, 2 - 64, 4 - 64, {0}},   // 2.5 and 3.5 round to even
       {-10, 300, 1.0f, -74, 236, {0, 8}},  // left of the photo: column 0, negative side ignored
       {256, 256, 1.0f, 192, 192, {0, 1, 8, 9}},
       {2040, 2040, 1.0f, 1976, 1976, {63}},  // beyond the last tile: ignored
@@ -278,13 +283,14 @@ TEST_F(StampTest, FastDabMatchesReferenceLoopBitForBit) {
   struct Case {
     int left, top;
     bool limited;
-  } cases[] = {{300, 400, false}, {301, 403, true},  {-70, -3, false}, {1990, 2001, true},
+  } cases[] = {{300, 400, false}, {301, 403, true},   {-70, -3, false},  {1990, 2001, true},
                {1921, 5, false},  {2048, 2048, true}, {-127, 900, false}};
   int n = 0;
   for (const Case& c : cases) {
     for (const TBrush* brush : std::initializer_list<const TBrush*>{&noise, &soft}) {
       const uint32_t color = rng() & 0xFFFFFF;
-      const TDabPath path = std::array{TDabPath::Fastest, TDabPath::Sse2, TDabPath::Scalar}[n++ % 3];
+      const TDabPath path =
+          std::array{TDabPath::Fastest, TDabPath::Sse2, TDabPath::Scalar}[n++ % 3];
       PaintDabWith(path, {*paint_, *photo_, *area_, c.limited}, *brush, c.left, c.top, color);
       PaintDabReference({*expected_, *photo_, *area_, c.limited}, *brush, c.left, c.top, color);
       ASSERT_EQ(std::memcmp(paint_->Pixels, expected_->Pixels,

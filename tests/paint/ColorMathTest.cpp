@@ -1,6 +1,6 @@
-#include "ColorMath.h"
-
 #include <gtest/gtest.h>
+
+#include "ColorMath.h"
 
 namespace {
 
@@ -23,10 +23,14 @@ TEST(RenderColors, SquarePixelsFromHue) {
     int column, row;
     uint32_t expected;
   } cases[] = {
-      {red, 120, 119, Rgb(128, 64, 64)},  {red, 60, 60, Rgb(191, 143, 143)},
-      {red, 14, 14, Rgb(240, 226, 226)},  {black, 14, 14, Rgb(226, 226, 226)},
-      {red, 0, 0, Rgb(255, 255, 255)},    {red, 240, 0, Rgb(255, 0, 0)},
-      {teal, 240, 0, Rgb(0, 128, 128)},   {red, 240, 239, 0},
+      {red, 120, 119, Rgb(128, 64, 64)},
+      {red, 60, 60, Rgb(191, 143, 143)},
+      {red, 14, 14, Rgb(240, 226, 226)},
+      {black, 14, 14, Rgb(226, 226, 226)},
+      {red, 0, 0, Rgb(255, 255, 255)},
+      {red, 240, 0, Rgb(255, 0, 0)},
+      {teal, 240, 0, Rgb(0, 128, 128)},
+      {red, 240, 239, 0},
       {red, 0, 239, 0},
   };
   for (const Case& c : cases) {

@@ -1,5 +1,3 @@
-#include "Polygon.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -9,6 +7,7 @@
 #include <vector>
 
 #include "PaintReference.h"
+#include "Polygon.h"
 #include "dbuff.h"
 #include "stale.h"
 
@@ -63,17 +62,17 @@ TEST(PolygonRasteriser, SelfCrossingFiguresFollowEvenOdd) {
   std::vector<TPolygonPoint> star;
   for (int k = 0; k < 5; ++k) {
     const double a = (-90.0 + 144.0 * k) * M_PI / 180.0;
-    star.push_back({static_cast<int>(500 + 400 * std::cos(a)),
-                    static_cast<int>(500 + 400 * std::sin(a))});
+    star.push_back(
+        {static_cast<int>(500 + 400 * std::cos(a)), static_cast<int>(500 + 400 * std::sin(a))});
   }
   auto s = std::make_unique<TPolygonState>();
   Rasterise(*s, star);
-  EXPECT_EQ(MaskAt(*s, 500, 500), 0);  // centre of the pentagon
+  EXPECT_EQ(MaskAt(*s, 500, 500), 0);    // centre of the pentagon
   EXPECT_EQ(MaskAt(*s, 500, 160), 255);  // top point
   EXPECT_EQ(MaskAt(*s, 180, 390), 255);  // left point
   EXPECT_EQ(MaskAt(*s, 820, 390), 255);  // right point
   EXPECT_EQ(MaskAt(*s, 280, 800), 255);  // lower left point
-  EXPECT_EQ(MaskAt(*s, 500, 850), 0);  // between the two lower points
+  EXPECT_EQ(MaskAt(*s, 500, 850), 0);    // between the two lower points
   EXPECT_EQ(MaskAt(*s, 50, 50), 0);
   EXPECT_EQ(MaskAt(*s, 1500, 500), 0);  // right of every edge: toggled an even number of times
 
@@ -109,9 +108,9 @@ TEST(PolygonTool, PanelPointsTruncateAndClampToThePhoto) {
     TPolygonPoint expected;
   } cases[] = {
       {100, 60, 0, 0, 0, 0, 1.0f, {100, 60}},
-      {101, 61, 0, 0, 0, 0, 2.0f, {50, 30}},          // truncated
+      {101, 61, 0, 0, 0, 0, 2.0f, {50, 30}},           // truncated
       {100, 100, 50, 20, 10.5f, 0, 0.5f, {279, 240}},  // (100 + 50 - 10.5) / 0.5
-      {-30, -1, 0, 0, 0, 0, 1.0f, {0, 0}},            // left of and above the photo
+      {-30, -1, 0, 0, 0, 0, 1.0f, {0, 0}},             // left of and above the photo
       {900, 700, 0, 0, 0, 0, 1.0f, {640, 480}},        // the photo's own size is allowed
       {5, 5, 0, 0, 0, 0, 0.0f, {640, 480}},            // degenerate scale stays in range
   };
@@ -138,8 +137,8 @@ TEST(PolygonTool, CloseQuestionNeedsTwoCornersAndTenScreenPixels) {
     TPolygonPoint moving;
     float scale;
     bool asks;
-  } cases[] = {{{104, 103}, 1.0f, true},  {{110, 100}, 1.0f, false}, {{104, 103}, 2.0f, false},
-               {{103, 103}, 2.0f, true},  {{119, 100}, 0.5f, true},  {{120, 100}, 0.5f, false}};
+  } cases[] = {{{104, 103}, 1.0f, true}, {{110, 100}, 1.0f, false}, {{104, 103}, 2.0f, false},
+               {{103, 103}, 2.0f, true}, {{119, 100}, 0.5f, true},  {{120, 100}, 0.5f, false}};
   for (const Case& c : cases) {
     SetMovingPoint(*s, c.moving);
     EXPECT_EQ(ReleaseAsksToClose(*s, c.scale), c.asks) << c.moving.x << " at " << c.scale;
@@ -218,8 +217,8 @@ TEST(SoftenMask, FastMatchesLiteralBitForBit) {
       // Noise exercises every value; blocks of 0 and 255 are what real polygons leave.
       for (size_t i = 0; i < fast->PolygonMask.size(); ++i) {
         const uint32_t r = rng();
-        fast->PolygonMask[i] = pattern == 0 ? static_cast<uint8_t>(r)
-                                            : (((i / 37) ^ (i / (2048 * 53))) & 1 ? 255 : 0);
+        fast->PolygonMask[i] =
+            pattern == 0 ? static_cast<uint8_t>(r) : (((i / 37) ^ (i / (2048 * 53))) & 1 ? 255 : 0);
       }
       literal->PolygonMask = fast->PolygonMask;
       SoftenMask(fast->PolygonMask.data(), c.width, c.height);
@@ -236,7 +235,7 @@ TEST(ApplyMask, FourModesSaturateOnTheirChannels) {
     uint8_t m;
     uint8_t expected[4];
   } cases[] = {
-      {false, false, 0, {10, 100, 250, 200}},   {false, false, 60, {70, 160, 255, 255}},
+      {false, false, 0, {10, 100, 250, 200}},    {false, false, 60, {70, 160, 255, 255}},
       {false, false, 255, {255, 255, 255, 255}}, {true, false, 60, {0, 40, 190, 140}},
       {true, false, 255, {0, 0, 0, 0}},          {false, true, 40, {10, 100, 250, 240}},
       {false, true, 60, {10, 100, 250, 255}},    {true, true, 60, {10, 100, 250, 140}},
