@@ -20,7 +20,7 @@ float Fraction(int i, int n) {
 
 }  // namespace
 
-ColorSettings DefaultLayerColor(int squareWidth, int squareHeight) {
+ColorSettings MakeDefaultLayerColor(int squareWidth, int squareHeight) {
   ColorSettings s;
   s.Color = 0;
   s.SquareMarkerLeft = squareWidth - 1 - kSquareMarkerOffset;
@@ -28,7 +28,7 @@ ColorSettings DefaultLayerColor(int squareWidth, int squareHeight) {
   return s;
 }
 
-ColorSettings DefaultElementColor() {
+ColorSettings MakeDefaultElementColor() {
   ColorSettings s;
   s.Color = 0xFFFFFF;
   s.SquareMarkerLeft = -kSquareMarkerOffset;

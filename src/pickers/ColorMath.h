@@ -16,11 +16,13 @@ inline constexpr int kHueBarHeight = 242;
 inline constexpr int kSquareMarkerOffset = 6;
 inline constexpr int kHueMarkerOffset = 6;
 
-// Black, with the square marker on the square's bottom-right pixel.
-ColorSettings DefaultLayerColor(int squareWidth = kColorSquareWidth,
-                                int squareHeight = kColorSquareHeight);
-// White, with the square marker on the square's top-left pixel.
-ColorSettings DefaultElementColor();
+// Initial value of the DefaultLayerColor record: black, with the square marker on the square's
+// bottom-right pixel.
+ColorSettings MakeDefaultLayerColor(int squareWidth = kColorSquareWidth,
+                                    int squareHeight = kColorSquareHeight);
+// Initial value of the DefaultElementColor record: white, with the square marker on the square's
+// top-left pixel.
+ColorSettings MakeDefaultElementColor();
 
 // One pixel of the square drawn from hue (bytes red, green, blue): white at the top left, the hue
 // at the top right, black along the bottom. Red in the low byte.

@@ -43,7 +43,7 @@ TEST(RenderColors, SquarePixelsFromHue) {
 TEST(ColorChooser, DefaultsStandOnTheirColours) {
   const uint8_t black[3] = {0, 0, 0};
   const QImage grey = Square(black);
-  const ColorSettings layer = DefaultLayerColor();
+  const ColorSettings layer = MakeDefaultLayerColor();
   EXPECT_EQ(layer.SquareMarkerLeft, 234);
   EXPECT_EQ(layer.SquareMarkerTop, 233);
   EXPECT_EQ(layer.HueMarkerTop, 0);
@@ -52,7 +52,7 @@ TEST(ColorChooser, DefaultsStandOnTheirColours) {
                                           layer.SquareMarkerTop, grey);
   EXPECT_EQ(again.Color, 0u);
 
-  const ColorSettings element = DefaultElementColor();
+  const ColorSettings element = MakeDefaultElementColor();
   EXPECT_EQ(element.Color, 0xFFFFFFu);
   EXPECT_EQ(element.SquareMarkerLeft, -6);
   EXPECT_EQ(element.SquareMarkerTop, -6);
