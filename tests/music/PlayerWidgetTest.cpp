@@ -18,6 +18,11 @@
 #include "Image.h"
 #include "Player.h"
 
+// Readable failures for paths and labels.
+void PrintTo(const QString& s, std::ostream* os) {
+  *os << '"' << s.toStdString() << '"';
+}
+
 namespace {
 
 const QString kTone = CARSTYLER_SOURCE_DIR "/tests/fixtures/audio/tone2s.mp3";
@@ -72,7 +77,10 @@ struct PlayerWindow : ::testing::Test {
     window.show();
   }
 
-  void Click(int button) { QTest::mouseClick(buttons[button], Qt::LeftButton, {}, {10, 10}); }
+  void Click(int button) {
+    buttons[button]->HandleEnter();  // the pointer comes over the button first
+    QTest::mouseClick(buttons[button], Qt::LeftButton, {}, {10, 10});
+  }
 
   static void Move(QWidget* w, int x, Qt::MouseButtons held) {
     QMouseEvent e(QEvent::MouseMove, QPointF(x, 5), w->mapToGlobal(QPointF(x, 5)), Qt::NoButton,
@@ -93,8 +101,10 @@ struct PlayerWindow : ::testing::Test {
       EXPECT_TRUE(dialog->testOption(QFileDialog::DontUseNativeDialog));
       if (typed.isEmpty()) return dialog->reject();
       dialog->setDirectory(music);
-      dialog->findChild<QLineEdit*>("fileNameEdit")->setText(typed);
-      dialog->accept();
+      auto* edit = dialog->findChild<QLineEdit*>("fileNameEdit");
+      ASSERT_TRUE(edit);
+      edit->setText(typed);
+      QTest::keyClick(edit, Qt::Key_Return);
     });
     poll->start(20);
   }
@@ -183,9 +193,3 @@ TEST_F(PlayerWindow, OpenReplacesThePlaylistWithTheChosenFiles) {
 }
 
 }  // namespace
-
-int main(int argc, char** argv) {
-  QApplication app(argc, argv);
-  ::testing::InitGoogleTest(&argc, argv);
-  return RUN_ALL_TESTS();
-}
