@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
+#include <cstdlib>
 #include <mutex>
 #include <vector>
 
@@ -167,6 +168,11 @@ bool LoadAudioLibrary() {
   // SDL must leave SIGINT and SIGTERM to the application.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   g_loaded = StartAudioSubsystem();
+  // A device still open when the program ends would keep calling into freed decoders while
+  // static objects are destroyed; shutting the subsystem down joins its audio threads first.
+  static bool registered = false;
+  if (g_loaded && !registered)
+    registered = std::atexit([] { SDL_QuitSubSystem(SDL_INIT_AUDIO); }) == 0;
   return g_loaded;
 }
 

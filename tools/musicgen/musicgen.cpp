@@ -81,10 +81,12 @@ void Pad(Stereo& out, double start, double len, const std::vector<double>& notes
     for (int voice = 0; voice < 2; ++voice) {
       double detune = voice == 0 ? 0.9975 : 1.0025;
       double vpan = std::clamp(pan + (voice ? 0.25 : -0.25), -1.0, 1.0);
+      double phase = 0;  // integrated, so the slow wobble stays a wobble as the note goes on
       for (size_t j = 0; j < n; ++j) {
         double t = double(j) / kRate;
         double wobble = 1.0 + 0.0015 * std::sin(2 * kPi * (0.3 + 0.07 * k) * t + voice);
-        double v = SoftSaw(hz * detune * wobble * t, 5) * PadEnvelope(t, len, attack, release);
+        phase += hz * detune * wobble / kRate;
+        double v = SoftSaw(phase, 5) * PadEnvelope(t, len, attack, release);
         AddPanned(out, i0 + j, v * gain / notes.size(), vpan);
       }
     }
