@@ -20,7 +20,7 @@ using Clock = std::chrono::steady_clock;
 
 const QString kTone = CARSTYLER_SOURCE_DIR "/tests/fixtures/audio/tone2s.mp3";  // 2.0 s
 
-class AudioTest : public ::testing::Test {
+class MusicAudioLayer : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     ASSERT_TRUE(LoadAudioLibrary());
@@ -34,9 +34,9 @@ class AudioTest : public ::testing::Test {
   }
   static AudioDevicePtr device_;
 };
-AudioDevicePtr AudioTest::device_;
+AudioDevicePtr MusicAudioLayer::device_;
 
-TEST_F(AudioTest, ATwoSecondTrackStopsPlayingAfterTwoSeconds) {
+TEST_F(MusicAudioLayer, ATwoSecondTrackStopsPlayingAfterTwoSeconds) {
   EXPECT_EQ(AudioDriverName(device_), "dummy");
   OutputStreamPtr sound = OpenTone();
   ASSERT_TRUE(sound);
@@ -57,7 +57,7 @@ TEST_F(AudioTest, ATwoSecondTrackStopsPlayingAfterTwoSeconds) {
   EXPECT_LT(sound->GetPosition(), kAudioRate / 2);
 }
 
-TEST_F(AudioTest, StopKeepsThePositionAndResetRewinds) {
+TEST_F(MusicAudioLayer, StopKeepsThePositionAndResetRewinds) {
   OutputStreamPtr sound = OpenTone();
   ASSERT_TRUE(sound);
   sound->Play();
@@ -79,7 +79,7 @@ TEST_F(AudioTest, StopKeepsThePositionAndResetRewinds) {
   EXPECT_LT(sound->GetPosition(), stoppedAt);
 }
 
-TEST_F(AudioTest, TheDeviceDrivesEveryPlayingStream) {
+TEST_F(MusicAudioLayer, TheDeviceDrivesEveryPlayingStream) {
   OutputStreamPtr a = OpenTone(), b = OpenTone(), paused = OpenTone();
   ASSERT_TRUE(a && b && paused);
   a->SetVolume(0.3f);
@@ -95,7 +95,7 @@ TEST_F(AudioTest, TheDeviceDrivesEveryPlayingStream) {
   EXPECT_TRUE(b->IsPlaying());
 }
 
-TEST_F(AudioTest, OpeningNeedsADeviceAndAFreshSource) {
+TEST_F(MusicAudioLayer, OpeningNeedsADeviceAndAFreshSource) {
   SampleSourcePtr source = AdrOpenSampleSource(kTone, TFileFormat::Mp3);
   ASSERT_TRUE(source);
   EXPECT_FALSE(AdrOpenSound(nullptr, source, true));
@@ -104,7 +104,7 @@ TEST_F(AudioTest, OpeningNeedsADeviceAndAFreshSource) {
   EXPECT_FALSE(AdrOpenSound(device_, source, true)) << "one decoder cannot feed two streams";
 }
 
-TEST_F(AudioTest, FilesThatAreNotMp3GiveNoSound) {
+TEST_F(MusicAudioLayer, FilesThatAreNotMp3GiveNoSound) {
   QTemporaryDir dir;
   ASSERT_TRUE(dir.isValid());
   QFile toneFile(kTone);
@@ -150,7 +150,7 @@ TEST_F(AudioTest, FilesThatAreNotMp3GiveNoSound) {
   EXPECT_TRUE(AdrOpenSampleSource(CARSTYLER_SOURCE_DIR "/tests/fixtures/audio/mono22k.mp3"));
 }
 
-TEST_F(AudioTest, AnMp3CutShortPlaysWhatItHasAndEnds) {
+TEST_F(MusicAudioLayer, AnMp3CutShortPlaysWhatItHasAndEnds) {
   QTemporaryDir dir;
   QFile toneFile(kTone);
   ASSERT_TRUE(toneFile.open(QIODevice::ReadOnly));

@@ -25,7 +25,7 @@ double Median(std::vector<double> v) {
   return v.empty() ? 0.0 : v[v.size() / 2];
 }
 
-TEST(DiskOutput, LevelFollowsTheVolumeAndStopIsSilent) {
+TEST(MusicDiskOutput, LevelFollowsTheVolumeAndStopIsSilent) {
   ASSERT_TRUE(LoadAudioLibrary());
   AudioDevicePtr device = AdrOpenDevice("", "");
   ASSERT_TRUE(device);

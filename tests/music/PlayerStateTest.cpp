@@ -44,7 +44,7 @@ class TFakeOpener : public TSoundOpener {
   std::shared_ptr<TFakeStream> last;
 };
 
-struct PlayerFixture : ::testing::Test {
+struct MusicPlayerLogic : ::testing::Test {
   TFakeOpener sounds;
   TPlayerState player{sounds};
   TFakeStream* Current() { return static_cast<TFakeStream*>(player.CurrentSound().get()); }
@@ -53,7 +53,7 @@ struct PlayerFixture : ::testing::Test {
   }
 };
 
-TEST_F(PlayerFixture, NextStartsAtTheFirstEntryAndWraps) {
+TEST_F(MusicPlayerLogic, NextStartsAtTheFirstEntryAndWraps) {
   struct Case {
     QStringList playlist;
     std::vector<QString> labels;  // after each press of next
@@ -85,7 +85,7 @@ TEST_F(PlayerFixture, NextStartsAtTheFirstEntryAndWraps) {
   }
 }
 
-TEST_F(PlayerFixture, ControlsWithoutSoundDoNothing) {
+TEST_F(MusicPlayerLogic, ControlsWithoutSoundDoNothing) {
   player.Next();  // empty playlist
   player.Play();
   player.Stop();
@@ -99,7 +99,7 @@ TEST_F(PlayerFixture, ControlsWithoutSoundDoNothing) {
 
 // Start-up plays entry 0; before each tick the current track ends. An entry that is missing or
 // does not decode is skipped one tick later; a list where nothing plays is tried once round.
-TEST_F(PlayerFixture, TimerMovesOnAndSkipsEntriesThatDoNotPlay) {
+TEST_F(MusicPlayerLogic, TimerMovesOnAndSkipsEntriesThatDoNotPlay) {
   struct Case {
     const char* name;
     QStringList playlist;
@@ -132,7 +132,7 @@ TEST_F(PlayerFixture, TimerMovesOnAndSkipsEntriesThatDoNotPlay) {
   }
 }
 
-TEST_F(PlayerFixture, AFailedEntryKeepsTheDisplayedNumber) {
+TEST_F(MusicPlayerLogic, AFailedEntryKeepsTheDisplayedNumber) {
   player.SetPlaylist({"a", "missing", "b"});
   player.StartFirstTrack();
   EndCurrent();
@@ -142,7 +142,7 @@ TEST_F(PlayerFixture, AFailedEntryKeepsTheDisplayedNumber) {
   EXPECT_EQ(player.TrackHint(), "a");
 }
 
-TEST_F(PlayerFixture, PauseAndStopKeepTheTimerQuietUntilPlay) {
+TEST_F(MusicPlayerLogic, PauseAndStopKeepTheTimerQuietUntilPlay) {
   struct Case {
     const char* name;
     void (TPlayerState::*action)();
@@ -174,7 +174,7 @@ TEST_F(PlayerFixture, PauseAndStopKeepTheTimerQuietUntilPlay) {
   }
 }
 
-TEST_F(PlayerFixture, OpenReplacesThePlaylistAndStartsItsFirstFile) {
+TEST_F(MusicPlayerLogic, OpenReplacesThePlaylistAndStartsItsFirstFile) {
   player.SetPlaylist({"a", "b", "c"});
   player.StartFirstTrack();
   player.Next();
@@ -197,7 +197,7 @@ TEST_F(PlayerFixture, OpenReplacesThePlaylistAndStartsItsFirstFile) {
   EXPECT_FLOAT_EQ(sounds.last->volume, 0.4f);
 }
 
-TEST_F(PlayerFixture, KnobVolumeReachesTheCurrentAndTheNextSound) {
+TEST_F(MusicPlayerLogic, KnobVolumeReachesTheCurrentAndTheNextSound) {
   player.SetVolume(0.25f);  // no sound yet: only remembered
   player.SetPlaylist({"a", "b"});
   player.StartFirstTrack();
@@ -208,7 +208,7 @@ TEST_F(PlayerFixture, KnobVolumeReachesTheCurrentAndTheNextSound) {
   EXPECT_FLOAT_EQ(Current()->volume, 0.75f);
 }
 
-TEST_F(PlayerFixture, ShutdownStopsAndSilencesTheTimer) {
+TEST_F(MusicPlayerLogic, ShutdownStopsAndSilencesTheTimer) {
   player.SetPlaylist({"a", "b"});
   player.StartFirstTrack();
   player.StopForShutdown();
@@ -219,7 +219,7 @@ TEST_F(PlayerFixture, ShutdownStopsAndSilencesTheTimer) {
   EXPECT_EQ(sounds.attempts, QStringList{"a"});
 }
 
-TEST(VolumeSlider, KnobFollowsThePointerWithinTheTrack) {
+TEST(MusicVolumeSlider, KnobFollowsThePointerWithinTheTrack) {
   const int width = 130;  // the main window's track
   const std::pair<int, int> xToOffset[] = {{-40, 0}, {0, 0},   {15, 0},  {16, 1},
                                            {50, 35}, {80, 65}, {81, 65}, {400, 65}};

@@ -28,7 +28,7 @@ namespace {
 const QString kTone = CARSTYLER_SOURCE_DIR "/tests/fixtures/audio/tone2s.mp3";
 
 // The player's corner of the main window, placed as the window places it.
-struct PlayerWindow : ::testing::Test {
+struct MusicPlayerWindow : ::testing::Test {
   QWidget window;
   TButtonImage* buttons[6];
   QLabel* label = new QLabel(&window);
@@ -110,7 +110,7 @@ struct PlayerWindow : ::testing::Test {
   }
 };
 
-TEST_F(PlayerWindow, StartUpPlaysTheMusicFolderAndShutdownStopsIt) {
+TEST_F(MusicPlayerWindow, StartUpPlaysTheMusicFolderAndShutdownStopsIt) {
   player->BuildPlaylist();
   EXPECT_EQ(player->Playlist(), (QStringList{music + "a.MP3", music + "b.mp3"}));
   EXPECT_TRUE(player->OpenAudio());
@@ -145,7 +145,7 @@ TEST_F(PlayerWindow, StartUpPlaysTheMusicFolderAndShutdownStopsIt) {
   EXPECT_FALSE(player->AudioDevice());
 }
 
-TEST_F(PlayerWindow, KnobDragsOverTheTrackFromSilentToFull) {
+TEST_F(MusicPlayerWindow, KnobDragsOverTheTrackFromSilentToFull) {
   player->PlaceVolumeKnob();
   struct Step {
     QWidget* over;
@@ -170,7 +170,7 @@ TEST_F(PlayerWindow, KnobDragsOverTheTrackFromSilentToFull) {
   }
 }
 
-TEST_F(PlayerWindow, OpenReplacesThePlaylistWithTheChosenFiles) {
+TEST_F(MusicPlayerWindow, OpenReplacesThePlaylistWithTheChosenFiles) {
   player->BuildPlaylist();
   player->OpenAudio();
   player->StartFirstTrack();
