@@ -12,7 +12,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
 gen="$here/gen"
 threads=${THREADS:-2}
-mkdir -p "$gen"
+mkdir -p "$gen" "$root/assets/resources" "$root/runtime/sample"
 
 python3 "$here/carbody.py" "$gen/carbody.inc"
 
