@@ -3,21 +3,36 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDesktopServices>
+#include <QFileDialog>
+#include <QPainter>
 #include <QMessageBox>
 #include <QRandomGenerator>
 #include <QScreen>
 #include <QUrl>
 
+#include "Brush.h"
+#include "ColorMath.h"
 #include "Device.h"
+#include "Frame.h"
+#include "Photo.h"
+#include "Player.h"
 #include "zmienne.h"
 
 TMainEditor* MainEditor = nullptr;
 
 namespace {
 
-bool PhotoLoaded();
+bool PhotoLoaded() { return View.PhotoWidth > 0 && View.PhotoHeight > 0; }
 
 }  // namespace
+
+uint32_t TMainEditor::TCurrentTileSink::CreateTileTexture(const uint8_t* rgba) {
+  return MakeCurrentGL() ? TGLTileSink::CreateTileTexture(rgba) : 0;
+}
+
+void TMainEditor::TCurrentTileSink::UploadTile(uint32_t texture, const uint8_t* rgba) {
+  if (MakeCurrentGL()) TGLTileSink::UploadTile(texture, rgba);
+}
 
 TButtonImage* TMainEditor::MakeButton(int left, int top, int width, int height,
                                       const QString& caption, bool bounceUp, QWidget* parent) {
@@ -90,10 +105,8 @@ TMainEditor::TMainEditor(QWidget* parent) : QWidget(parent) {
   ButtonImage25 = MakeButton(992, 0, 16, 16, QStringLiteral("X1"), true);
   ButtonImage26 = MakeButton(1008, 0, 16, 16, QStringLiteral("X2"), true);
 
-  Panel1 = new QWidget(this);
+  Panel1 = new TGLPanel(this);
   Panel1->setGeometry(162, 154, 847, 601);
-  Panel1->setAutoFillBackground(true);
-  Panel1->setPalette(QPalette(Qt::black));
 
   Panel2 = new QWidget(this);
   Panel2->setGeometry(158, 150, 27, 26);
@@ -132,6 +145,63 @@ TMainEditor::TMainEditor(QWidget* parent) : QWidget(parent) {
   ButtonImage31->OnClick = [this](TButtonImage* s) { ButtonImage31Click(s); };
   connect(Edit1, &QLineEdit::textChanged, this, [this] { Edit1Change(); });
 
+  ButtonImage23->OnClick = [this](TButtonImage* s) { ButtonImage23Click(s); };
+  ButtonImage24->OnClick = [this](TButtonImage* s) { ButtonImage24Click(s); };
+  ButtonImage30->OnClick = [this](TButtonImage* s) { ButtonImage30Click(s); };
+  connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
+  connect(Button2, &QPushButton::clicked, this, [this] { Button2Click(); });
+  ButtonImage15->OnClick = [this](TButtonImage* s) { ButtonImage15Click(s); };
+  ButtonImage16->OnClick = [this](TButtonImage* s) { ButtonImage16Click(s); };
+  ButtonImage17->OnClick = [this](TButtonImage* s) { ButtonImage17Click(s); };
+  ButtonImage18->OnClick = [this](TButtonImage* s) { ButtonImage18Click(s); };
+  ButtonImage19->OnClick = [this](TButtonImage* s) { ButtonImage19Click(s); };
+  ButtonImage20->OnClick = [this](TButtonImage* s) { ButtonImage20Click(s); };
+  ButtonImage21->OnClick = [this](TButtonImage* s) { ButtonImage21Click(s); };
+  ButtonImage22->OnClick = [this](TButtonImage* s) { ButtonImage22Click(s); };
+  ButtonImage29->OnClick = [this](TButtonImage* s) { ButtonImage29Click(s); };
+  Image3->OnMouseMove = [this](TImage*, Qt::MouseButtons b, QPoint p) { Image3MouseMove(b, p.x()); };
+  Image4->OnMouseMove = [this](TImage*, Qt::MouseButtons b, QPoint p) { Image4MouseMove(b, p.x()); };
+  Image5->OnMouseMove = [this](TImage*, Qt::MouseButtons b, QPoint p) { Image5MouseMove(b, p.x()); };
+  Image6->OnMouseMove = [this](TImage*, Qt::MouseButtons b, QPoint p) { Image6MouseMove(b, p.x()); };
+  Image3->OnMouseDown = Image3->OnMouseMove;
+  Image4->OnMouseDown = Image4->OnMouseMove;
+  ImageBack->OnMouseMove = [this](TImage*, Qt::MouseButtons, QPoint) { ImageBackMouseMove(); };
+  Panel1->OnMouseDown = [this](const TPanelMouse& m) { Panel1MouseDown(m); };
+  Panel1->OnMouseMove = [this](const TPanelMouse& m) { Panel1MouseMove(m); };
+  Panel1->OnMouseUp = [this](const TPanelMouse& m) { Panel1MouseUp(m); };
+  Panel1->OnDoubleClick = [this] { Panel1DblClick(); };
+  Panel1->OnGLReady = [this] { GLReady(); };
+  connect(&Timer1, &QTimer::timeout, this, [this] { Timer1Timer(); });
+
+  TMusicPlayer::TControls music;
+  music.ButtonImage1 = ButtonImage1;
+  music.ButtonImage2 = ButtonImage2;
+  music.ButtonImage3 = ButtonImage3;
+  music.ButtonImage4 = ButtonImage4;
+  music.ButtonImage5 = ButtonImage5;
+  music.ButtonImage6 = ButtonImage6;
+  music.Label2 = Label2;
+  music.Image1 = Image1;
+  music.Image2 = Image2;
+  music.Timer2 = &Timer2;
+  music.DialogParent = this;
+  music.AbandonPolygon = [this] { AbandonPolygonTool(); };
+  Player = std::make_unique<TMusicPlayer>(music);
+
+  ChoosePhotoFile = [this] {
+    QFileDialog dialog(this, QString(), ProgramDir() + "sample/",
+                       QStringLiteral("Zdjęcia (*.jpg *.jpeg *.bmp *.png *.JPG *.JPEG *.BMP *.PNG);;"
+                                      "JPEG (*.jpg *.jpeg);;Bitmapy (*.bmp);;PNG (*.png)"));
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    return dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()
+               ? dialog.selectedFiles().first()
+               : QString();
+  };
+  ShowError = [this](const QString& text) {
+    QMessageBox::warning(this, QStringLiteral("carstyler"), text);
+  };
+
   OpenDocument = [](const QString& path) { QDesktopServices::openUrl(QUrl::fromLocalFile(path)); };
   AskQuestion = [this](const QString& caption, const QString& text) {
     return QMessageBox::question(nullptr, caption, text, QMessageBox::Yes | QMessageBox::No) ==
@@ -162,9 +232,12 @@ void TMainEditor::ShowCentred() {
 }
 
 void TMainEditor::FormCreate() {
-  // 1. Skins; the tool toolSlots find nothing under this prefix and get theirs from LoadTools.
+  // 1. Skins; the tool slots find nothing under this prefix and get theirs from LoadTools.
   for (TButtonImage* b : buttons_)
     if (!b->Caption().isEmpty()) SkinButton(b, QStringLiteral("EDITMAIN"));
+  // 2, 3. Playlist and audio device.
+  Player->BuildPlaylist();
+  Player->OpenAudio();
   // 4. The first mode loads the whole tool panel.
   LoadTools(QStringLiteral("ZDJECIE"));
   // 6. Background.
@@ -177,19 +250,63 @@ void TMainEditor::FormCreate() {
   Image5->setToolTip(LangString(QStringLiteral("Wielkosc")));
   Image4->setToolTip(LangString(QStringLiteral("Miekkosc")));
   Image6->setToolTip(LangString(QStringLiteral("Miekkosc")));
-  Image2->move(Image1->x() + Image1->width() - 65, Image2->y());
+  Player->PlaceVolumeKnob();
   Image5->SetPicture(LoadPngResource(QStringLiteral("BAR")));
   Image6->SetPicture(LoadPngResource(QStringLiteral("BAR")));
   Image3->SetPicture(LoadBitmapResource(QStringLiteral("SUWNICA1")));
   Image4->SetPicture(LoadBitmapResource(QStringLiteral("SUWNICA2")));
   Image1->SetPicture(LoadBitmapResource(QStringLiteral("VOLUME_SCROOL")));
+  // 8, 9, 13: the view, its background textures and clear colour come with the panel's context
+  // (GLReady), which exists once the window is shown.
+  // 10. Default colours.
+  DefaultLayerColor = MakeDefaultLayerColor();
+  DefaultElementColor = MakeDefaultElementColor();
+  // 11. The five layers, pixels first; their textures are made in GLReady.
+  for (auto* layer : {&PhotoLayer, &SelectionLayer, &TintLayer, &PaintAreaLayer, &PaintLayer})
+    *layer = std::make_unique<TBuffor_Rysowania>();
+  // 12. The brush.
+  CurrentBrush.Width = CurrentBrush.Height = 128;
+  CurrentBrush.Data.assign(128 * 128, 0);
+  BrushSize = 64;
+  BrushSoftness = 1.0f;
+  RegenerateBrush();
+  PlaceBrushKnobs();
+  // 15, 16. The first track and the player's timer.
+  Player->StartFirstTrack();
+  Player->EnableTimer();
+  // 18. The sample photo.
+  OpenFoto(QStringLiteral("DEMO"), false);
   // 19. Initial values.
   TintOpacity = 0.7f;
   PaintOpacity = 1.0f;
+  Polygon.PaintLimitedToArea = false;
   PointerAction = ActionNone;
-  // Keep the controls above the background and the panel.
   ImageBack->lower();
   Timer1.start();
+}
+
+void TMainEditor::GLReady() {
+  InitGL(Panel1, Panel1->width(), Panel1->height());
+  // The panel's background: the window's picture behind the panel, cut into four textures.
+  const QImage back = ImageBack->Picture();
+  const QPoint offsets[4] = {{0, 0}, {512, 0}, {0, 512}, {512, 512}};
+  for (int i = 0; i < 4; ++i) {
+    QImage tile(512, 512, QImage::Format_RGB888);
+    tile.fill(Qt::black);
+    QPainter p(&tile);
+    p.drawImage(-Panel1->x() - offsets[i].x(), -Panel1->y() - offsets[i].y(), back);
+    p.end();
+    BackgroundTextures[i] = TextureFromGraphic(tile, true);
+  }
+  for (auto* layer : {&PhotoLayer, &SelectionLayer, &TintLayer, &PaintAreaLayer, &PaintLayer}) {
+    TBuffor_Rysowania& l = **layer;
+    const int w = l.Width, h = l.Height;  // creating the textures must not forget the photo's size
+    l.Create(&sink_);
+    l.Width = w;
+    l.Height = h;
+    l.UploadTiles(false);
+  }
+  SetClearColor(0.5f, 1.0f, 0.5f, 1.0f);
 }
 
 void TMainEditor::LoadTools(const QString& mode) {
@@ -235,7 +352,10 @@ void TMainEditor::EnabledTrue() {
 
 void TMainEditor::ModeClick(const QString& key, bool needsPhoto,
                             const std::function<void()>& setState) {
-  // TODO(polygon): drop an unfinished polygon here once the polygon state lands.
+  if (!Polygon.PolygonIdle) {
+    Polygon.PolygonIdle = true;
+    Polygon.PolygonCount = 0;
+  }
   if (!needsPhoto || PhotoLoaded()) LoadTools(key);
   if (setState) setState();
   PointerAction = ActionNone;
@@ -247,6 +367,7 @@ void TMainEditor::ButtonImage13Click(TButtonImage*) {
 void TMainEditor::ButtonImage27Click(TButtonImage*) {
   ModeClick(QStringLiteral("ZAZNACZANIE"), true, [] {
     PolygonTarget = SelectionLayer.get();
+    Polygon.PolygonAlphaOnly = false;
     ElementCategory = -1;
   });
 }
@@ -254,6 +375,7 @@ void TMainEditor::ButtonImage7Click(TButtonImage*) {
   ModeClick(QStringLiteral("LAKIEROWANIE"), true, [] {
     PolygonTarget = PaintAreaLayer.get();
     ColorTarget = &PaintColor;
+    Polygon.PolygonAlphaOnly = false;
     ElementCategory = -1;
   });
 }
@@ -261,6 +383,7 @@ void TMainEditor::ButtonImage8Click(TButtonImage*) {
   ModeClick(QStringLiteral("PRZYCIEMNIANIE"), true, [] {
     PolygonTarget = TintLayer.get();
     ColorTarget = &TintColor;
+    Polygon.PolygonAlphaOnly = true;
     ElementCategory = -1;
   });
 }
@@ -313,11 +436,11 @@ void TMainEditor::Edit1Change() {
 void TMainEditor::ShutdownSequence(bool closeVariant) {
   if (shutdownStarted_) return;
   shutdownStarted_ = true;
-  // TODO(music): stop the current sound, mark it stopped by the user, stop Timer2.
-  Timer2.stop();
+  Player->StopForShutdown();
   hide();
   if (closeVariant) {
-    // TODO(render): release the view's context; TODO(music): release the audio device.
+    ReleaseGL();
+    Player->ReleaseDevice();
   }
   if (OnHiddenForCredits) OnHiddenForCredits();
 }
@@ -327,6 +450,3 @@ void TMainEditor::closeEvent(QCloseEvent* e) {
   e->accept();
 }
 
-namespace {
-bool PhotoLoaded() { return true; }
-}  // namespace

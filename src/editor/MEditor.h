@@ -6,10 +6,14 @@
 #include <QTimer>
 #include <QWidget>
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "ButtonImage.h"
+#include "GLFuncs.h"
 #include "Image.h"
+
+class TMusicPlayer;
 
 // The editor's main window: drawing panel, mode buttons, tool panel, player controls.
 class TMainEditor : public QWidget {
@@ -41,6 +45,51 @@ class TMainEditor : public QWidget {
   void ButtonImage31Click(TButtonImage*);  // help
   void Edit1Change();
 
+  // Prepares a photo for editing: "DEMO" is the sample photo the program carries, anything else a
+  // file. A file that cannot be read is refused with a message and the current photo stays; the
+  // result says whether the photo was replaced.
+  bool OpenFoto(const QString& fileName, bool mirror);
+
+  // One frame of the drawing panel; retunes Timer1 to the time it took.
+  void Timer1Timer();
+
+  // The drawing panel's mouse, in panel pixels.
+  void Panel1MouseDown(const TPanelMouse& m);
+  void Panel1MouseMove(const TPanelMouse& m);
+  void Panel1MouseUp(const TPanelMouse& m);
+  void Panel1DblClick();
+  void ImageBackMouseMove();
+
+  // View tools.
+  void ButtonImage23Click(TButtonImage* sender);  // ZOOM
+  void ButtonImage24Click(TButtonImage* sender);  // MOVE
+  void ButtonImage30Click(TButtonImage* sender);  // 1:1
+  void Button1Click();                            // zoom in one step
+  void Button2Click();                            // zoom out one step
+
+  // Tool panel slots 2 to 10.
+  void ButtonImage15Click(TButtonImage* sender);
+  void ButtonImage16Click(TButtonImage* sender);
+  void ButtonImage17Click(TButtonImage* sender);
+  void ButtonImage18Click(TButtonImage* sender);
+  void ButtonImage19Click(TButtonImage* sender);
+  void ButtonImage20Click(TButtonImage* sender);
+  void ButtonImage21Click(TButtonImage* sender);
+  void ButtonImage22Click(TButtonImage* sender);
+  void ButtonImage29Click(TButtonImage* sender);
+
+  // Brush sliders (positions relative to the control under the mouse).
+  void Image3MouseMove(Qt::MouseButtons buttons, int x);
+  void Image4MouseMove(Qt::MouseButtons buttons, int x);
+  void Image5MouseMove(Qt::MouseButtons buttons, int x);
+  void Image6MouseMove(Qt::MouseButtons buttons, int x);
+
+  // Opens a picker: the close callback re-enables the editor.
+  void OpenPicker(QWidget* picker);
+  // Drops an unfinished polygon (the tool stays armed only through StartPolygon).
+  void AbandonPolygonTool();
+  void MirrorPicture();
+
   // Hides the editor and lets the backdrop show the credits; closeVariant also releases the
   // view's context and the audio device.
   void ShutdownSequence(bool closeVariant);
@@ -63,7 +112,7 @@ class TMainEditor : public QWidget {
   TButtonImage *ButtonImage23, *ButtonImage24;
   TImage *Image3, *Image4, *Image5, *Image6;
   TButtonImage *ButtonImage25, *ButtonImage26;
-  QWidget* Panel1;
+  TGLPanel* Panel1;
   QWidget* Panel2;
   TButtonImage* ButtonImage30;
   QWidget* Panel3;
@@ -73,6 +122,14 @@ class TMainEditor : public QWidget {
   QLineEdit* Edit1;
   QTimer Timer1;
   QTimer Timer2;
+
+  uint32_t BackgroundTextures[4] = {};
+  std::unique_ptr<TMusicPlayer> Player;
+
+  // The file the user picks for "open photo"; empty when cancelled. Replaceable for tests.
+  std::function<QString()> ChoosePhotoFile;
+  // Tells the user about a refused file; replaceable for tests.
+  std::function<void(const QString& text)> ShowError;
 
   // Called once the editor is hidden for the credits (the backdrop starts its end timer).
   std::function<void()> OnHiddenForCredits;
@@ -95,7 +152,23 @@ class TMainEditor : public QWidget {
   TImage* MakeImage(int left, int top, int width, int height);
   void ModeClick(const QString& key, bool needsPhoto, const std::function<void()>& setState);
 
+  void GLReady();
+  void PlaceBrushKnobs();
+  void RegenerateBrush();
+  // The brush position: the stored pointer relative to the photo's top-left corner on screen.
+  void Stamp(bool erase);
+  // Common frame of tool slots 3 to 10: release the others, no pointer action.
+  void SlotFrame(TButtonImage* sender, bool abandon);
+  void OpenPhotoCommand(bool mirror);
+
   std::vector<TButtonImage*> buttons_;  // component order
+  // Uploads outside a frame need the view's context made current first.
+  class TCurrentTileSink : public TGLTileSink {
+   public:
+    uint32_t CreateTileTexture(const uint8_t* rgba) override;
+    void UploadTile(uint32_t texture, const uint8_t* rgba) override;
+  } sink_;
+  int shownCursor_ = -1;
   bool shutdownStarted_ = false;
 };
 

@@ -20,3 +20,10 @@ int LastElementIndex = -1;
 int ActiveElement = -1;
 
 bool CaptureRunning = false;
+
+TViewState View;
+TPolygonState Polygon;
+
+TBrush CurrentBrush;
+int BrushSize = 64;
+float BrushSoftness = 1.0f;

@@ -9,6 +9,8 @@
 #include <memory>
 #include <vector>
 
+#include "Polygon.h"
+#include "View.h"
 #include "dbuff.h"
 #include "stale.h"
 
@@ -33,6 +35,15 @@ extern int LastElementIndex;
 extern int ActiveElement;
 
 extern bool CaptureRunning;
+
+// The view of the photo on the drawing panel (scale, scroll positions, pointer).
+extern TViewState View;
+// The polygon tool's corners, mask and flags; its target layer is PolygonTarget.
+extern TPolygonState Polygon;
+
+extern TBrush CurrentBrush;
+extern int BrushSize;
+extern float BrushSoftness;
 
 // The mode keys, in the order of the mode buttons.
 inline const char* const kModeKeys[9] = {"ZDJECIE",  "ZAZNACZANIE", "LAKIEROWANIE",

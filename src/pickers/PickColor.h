@@ -7,7 +7,6 @@ class TColorChooser : public TPickerWindow {
   Q_OBJECT
  public:
   TColorChooser();
-  void LoadSettings() {}
 };
 
 extern TColorChooser* ColorChooser;

@@ -7,7 +7,6 @@ class TElementsChooser : public TPickerWindow {
   Q_OBJECT
  public:
   TElementsChooser();
-  void LoadSettings() {}
 };
 
 extern TElementsChooser* ElementsChooser;

@@ -16,7 +16,9 @@ class TPickerWindow : public QWidget {
   TPickerWindow(int width, int height, const QString& prefix, const QString& background,
                 QRect okGeometry, QRect cancelGeometry);
 
-  void ShowCentredOnce();  // centred on the screen the first time, where it was left afterwards
+  void ShowCentredOnce();
+  // Loads the record being edited into the window before it is shown.
+  virtual void LoadSettings() {}  // centred on the screen the first time, where it was left afterwards
 
   TImage* Image1;  // background
   TButtonImage* ButtonImage1;  // "OK"
