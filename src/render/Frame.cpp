@@ -29,14 +29,14 @@ TLayerQuads LayerQuads(int photoWidth, int photoHeight, float scale) {
   return out;
 }
 
-void DrawLayer(const TBuffor_Rysowania& layer, uint8_t alpha, const TViewState& view,
-               bool blended) {
+void DrawLayer(const TBuffor_Rysowania& layer, uint8_t alpha, const TViewState& view, bool blended,
+               const bool* hidden) {
   if (blended && alpha == 0) return;
   const TLayerQuads quads = LayerQuads(view.PhotoWidth, view.PhotoHeight, view.ViewScale);
   for (int i = 0; i < quads.Count; ++i) {
     const TLayerQuad& q = quads.Quads[i];
     const int texture = q.Column * 8 + q.Row;
-    if (blended && layer.Transparent[texture]) continue;
+    if ((blended && layer.Transparent[texture]) || (hidden && hidden[texture])) continue;
     DrawTexturedQuad(layer.Textures[texture], q.X, q.Y, q.Width, q.Height, q.SMax, q.TMax, alpha,
                      255, 255, 255);
   }
@@ -85,17 +85,25 @@ void ComposeFrame(const TFrameInputs& in) {
   glEnable(GL_BLEND);
   glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
   in.PaintLayer->UploadTiles(true);
-  if (!selecting) DrawLayer(*in.PaintLayer, OpacityAlpha(in.PaintOpacity), view, true);
+  // Outside the selection mode the photo's second pass covers its fully opaque tiles exactly, so
+  // paint and paint area drawn there could never be seen.
+  const bool* coveredLater = selecting ? nullptr : in.PhotoLayer->Opaque;
+  if (!selecting)
+    DrawLayer(*in.PaintLayer, OpacityAlpha(in.PaintOpacity), view, true, coveredLater);
   if (selecting)
     DrawLayer(*in.SelectionLayer, static_cast<uint8_t>(PulseAlpha(80, in.TimeMs)), view, true);
   if (in.CurrentTool == "LAKIEROWANIE")
-    DrawLayer(*in.PaintAreaLayer, static_cast<uint8_t>(PulseAlpha(40, in.TimeMs)), view, true);
+    DrawLayer(*in.PaintAreaLayer, static_cast<uint8_t>(PulseAlpha(40, in.TimeMs)), view, true,
+              coveredLater);
   if (in.DrawElements) {
     in.DrawElements(1);
     in.DrawElements(3);
   }
   // Its alpha is the inverse of the body selection: it hides paint and stickers outside the body.
-  if (!selecting) DrawLayer(*in.PhotoLayer, 255, view, true);
+  // Where nothing was drawn over an opaque photo tile, the first pass already shows it.
+  if (!selecting)
+    DrawLayer(*in.PhotoLayer, 255, view, true,
+              in.ElementsBetweenPasses ? nullptr : in.PhotoLayer->Opaque);
   DrawLayer(*in.TintLayer, OpacityAlpha(in.TintOpacity), view, true);
   if (in.DrawElements) {
     in.DrawElements(0);

@@ -27,8 +27,9 @@ TLayerQuads LayerQuads(int photoWidth, int photoHeight, float scale);
 
 // Draws the layer over the photo's area in the current transform, white with the given alpha.
 // When blended, tiles that hold only alpha 0 are skipped (they would change nothing), and so is
-// a pass with alpha 0.
-void DrawLayer(const TBuffor_Rysowania& layer, uint8_t alpha, const TViewState& view, bool blended);
+// a pass with alpha 0. Tiles whose flag in hidden (column-major) is set are skipped too.
+void DrawLayer(const TBuffor_Rysowania& layer, uint8_t alpha, const TViewState& view, bool blended,
+               const bool* hidden = nullptr);
 
 // What the frame draws from. Layers and view must be set; the hooks may be empty.
 struct TFrameInputs {
@@ -48,6 +49,9 @@ struct TFrameInputs {
   const QPoint* PolygonPoints = nullptr;
   int PolygonCount = 0;
   bool PolygonIdle = true;
+  // False when no sticker or inscription is placed: photo tiles that nothing was drawn over then
+  // need no second pass.
+  bool ElementsBetweenPasses = true;
   std::function<void(int category)> DrawElements;  // called with 1, 3, then 0, 2
   std::function<void()> DrawMarks;                 // after blending is switched off
 };

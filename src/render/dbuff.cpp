@@ -39,6 +39,7 @@ void TBuffor_Rysowania::Create(TTileSink* sink) {
   for (int i = 0; i < 64; ++i) {
     Textures[i] = sink_ ? sink_->CreateTileTexture(tileScratch_.get()) : 0;
     Transparent[i] = true;
+    Opaque[i] = false;
   }
   Width = 2047;
   Height = 2047;
@@ -97,8 +98,8 @@ void TBuffor_Rysowania::MarkTileDirty(int column, int row) {
   Dirty[row * TilesPerSide + column] = true;
 }
 
-bool TBuffor_Rysowania::CopyTileToScratch(int column, int row) {
-  uint32_t alpha = 0;
+void TBuffor_Rysowania::CopyTileToScratch(int column, int row) {
+  uint32_t any = 0, all = ~0u;
   uint32_t* out = reinterpret_cast<uint32_t*>(tileScratch_.get());
   for (int k = 0; k < TileSize; ++k) {
     const uint32_t* src =
@@ -106,10 +107,13 @@ bool TBuffor_Rysowania::CopyTileToScratch(int column, int row) {
     uint32_t* dst = out + k * TileSize;
     for (int x = 0; x < TileSize; ++x) {
       dst[x] = src[x];
-      alpha |= src[x];
+      any |= src[x];
+      all &= src[x];
     }
   }
-  return (alpha & kAlphaMask) == 0;
+  const int texture = column * TilesPerSide + row;
+  Transparent[texture] = (any & kAlphaMask) == 0;
+  Opaque[texture] = (all & kAlphaMask) == kAlphaMask;
 }
 
 void TBuffor_Rysowania::UploadTiles(bool onlyDirty) {
@@ -119,7 +123,7 @@ void TBuffor_Rysowania::UploadTiles(bool onlyDirty) {
       if (onlyDirty && !dirty) continue;
       dirty = false;
       const int texture = c * TilesPerSide + r;
-      Transparent[texture] = CopyTileToScratch(c, r);
+      CopyTileToScratch(c, r);
       if (sink_) sink_->UploadTile(Textures[texture], tileScratch_.get());
     }
   }

@@ -54,13 +54,16 @@ class TBuffor_Rysowania {
   // True while the tile's texture holds alpha 0 everywhere, so drawing it blended changes
   // nothing. Column-major like Textures; refreshed by every upload of the tile.
   bool Transparent[64];
+  // True while the tile's texture holds alpha 255 everywhere: drawn blended at full alpha it
+  // covers whatever lies under it. Column-major; refreshed by every upload of the tile.
+  bool Opaque[64] = {};
   uint8_t* Pixels = nullptr;  // Side rows of Stride bytes, bytes R, G, B, A
   int Width = 2047;
   int Height = 2047;
 
  private:
-  // Copies tile (column, row) into the scratch area and reports whether all its alpha is 0.
-  bool CopyTileToScratch(int column, int row);
+  // Copies tile (column, row) into the scratch area and sets its Transparent and Opaque flags.
+  void CopyTileToScratch(int column, int row);
 
   std::unique_ptr<uint32_t[]> storage_;  // words, so whole-pixel passes need no type punning
   std::unique_ptr<uint8_t[]> tileScratch_;

@@ -259,12 +259,20 @@ TEST(LayerUpload, FullUploadSendsAll64AndClearsFlagsAndRecomputesTransparency) {
   for (int i = 0; i < 64; ++i) {
     EXPECT_FALSE(l->Dirty[i]);
     EXPECT_EQ(l->Transparent[i], i != 63) << i;
+    EXPECT_FALSE(l->Opaque[i]);
   }
   // A tile that becomes empty again is flagged as such by its next upload.
   Put(*l, 2047, 2047, 0);
   l->MarkTileDirty(7, 7);
   l->UploadTiles(true);
   EXPECT_TRUE(l->Transparent[63]);
+  // Opaque needs alpha 255 in every pixel of the tile.
+  l->Fill(0xFF000000u);
+  Put(*l, 300, 5, 0xFE000000u);  // tile column 1, row 0
+  l->UploadTiles(false);
+  EXPECT_TRUE(l->Opaque[0]);
+  EXPECT_FALSE(l->Opaque[1 * 8 + 0]);
+  EXPECT_FALSE(l->Transparent[1 * 8 + 0]);
 }
 
 }  // namespace

@@ -128,14 +128,25 @@ const Rgb kRed{200, 0, 0}, kBlue{0, 0, 200}, kWhite{255, 255, 255};
 const Rgb kTinted{100, 100, 0};  // green at 128 over red
 
 TEST_F(GLFrame, PaintShowsOnlyInsideTheBodyAndTintComesOver) {
-  Compose("LAKIEROWANIE");
-  ExpectNear(150, 150, kRed);   // body, no paint: the photo's second pass lets the first show
-  ExpectNear(250, 150, kBlue);  // body and paint
-  ExpectNear(350, 150, kRed);   // paint outside the body is hidden
-  ExpectNear(450, 150, kRed);   // so is the sticker
-  ExpectNear(550, 150, kTinted);
-  ExpectNear(700, 500, kRed);
-  EXPECT_EQ(calls_, (std::vector<int>{1, 3, 0, 2, -1}));
+  // Paint also on a tile that the photo covers completely (column 2, row 1).
+  FillBox(Paint(), 600, 400, 700, 450, 0xFFC80000u);
+  ASSERT_TRUE(MakeCurrentGL());
+  Paint().UploadTiles(false);
+  ASSERT_TRUE(Photo().Opaque[2 * 8 + 1]);
+  ASSERT_FALSE(Photo().Opaque[1 * 8 + 0]);
+  for (bool elements : {true, false}) {
+    SCOPED_TRACE(elements ? "with elements" : "without elements, opaque tiles skipped");
+    inputs_.ElementsBetweenPasses = elements;
+    Compose("LAKIEROWANIE");
+    ExpectNear(150, 150, kRed);   // body, no paint: the photo's second pass lets the first show
+    ExpectNear(250, 150, kBlue);  // body and paint
+    ExpectNear(350, 150, kRed);   // paint outside the body is hidden
+    ExpectNear(650, 420, kRed);
+    ExpectNear(450, 150, kRed);  // so is the sticker
+    ExpectNear(550, 150, kTinted);
+    ExpectNear(700, 500, kRed);
+    EXPECT_EQ(calls_, (std::vector<int>{1, 3, 0, 2, -1}));
+  }
 }
 
 TEST_F(GLFrame, SelectionModeShowsThePulsingSelectionButNoPaint) {

@@ -1,0 +1,92 @@
+// Preparing a 4096x3072 JPEG photo against decoding the same file alone, in the same run.
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+#include <QImage>
+#include <QImageReader>
+#include <QTemporaryDir>
+#include <memory>
+
+#include "Photo.h"
+#include "View.h"
+#include "dbuff.h"
+
+namespace {
+
+// A camera-sized picture with smooth shading and fine detail, saved as an ordinary JPEG.
+QString MakeJpeg(const QTemporaryDir& dir) {
+  QImage img(4096, 3072, QImage::Format_RGB32);
+  for (int y = 0; y < img.height(); ++y) {
+    QRgb* line = reinterpret_cast<QRgb*>(img.scanLine(y));
+    for (int x = 0; x < img.width(); ++x)
+      line[x] = qRgb((x / 16) & 255, (y / 12) & 255, ((x ^ y) & 63) + 96);
+  }
+  const QString path = dir.filePath("photo.jpg");
+  img.save(path, "JPEG", 90);
+  return path;
+}
+
+struct Fixture {
+  Fixture() : path(MakeJpeg(dir)) {
+    for (auto& l : layers) {
+      l = std::make_unique<TBuffor_Rysowania>();
+      l->Create(nullptr);
+    }
+  }
+  QTemporaryDir dir;
+  QString path;
+  std::unique_ptr<TBuffor_Rysowania> layers[5];
+};
+
+Fixture& Shared() {
+  static Fixture f;
+  return f;
+}
+
+void BM_DecodeOnly(benchmark::State& state) {
+  auto& f = Shared();
+  for (auto _ : state) {
+    QImageReader reader(f.path);
+    QImage img = reader.read();
+    benchmark::DoNotOptimize(img.constBits());
+  }
+}
+BENCHMARK(BM_DecodeOnly)->Unit(benchmark::kMillisecond);
+
+void BM_DecodeShrinkMirror(benchmark::State& state) {
+  auto& f = Shared();
+  for (auto _ : state) {
+    QImage bitmap;
+    QString reason;
+    PreparePhoto(f.path, true, bitmap, reason);
+    benchmark::DoNotOptimize(bitmap.constBits());
+  }
+}
+BENCHMARK(BM_DecodeShrinkMirror)->Unit(benchmark::kMillisecond);
+
+// Everything the photo opening does but the GPU uploads: decode, shrink, mirror, the five
+// layers reset and loaded, and the fit.
+void BM_OpenFotoWithoutGpu(benchmark::State& state) {
+  auto& f = Shared();
+  TViewState view;
+  for (auto _ : state) {
+    QImage bitmap;
+    QString reason;
+    PreparePhoto(f.path, true, bitmap, reason);
+    LoadPhotoIntoLayers(bitmap, *f.layers[0], *f.layers[1], *f.layers[2], *f.layers[3],
+                        *f.layers[4], 0);
+    FitPhoto(view, bitmap.width(), bitmap.height());
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(BM_OpenFotoWithoutGpu)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QCoreApplication app(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
