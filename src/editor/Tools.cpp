@@ -77,6 +77,12 @@ void TMainEditor::Timer1Timer() {
     in.PaintOpacity = PaintOpacity;
     in.TimeMs = TickMs();
     in.CaptureRunning = CaptureRunning;
+    // Stickers and inscriptions are drawn between the photo's passes; without any, the second
+    // pass can leave out the tiles the photo covers completely.
+    in.ElementsBetweenPasses = false;
+    for (int i = 0; i <= LastElementIndex && i < int(Elements.size()); ++i)
+      if (Elements[i].Present && (Elements[i].Category == 1 || Elements[i].Category == 3))
+        in.ElementsBetweenPasses = true;
     QVarLengthArray<QPoint, 64> line;
     if (!Polygon.PolygonIdle && Polygon.PolygonCount > 0) {
       const int n = std::min<int>(Polygon.PolygonCount + 2, int(Polygon.PolygonPoints.size()));
