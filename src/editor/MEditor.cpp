@@ -52,6 +52,7 @@ TImage* TMainEditor::MakeImage(int left, int top, int width, int height) {
 
 TMainEditor::TMainEditor(QWidget* parent) : QWidget(parent) {
   MainEditor = this;
+  CurrentTool.clear();  // the first LoadTools loads the whole tool panel
   setWindowFlags(Qt::FramelessWindowHint | Qt::Window);
   setWindowTitle(QStringLiteral("MainEditor"));
   setFixedSize(1024, 768);
