@@ -1,0 +1,144 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QMessageBox>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include "Device.h"
+#include "GLFuncs.h"
+#include "MEditor.h"
+#include "Napis.h"
+#include "PickColor.h"
+#include "PickElement.h"
+#include "back.h"
+#include "zmienne.h"
+
+namespace {
+
+// Runs the event loop until cond holds or timeoutMs passes.
+bool WaitFor(const std::function<bool()>& cond, int timeoutMs = 5000) {
+  QElapsedTimer t;
+  t.start();
+  while (!cond() && t.elapsed() < timeoutMs) QApplication::processEvents(QEventLoop::AllEvents, 10);
+  return cond();
+}
+
+class Sequence : public ::testing::Test {
+ protected:
+  void SetUp() override { SetProgramDir(CARSTYLER_BIN_DIR); }
+  void TearDown() override {
+    delete back_;
+    FreeLangIni();
+  }
+  // Starts the backdrop with short timers and waits for the start sequence.
+  void Start() {
+    back_ = new TFormBack(TBackTiming{20, 60});
+    back_->ShowBackdrop();
+    ASSERT_TRUE(WaitFor([this] { return back_->MainEditor && back_->MainEditor->isVisible(); }));
+  }
+  TFormBack* back_ = nullptr;
+};
+
+TEST_F(Sequence, StartCreatesEveryWindowOnceAndShowsTheEditor) {
+  back_ = new TFormBack(TBackTiming{20, 60});
+  const QImage intro = back_->Image1;
+  EXPECT_EQ(intro.size(), QSize(1024, 768));
+  EXPECT_EQ(back_->MainEditor, nullptr);
+  back_->ShowBackdrop();
+  ASSERT_TRUE(WaitFor([this] { return back_->MainEditor && back_->MainEditor->isVisible(); }));
+  EXPECT_NE(back_->ColorChooser, nullptr);
+  EXPECT_NE(back_->ElementsChooser, nullptr);
+  EXPECT_NE(back_->NapisEditor, nullptr);
+  EXPECT_TRUE(LangIniOpen());
+  // The editor was created after the colour chooser: its default colour follows the square.
+  EXPECT_EQ(DefaultLayerColor.SquareMarkerLeft, 234);
+  EXPECT_EQ(CurrentTool, "ZDJECIE");
+  EXPECT_FALSE(back_->StartTimer.isActive());
+  EXPECT_FALSE(back_->isEnabled());
+  EXPECT_FALSE(back_->Timer1.isActive());
+  // The credits picture waits behind the editor.
+  const QImage credits(QDir(CARSTYLER_BIN_DIR).filePath("data/credits.bmp"));
+  ASSERT_FALSE(credits.isNull());
+  EXPECT_EQ(back_->Image1, credits.convertToFormat(QImage::Format_RGB888));
+  // The one-shot start timer never fires again.
+  TMainEditor* editor = back_->MainEditor;
+  QTest::qWait(100);
+  EXPECT_EQ(back_->MainEditor, editor);
+}
+
+TEST_F(Sequence, ExitQuestionNoChangesNothingYesEndsAfterCredits) {
+  Start();
+  TMainEditor* editor = back_->MainEditor;
+  QString askedCaption, askedText;
+  bool answer = false;
+  editor->AskQuestion = [&](const QString& caption, const QString& text) {
+    askedCaption = caption;
+    askedText = text;
+    return answer;
+  };
+  editor->ButtonImage26Click(editor->ButtonImage26);
+  EXPECT_EQ(askedCaption, LangString("Pytanie"));
+  EXPECT_EQ(askedText, LangString("Wyjscie"));
+  EXPECT_FALSE(askedText.isEmpty());
+  EXPECT_TRUE(editor->isVisible());
+  EXPECT_FALSE(back_->Timer1.isActive());
+
+  answer = true;
+  editor->ButtonImage26Click(editor->ButtonImage26);
+  EXPECT_FALSE(editor->isVisible());
+  EXPECT_TRUE(back_->Timer1.isActive());
+  EXPECT_FALSE(editor->Timer2.isActive());
+  EXPECT_NE(GLPanel(), nullptr);  // the exit variant keeps the view
+  QElapsedTimer t;
+  t.start();
+  QTimer guard;
+  guard.setSingleShot(true);
+  guard.start(5000);
+  QObject::connect(&guard, &QTimer::timeout, [] { QApplication::exit(99); });
+  EXPECT_EQ(QApplication::exec(), 0);  // the end timer, not the guard, ended the loop
+  EXPECT_GE(t.elapsed(), 50);
+}
+
+TEST_F(Sequence, WindowCloseRunsTheCloseVariant) {
+  Start();
+  TMainEditor* editor = back_->MainEditor;
+  editor->close();
+  EXPECT_FALSE(editor->isVisible());
+  EXPECT_TRUE(back_->Timer1.isActive());
+  EXPECT_EQ(GLPanel(), nullptr);  // the view was released
+  QTimer guard;
+  guard.setSingleShot(true);
+  guard.start(5000);
+  QObject::connect(&guard, &QTimer::timeout, [] { QApplication::exit(99); });
+  EXPECT_EQ(QApplication::exec(), 0);
+}
+
+TEST_F(Sequence, MissingCreditsIsReportedAndTheIntroStays) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  SetProgramDir(dir.path());  // no lang.ini, no credits: texts are empty, the editor still runs
+  QString reported;
+  QTimer answer;
+  QObject::connect(&answer, &QTimer::timeout, [&] {
+    if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+      reported = box->text();
+      box->accept();
+    }
+  });
+  answer.start(20);
+  back_ = new TFormBack(TBackTiming{20, 60});
+  const QImage intro = back_->Image1;
+  back_->ShowBackdrop();
+  ASSERT_TRUE(WaitFor([&] { return !reported.isEmpty(); }));
+  EXPECT_TRUE(reported.contains("credits.bmp"));
+  ASSERT_NE(back_->MainEditor, nullptr);
+  EXPECT_TRUE(back_->MainEditor->isVisible());
+  EXPECT_EQ(back_->Image1, intro);
+  EXPECT_EQ(LangString("Pytanie"), QString());
+}
+
+}  // namespace
