@@ -1,12 +1,50 @@
 #pragma once
 
+#include <QImage>
+#include <QLabel>
+#include <QPoint>
+#include <cstdint>
+
 #include "Picker.h"
 
-// The colour chooser: hue bar, colour square and swatch.
+// The colour chooser: a hue bar, a saturation/brightness square drawn from the chosen hue, two
+// markers and a swatch. It edits the record ColorTarget points at, and writes it only on OK.
 class TColorChooser : public TPickerWindow {
   Q_OBJECT
  public:
   TColorChooser();
+  ~TColorChooser() override;
+
+  // Shows the record ColorTarget points at: its markers, its hue and its colour.
+  void LoadSettings() override;
+  // Redraws the square from HueColor and takes the swatch from under the square marker.
+  void RenderColors();
+
+  uint32_t SwatchColor() const { return swatch_; }  // red in the low byte
+  const QImage& Square() const { return square_; }
+
+  TImage* Image2;  // hue bar
+  TImage* Image3;  // colour square
+  TImage* Image4;  // hue marker
+  TImage* Image5;  // square marker
+  QLabel* Label1;  // swatch
+
+  uint8_t HueColor[3] = {0, 0, 0};  // the hue the square is drawn from
+
+ protected:
+  void ApplyChoice() override;  // OK: writes the window into ColorTarget
+
+ private:
+  void FormCreate();
+  // Handlers in bar and square coordinates; positions outside are clamped.
+  void PickHueAt(int y);
+  void PickSquareAt(int x, int y);
+  void SetSwatch(uint32_t color);
+
+  QImage square_;  // 24-bit, the size of Image3
+  uint32_t swatch_ = 0;
+  bool dragging_ = false;
+  QPoint dragStart_;
 };
 
 extern TColorChooser* ColorChooser;
