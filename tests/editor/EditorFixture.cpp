@@ -1,0 +1,198 @@
+#include "EditorFixture.h"
+
+#include <GL/gl.h>
+
+#include <QApplication>
+#include <QMouseEvent>
+#include <QTest>
+#include <cmath>
+#include <cstring>
+
+#include "Device.h"
+#include "Napis.h"
+#include "PickColor.h"
+#include "PickElement.h"
+#include "zmienne.h"
+
+namespace {
+
+// The windows in the program's start order, created once: the editor's creation (audio, catalog,
+// five layers, sample photo) is the slow part.
+class EditorEnvironment : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    SetProgramDir(CARSTYLER_BIN_DIR);
+    OpenLangIni();
+    new TColorChooser();
+    new TElementsChooser();
+    new TNapisEditor();
+    new TMainEditor();
+    MainEditor->ShowCentred();
+    ASSERT_TRUE(QTest::qWaitFor([] { return MainEditor->Panel1->GLReady(); }, 10000));
+    // Frames are drawn when a test reads one, so edge scrolling and the pulses never run between
+    // a test's steps.
+    MainEditor->Timer1.stop();
+  }
+
+  void TearDown() override {
+    delete MainEditor;
+    delete NapisEditor;
+    delete ElementsChooser;
+    delete ColorChooser;
+    FreeLangIni();
+  }
+};
+
+[[maybe_unused]] ::testing::Environment* const kEnvironment =
+    ::testing::AddGlobalTestEnvironment(new EditorEnvironment);
+
+void SendMove(QWidget* w, QPoint p) {
+  QMouseEvent e(QEvent::MouseMove, p, w->mapToGlobal(p), Qt::NoButton, Qt::NoButton,
+                Qt::NoModifier);
+  QApplication::sendEvent(w, &e);
+}
+
+}  // namespace
+
+void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+
+Rgb PanelFrame::At(int x, int y) const {
+  const int w = TViewState::kPanelWidth, h = TViewState::kPanelHeight;
+  if (x < 0 || y < 0 || x >= w || y >= h) return {-1, -1, -1};
+  const uint8_t* p = &pixels_[(static_cast<size_t>(h - 1 - y) * w + x) * 4];  // rows bottom-up
+  return {p[0], p[1], p[2]};
+}
+
+Rgb PanelFrame::AtPhoto(float x, float y) const {
+  const TPointF p = PhotoToPanel(View, x, y);
+  return At(int(std::lround(p.x)), int(std::lround(p.y)));
+}
+
+PanelFrame ReadPanel() {
+  MainEditor->Timer1Timer();
+  PanelFrame f;
+  f.pixels_.assign(static_cast<size_t>(TViewState::kPanelWidth) * TViewState::kPanelHeight * 4, 0);
+  if (!MakeCurrentGL()) {
+    ADD_FAILURE() << "no view";
+    return f;
+  }
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glReadPixels(0, 0, TViewState::kPanelWidth, TViewState::kPanelHeight, GL_RGBA, GL_UNSIGNED_BYTE,
+               f.pixels_.data());
+  return f;
+}
+
+void EditorTest::SetUp() {
+  ASSERT_NE(MainEditor, nullptr);
+  E().AskQuestion = [this](const QString&, const QString& text) {
+    questions << text;
+    if (answers.empty()) return true;
+    const bool yes = answers.front();
+    answers.pop_front();
+    return yes;
+  };
+  E().ShowError = [this](const QString& text) { errors << text; };
+  E().ChoosePhotoFile = [this] { return nextPhotoFile; };
+  ColorChooser->hide();
+  E().setEnabled(true);
+  PickerCloseCallback = nullptr;
+
+  View.MouseHeld = false;
+  PointerAction = ActionNone;
+  AbandonPolygon(Polygon);
+  Polygon.PolygonSubtract = false;
+  E().ButtonImage13Click(E().ButtonImage13);
+  ASSERT_EQ(CurrentTool, "ZDJECIE");
+  ASSERT_TRUE(E().OpenFoto(QStringLiteral("DEMO"), false));
+  TintOpacity = 0.7f;
+  PaintOpacity = 1.0f;
+  Polygon.PaintLimitedToArea = false;
+  E().ImageBackMouseMove();
+  E().Timer1Timer();  // the frame centres the photo
+}
+
+void EditorTest::TearDown() {
+  for (Qt::MouseButton b : {Qt::LeftButton, Qt::RightButton})
+    if (held_ & b) Release(QPoint(400, 300), b);
+}
+
+void EditorTest::Click(TButtonImage* button) {
+  ASSERT_NE(button, nullptr);
+  const QPoint c = button->rect().center();
+  QEnterEvent enter(c, c, button->mapToGlobal(c));
+  QApplication::sendEvent(button, &enter);
+  QTest::mouseClick(button, Qt::LeftButton, {}, c);
+  QEvent leave(QEvent::Leave);
+  QApplication::sendEvent(button, &leave);
+}
+
+TButtonImage* EditorTest::ModeButton(const QString& key) {
+  TButtonImage* const buttons[9] = {E().ButtonImage13, E().ButtonImage27, E().ButtonImage7,
+                                    E().ButtonImage8,  E().ButtonImage9,  E().ButtonImage12,
+                                    E().ButtonImage10, E().ButtonImage11, E().ButtonImage28};
+  for (int i = 0; i < 9; ++i)
+    if (key == kModeKeys[i]) return buttons[i];
+  ADD_FAILURE() << "no mode " << key.toStdString();
+  return nullptr;
+}
+
+void EditorTest::SwitchMode(const QString& key) { Click(ModeButton(key)); }
+
+TButtonImage* EditorTest::Slot(int n) { return E().ToolSlots().at(n - 1); }
+
+void EditorTest::Move(QPoint p) {
+  if (held_ != Qt::NoButton)
+    QTest::mouseMove(E().Panel1, p);
+  else
+    SendMove(E().Panel1, p);
+}
+
+void EditorTest::Press(QPoint p, Qt::MouseButton button) {
+  held_ |= button;
+  QTest::mousePress(E().Panel1, button, {}, p);
+}
+
+void EditorTest::Release(QPoint p, Qt::MouseButton button) {
+  held_ &= ~Qt::MouseButtons(button);
+  QTest::mouseRelease(E().Panel1, button, {}, p);
+}
+
+QPoint EditorTest::PanelPosOf(QPointF photo) const {
+  const TPointF p = PhotoToPanel(View, float(photo.x()), float(photo.y()));
+  return QPoint(int(std::lround(p.x)) - 9, int(std::lround(p.y)) - 6);
+}
+
+void EditorTest::PointAt(QPointF photo) {
+  const QPoint p = PanelPosOf(photo);
+  Move(p);
+  Move(p);
+}
+
+void EditorTest::ClickCorner(QPointF photo) {
+  PointAt(photo);
+  const QPoint p = PanelPosOf(photo);
+  Press(p);
+  Release(p);
+}
+
+void EditorTest::Stroke(const std::vector<QPointF>& photo) {
+  if (photo.empty()) return;
+  PointAt(photo.front());
+  Press(PanelPosOf(photo.front()));
+  // Each move stamps at the pointer the previous event left, so the last point needs one more.
+  for (const QPointF& q : photo) Move(PanelPosOf(q));
+  Move(PanelPosOf(photo.back()));
+  Release(PanelPosOf(photo.back()));
+}
+
+uint32_t PixelValue(const TBuffor_Rysowania& layer, int x, int y) {
+  uint32_t v;
+  std::memcpy(&v, layer.Pixel(x, y), 4);
+  return v;
+}
+
+uint8_t Alpha(const TBuffor_Rysowania& layer, int x, int y) { return layer.Pixel(x, y)[3]; }
+
+void SetPixelValue(TBuffor_Rysowania& layer, int x, int y, uint32_t value) {
+  std::memcpy(layer.Pixel(x, y), &value, 4);
+}

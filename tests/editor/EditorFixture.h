@@ -1,0 +1,84 @@
+#pragma once
+
+// The main editor as the program starts it (pickers first, then the editor, shown on screen with
+// its drawing panel's GL context), created once per test program. Each test starts from the
+// sample photo in the photo mode with nothing armed, and drives the editor through its buttons
+// and the drawing panel's mouse.
+
+#include <gtest/gtest.h>
+
+#include <QPoint>
+#include <QPointF>
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+#include <deque>
+#include <ostream>
+#include <vector>
+
+#include "MEditor.h"
+
+// Readable failures for texts.
+void PrintTo(const QString& s, std::ostream* os);
+
+struct Rgb {
+  int r = 0, g = 0, b = 0;
+};
+
+// One frame of the drawing panel read back from its framebuffer.
+class PanelFrame {
+ public:
+  Rgb At(int x, int y) const;  // panel pixels, origin top-left
+  Rgb AtPhoto(float x, float y) const;  // photo pixels, through the current view
+
+ private:
+  friend PanelFrame ReadPanel();
+  std::vector<uint8_t> pixels_;
+};
+
+// Draws one frame and reads it back.
+PanelFrame ReadPanel();
+
+class EditorTest : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  TMainEditor& E() { return *MainEditor; }
+
+  // A real click on an image button: the pointer enters it, then press and release.
+  void Click(TButtonImage* button);
+  // Clicks the mode button of a mode key.
+  void SwitchMode(const QString& key);
+  TButtonImage* ModeButton(const QString& key);
+  TButtonImage* Slot(int n);  // tool slot 1 ... 10
+
+  // The drawing panel's mouse, in panel pixels as the panel reports them.
+  void Move(QPoint p);
+  void Press(QPoint p, Qt::MouseButton button = Qt::LeftButton);
+  void Release(QPoint p, Qt::MouseButton button = Qt::LeftButton);
+  // The panel position at which the tools' pointer (9 px right and 6 px below) lies on the given
+  // photo pixel in the current view.
+  QPoint PanelPosOf(QPointF photo) const;
+  // Points the tools at a photo pixel: the first move leaves the pointer there, the second one
+  // places the polygon's moving point, which is taken from the previous pointer.
+  void PointAt(QPointF photo);
+  // A polygon corner by the mouse: point at it, press, release.
+  void ClickCorner(QPointF photo);
+  // A brush stroke through photo points: press at the first, moves through the rest, release.
+  void Stroke(const std::vector<QPointF>& photo);
+
+  // Answers queued for the editor's Yes/No questions (Yes when the queue is empty); what was
+  // asked; the errors shown; the next file the open-photo command gets.
+  std::deque<bool> answers;
+  QStringList questions;
+  QStringList errors;
+  QString nextPhotoFile;
+
+ private:
+  Qt::MouseButtons held_;
+};
+
+uint8_t Alpha(const TBuffor_Rysowania& layer, int x, int y);
+uint32_t PixelValue(const TBuffor_Rysowania& layer, int x, int y);
+void SetPixelValue(TBuffor_Rysowania& layer, int x, int y, uint32_t value);

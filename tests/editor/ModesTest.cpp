@@ -1,0 +1,397 @@
+// The editor's modes and tool panel driven through its buttons: what each mode loads into the
+// tool slots and sets, and what each slot's command does in the photo, marking, painting,
+// tinting and finishing modes.
+
+#include <QTest>
+#include <cstring>
+#include <initializer_list>
+
+#include "Device.h"
+#include "EditorFixture.h"
+#include "PickColor.h"
+#include "zmienne.h"
+
+namespace {
+
+constexpr uint16_t Slots(std::initializer_list<int> numbers) {
+  uint16_t bits = 0;
+  for (int s : numbers) bits |= uint16_t(1u << s);
+  return bits;
+}
+
+enum Target { kUnchanged, kSelection, kPaintArea, kTint };
+
+struct ModeRow {
+  const char* key;
+  uint16_t pictured;  // slots with pictures of their own; the others show the blank pictures
+  Target polygonTarget;
+  Target colorTarget;  // kPaintArea stands for PaintColor, kTint for TintColor
+  int alphaOnly;       // -1: left unchanged
+  int category;
+};
+
+TBuffor_Rysowania* LayerOf(Target t) {
+  switch (t) {
+    case kSelection: return SelectionLayer.get();
+    case kPaintArea: return PaintAreaLayer.get();
+    case kTint: return TintLayer.get();
+    default: return nullptr;
+  }
+}
+
+}  // namespace
+
+using ModesTest = EditorTest;
+
+TEST_F(ModesTest, EachModeLoadsItsToolPanelAndState) {
+  // Visits every mode, each from a different one, and ends where it started.
+  const ModeRow rows[] = {
+      {"ZAZNACZANIE", Slots({1, 2, 3, 4, 5}), kSelection, kUnchanged, 0, -1},
+      {"LAKIEROWANIE", Slots({1, 2, 3, 4, 5, 6, 7, 8, 9}), kPaintArea, kPaintArea, 0, -1},
+      {"NAKLEJKI", Slots({1, 2, 3, 4, 5, 6, 7, 8, 9, 10}), kUnchanged, kUnchanged, -1, 1},
+      {"KONIEC", Slots({1, 2, 3, 5}), kUnchanged, kUnchanged, -1, -1},
+      {"PRZYCIEMNIANIE", Slots({1, 2, 3, 4, 5, 6, 7}), kTint, kTint, 1, -1},
+      {"FELGI", Slots({1, 2, 3, 4, 5, 6, 7, 8}), kUnchanged, kUnchanged, -1, 0},
+      {"NAPISY", Slots({1, 2, 3, 4, 5, 6, 7, 8, 9}), kUnchanged, kUnchanged, -1, 3},
+      {"BREWKI", Slots({1, 2, 3, 4, 5, 6, 7, 8, 9}), kUnchanged, kUnchanged, -1, 2},
+      {"ZDJECIE", Slots({1, 2, 3, 5}), kUnchanged, kUnchanged, -1, -1},
+  };
+  const QImage blank[2] = {LoadBitmapResource("RES_EDITMAIN_TOOL_0"),
+                           LoadBitmapResource("RES_EDITMAIN_TOOL_1")};
+  ASSERT_FALSE(blank[0].isNull());
+  ASSERT_FALSE(blank[1].isNull());
+
+  for (const ModeRow& row : rows) {
+    const QString key = row.key;
+    SCOPED_TRACE(row.key);
+    // Something to release and drop, and sentinels for the state a mode leaves alone.
+    Slot(3)->SetButtonState(true);
+    E().ButtonImage23->SetButtonState(true);
+    E().ButtonImage31->SetButtonState(true);
+    PointerAction = ActionZoom;
+    Polygon.PolygonIdle = false;
+    Polygon.PolygonCount = 3;
+    PolygonTarget = PaintLayer.get();
+    ColorTarget = &DefaultElementColor;
+    const bool alphaBefore = row.alphaOnly != 1;
+    Polygon.PolygonAlphaOnly = alphaBefore;
+    ElementCategory = 7;
+
+    SwitchMode(key);
+
+    EXPECT_EQ(CurrentTool, key);
+    EXPECT_EQ(PointerAction, ActionNone);
+    EXPECT_TRUE(Polygon.PolygonIdle);
+    EXPECT_EQ(Polygon.PolygonCount, 0);
+    for (TButtonImage* b : E().ImageButtons()) EXPECT_FALSE(b->ButtonState()) << b->Caption().toStdString();
+    EXPECT_EQ(PolygonTarget, row.polygonTarget == kUnchanged ? PaintLayer.get()
+                                                             : LayerOf(row.polygonTarget));
+    EXPECT_EQ(ColorTarget, row.colorTarget == kUnchanged   ? &DefaultElementColor
+                           : row.colorTarget == kPaintArea ? &PaintColor
+                                                           : &TintColor);
+    EXPECT_EQ(Polygon.PolygonAlphaOnly, row.alphaOnly == -1 ? alphaBefore : row.alphaOnly == 1);
+    EXPECT_EQ(ElementCategory, row.category);
+
+    for (TImage* slider : {E().Image3, E().Image4, E().Image5, E().Image6})
+      EXPECT_EQ(!slider->isHidden(), key == "LAKIEROWANIE");
+    EXPECT_EQ(E().ButtonImage29->x(), key == "NAKLEJKI" ? 0 : -200);
+
+    for (int n = 1; n <= 10; ++n) {
+      SCOPED_TRACE(n);
+      TButtonImage* b = Slot(n);
+      const QString base = "RES_EDITMAIN_" + key + QString::number(n) + "_TOOLS_";
+      if (row.pictured & (1u << n)) {
+        const QImage off = LoadBitmapResource(base + "OFF");
+        ASSERT_FALSE(off.isNull());
+        EXPECT_EQ(b->PictureOff, off);
+        EXPECT_EQ(b->PictureHover, LoadBitmapResource(base + "HOVER"));
+        // The header has no pressed picture: it shows its plain one.
+        EXPECT_EQ(b->PictureOn, n == 1 ? off : LoadBitmapResource(base + "ON"));
+      } else {
+        EXPECT_EQ(b->PictureOff, blank[n % 2]);
+        EXPECT_EQ(b->PictureHover, blank[n % 2]);
+        EXPECT_EQ(b->PictureOn, blank[n % 2]);
+      }
+      QString hint = LangString("EDITMAIN_" + key + QString::number(n) + "_TOOLS");
+      if (hint.isEmpty()) hint = LangString(QStringLiteral("TOOLS"));
+      EXPECT_EQ(b->toolTip(), hint);
+    }
+    if (key == "NAKLEJKI") {
+      EXPECT_EQ(Slot(10)->PictureOff.size(), QSize(142, 29));
+    }
+  }
+
+  // The current mode's own button reloads nothing but still releases the tools.
+  Slot(4)->SetButtonState(true);
+  PointerAction = ActionPan;
+  SwitchMode("ZDJECIE");
+  EXPECT_EQ(CurrentTool, "ZDJECIE");
+  EXPECT_FALSE(Slot(4)->ButtonState());
+  EXPECT_EQ(PointerAction, ActionNone);
+}
+
+TEST_F(ModesTest, OnlyLeavingTheSelectionModeInvertsThePhotosAlpha) {
+  const int tile = 0;  // (100, 100) lies in tile column 0, row 0
+  SetPixelValue(*SelectionLayer, 100, 100, 0xC8C8C8C8u);  // coverage 200
+
+  SwitchMode("LAKIEROWANIE");
+  SwitchMode("ZAZNACZANIE");
+  EXPECT_EQ(Alpha(*PhotoLayer, 100, 100), 255) << "only leaving the selection mode inverts";
+  SwitchMode("ZAZNACZANIE");
+  EXPECT_EQ(Alpha(*PhotoLayer, 100, 100), 255) << "the same mode is not left";
+  EXPECT_TRUE(PhotoLayer->Opaque[tile]);
+
+  SwitchMode("LAKIEROWANIE");
+  EXPECT_EQ(Alpha(*PhotoLayer, 100, 100), 55);
+  EXPECT_EQ(Alpha(*PhotoLayer, 101, 100), 255);
+  EXPECT_FALSE(PhotoLayer->Opaque[tile]) << "the tile was not uploaded";
+
+  SetPixelValue(*SelectionLayer, 100, 100, 0);
+  for (const char* mode : {"PRZYCIEMNIANIE", "NAKLEJKI", "KONIEC", "ZDJECIE"}) {
+    SwitchMode(mode);
+    EXPECT_EQ(Alpha(*PhotoLayer, 100, 100), 55) << mode;
+  }
+  SwitchMode("ZAZNACZANIE");
+  SwitchMode("ZDJECIE");
+  EXPECT_EQ(Alpha(*PhotoLayer, 100, 100), 255);
+}
+
+TEST_F(ModesTest, WithoutAPhotoOnlyThePhotoModeSwitches) {
+  SwitchMode("PRZYCIEMNIANIE");
+  View.PhotoWidth = View.PhotoHeight = 0;
+  for (const char* mode : {"ZAZNACZANIE", "LAKIEROWANIE", "NAKLEJKI", "NAPISY", "FELGI", "BREWKI",
+                           "KONIEC"}) {
+    Polygon.PolygonIdle = false;
+    Polygon.PolygonCount = 2;
+    Slot(2)->SetButtonState(true);
+    SwitchMode(mode);
+    EXPECT_EQ(CurrentTool, "PRZYCIEMNIANIE") << mode;
+    EXPECT_TRUE(Polygon.PolygonIdle) << mode;
+    EXPECT_EQ(Slot(2)->ButtonState(), true) << "the tool panel stays as it was: " << mode;
+  }
+  // The state of the button's mode is set all the same.
+  PolygonTarget = SelectionLayer.get();
+  ColorTarget = &TintColor;
+  Polygon.PolygonAlphaOnly = true;
+  SwitchMode("LAKIEROWANIE");
+  EXPECT_EQ(PolygonTarget, PaintAreaLayer.get());
+  EXPECT_EQ(ColorTarget, &PaintColor);
+  EXPECT_FALSE(Polygon.PolygonAlphaOnly);
+
+  SwitchMode("ZDJECIE");
+  EXPECT_EQ(CurrentTool, "ZDJECIE");
+  View.PhotoWidth = 1280;
+  View.PhotoHeight = 960;
+}
+
+namespace {
+
+enum Poly { kKept, kDropped, kCleared, kAdding, kRemoving };
+enum Layers { kNone = 0, kSel = 1, kArea = 2, kPaint = 4, kTintCover = 8 };
+
+struct SlotRow {
+  const char* mode;
+  int slot;
+  uint8_t action;
+  bool latched;  // the clicked button stays pressed
+  Poly polygon;  // a polygon with two corners was in progress
+  int cleared;   // layers that lost their work
+  bool limitAfter = true;
+  bool picker = false;
+  bool mirrors = false;
+};
+
+constexpr uint32_t kTintRgb = 0x00123456u;
+constexpr int kMx = 50, kMy = 50;  // where each layer holds some work
+
+}  // namespace
+
+TEST_F(ModesTest, ToolSlotCommandsPerMode) {
+  const SlotRow rows[] = {
+      {"ZDJECIE", 2, ActionNone, false, kKept, kNone},
+      {"ZDJECIE", 3, ActionNone, false, kKept, kNone, true, false, true},
+      {"ZDJECIE", 4, ActionNone, true, kKept, kNone},
+      {"ZDJECIE", 5, ActionNone, false, kKept, kNone},
+      {"ZDJECIE", 6, ActionNone, true, kDropped, kNone},
+      {"ZDJECIE", 9, ActionNone, true, kDropped, kNone},
+      {"ZDJECIE", 10, ActionNone, true, kDropped, kNone},
+
+      {"ZAZNACZANIE", 2, ActionPolygon, true, kAdding, kSel},
+      {"ZAZNACZANIE", 3, ActionPolygon, true, kAdding, kNone},
+      {"ZAZNACZANIE", 4, ActionNone, false, kCleared, kSel},
+      {"ZAZNACZANIE", 5, ActionPolygon, true, kRemoving, kNone},
+      {"ZAZNACZANIE", 6, ActionNone, true, kDropped, kNone},
+      {"ZAZNACZANIE", 8, ActionNone, true, kDropped, kNone},
+
+      {"LAKIEROWANIE", 2, ActionPolygon, true, kAdding, kArea},
+      {"LAKIEROWANIE", 3, ActionPolygon, true, kAdding, kNone},
+      {"LAKIEROWANIE", 4, ActionPaint, true, kKept, kNone},
+      {"LAKIEROWANIE", 5, ActionPolygon, true, kRemoving, kNone},
+      {"LAKIEROWANIE", 6, ActionPaintOpacity, true, kDropped, kNone},
+      {"LAKIEROWANIE", 7, ActionNone, false, kDropped, kNone, true, true},
+      {"LAKIEROWANIE", 8, ActionNone, false, kCleared, kArea | kPaint, false},
+      {"LAKIEROWANIE", 9, ActionErase, true, kDropped, kNone},
+      {"LAKIEROWANIE", 10, ActionNone, true, kDropped, kNone},
+
+      {"PRZYCIEMNIANIE", 2, ActionPolygon, true, kAdding, kTintCover},
+      {"PRZYCIEMNIANIE", 3, ActionPolygon, true, kAdding, kNone},
+      {"PRZYCIEMNIANIE", 4, ActionNone, false, kKept, kNone, true, true},
+      {"PRZYCIEMNIANIE", 5, ActionPolygon, true, kRemoving, kNone},
+      {"PRZYCIEMNIANIE", 6, ActionNone, false, kCleared, kTintCover},
+      {"PRZYCIEMNIANIE", 7, ActionTintOpacity, true, kDropped, kNone},
+      {"PRZYCIEMNIANIE", 8, ActionNone, true, kDropped, kNone},
+
+      {"KONIEC", 2, ActionNone, false, kKept, kNone},
+      {"KONIEC", 3, ActionNone, false, kKept, kNone},
+      {"KONIEC", 4, ActionNone, true, kKept, kNone},
+      {"KONIEC", 5, ActionNone, false, kKept, kNone},
+      {"KONIEC", 7, ActionNone, true, kDropped, kNone},
+  };
+  for (const SlotRow& row : rows) {
+    SCOPED_TRACE(std::string(row.mode) + " slot " + std::to_string(row.slot));
+    SwitchMode(row.mode);
+    TintColor.Color = kTintRgb;
+    SetPixelValue(*SelectionLayer, kMx, kMy, 0xFFFFFFFFu);
+    SetPixelValue(*PaintAreaLayer, kMx, kMy, 0xFFFFFFFFu);
+    SetPixelValue(*PaintLayer, kMx, kMy, 0xFF0000FFu);
+    SetPixelValue(*TintLayer, kMx, kMy, 0xFF000000u | kTintRgb);
+    Polygon.PaintLimitedToArea = true;
+    Polygon.PolygonIdle = false;
+    Polygon.PolygonCount = 2;
+    Polygon.PolygonSubtract = row.polygon != kRemoving;
+    Polygon.PolygonMask[1000] = 255;
+    PointerAction = ActionPolygon;
+    E().ButtonImage24->SetButtonState(true);  // another latched tool
+
+    Click(Slot(row.slot));
+
+    EXPECT_EQ(PointerAction, row.action);
+    EXPECT_EQ(Slot(row.slot)->ButtonState(), row.latched);
+    EXPECT_FALSE(E().ButtonImage24->ButtonState());
+    const bool on = row.polygon == kKept || row.polygon == kAdding || row.polygon == kRemoving;
+    EXPECT_EQ(Polygon.PolygonIdle, !on);
+    EXPECT_EQ(Polygon.PolygonCount, on ? 2 : 0);
+    EXPECT_EQ(Polygon.PolygonMask[1000], row.polygon == kCleared ? 0 : 255);
+    if (row.polygon == kAdding || row.polygon == kRemoving) {
+      EXPECT_EQ(Polygon.PolygonSubtract, row.polygon == kRemoving);
+    }
+    EXPECT_EQ(Polygon.PaintLimitedToArea, row.limitAfter);
+
+    const int x = row.mirrors ? View.PhotoWidth - 1 - kMx : kMx;
+    EXPECT_EQ(PixelValue(*SelectionLayer, x, kMy), row.cleared & kSel ? 0 : 0xFFFFFFFFu);
+    EXPECT_EQ(PixelValue(*PaintAreaLayer, x, kMy), row.cleared & kArea ? 0 : 0xFFFFFFFFu);
+    EXPECT_EQ(PixelValue(*PaintLayer, x, kMy), row.cleared & kPaint ? 0 : 0xFF0000FFu);
+    EXPECT_EQ(PixelValue(*TintLayer, x, kMy),
+              row.cleared & kTintCover ? kTintRgb : 0xFF000000u | kTintRgb);
+    if (row.mirrors) {
+      EXPECT_EQ(PixelValue(*SelectionLayer, kMx, kMy), 0u);
+    }
+
+    EXPECT_EQ(ColorChooser->isVisible(), row.picker);
+    EXPECT_EQ(E().isEnabled(), !row.picker);
+    if (row.picker) {
+      EXPECT_EQ(ColorTarget, row.slot == 7 ? &PaintColor : &TintColor);
+      // Closing the chooser gives the window tint the colour now in its record.
+      TintColor.Color = 0x00654321u;
+      Click(ColorChooser->ButtonImage2);
+      EXPECT_TRUE(E().isEnabled());
+      EXPECT_FALSE(ColorChooser->isVisible());
+      EXPECT_EQ(PixelValue(*TintLayer, kMx, kMy),
+                row.slot == 4 ? 0xFF654321u : 0xFF000000u | kTintRgb);
+    }
+    if (row.mirrors) E().MirrorPicture();
+    SetPixelValue(*SelectionLayer, kMx, kMy, 0);
+  }
+}
+
+TEST_F(ModesTest, SecondClickOnNewSelectionSwitchesThePolygonOff) {
+  SwitchMode("ZAZNACZANIE");
+  Click(Slot(2));
+  ASSERT_EQ(PointerAction, ActionPolygon);
+  ClickCorner({200, 200});
+  ClickCorner({400, 200});
+  ASSERT_EQ(Polygon.PolygonCount, 2);
+  SetPixelValue(*SelectionLayer, 300, 300, 0xFFFFFFFFu);
+
+  Click(Slot(2));
+  EXPECT_FALSE(Slot(2)->ButtonState());
+  EXPECT_EQ(PointerAction, ActionNone);
+  EXPECT_TRUE(Polygon.PolygonIdle);
+  EXPECT_EQ(Polygon.PolygonCount, 0);
+  EXPECT_EQ(PixelValue(*SelectionLayer, 300, 300), 0xFFFFFFFFu) << "the layer is not touched";
+}
+
+TEST_F(ModesTest, OpacityDragsFollowThePointerAndClamp) {
+  struct Row {
+    const char* mode;
+    int slot;
+    float* opacity;
+    float expected[4];  // after dragging up 40, down 200, down 400, up 100 pixels
+  };
+  const Row rows[] = {{"LAKIEROWANIE", 6, &PaintOpacity, {1.0f, 0.5f, 0.0f, 0.25f}},
+                      {"PRZYCIEMNIANIE", 7, &TintOpacity, {0.8f, 0.3f, 0.0f, 0.25f}}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.mode);
+    SwitchMode(row.mode);
+    Click(Slot(row.slot));
+    QPoint p(400, 300);
+    Move(p);
+    Move(p + QPoint(0, 10));  // without a button held nothing changes
+    EXPECT_FLOAT_EQ(*row.opacity, row.mode == std::string("LAKIEROWANIE") ? 1.0f : 0.7f);
+    p += QPoint(0, 10);
+    Press(p);
+    const int steps[4] = {-40, 200, 400, -100};
+    for (int i = 0; i < 4; ++i) {
+      p += QPoint(7, steps[i]);
+      Move(p);
+      EXPECT_NEAR(*row.opacity, row.expected[i], 1e-5) << "step " << i;
+    }
+    Release(p);
+  }
+}
+
+TEST_F(ModesTest, MirroringTwiceRestoresLayersAndElements) {
+  const int w = View.PhotoWidth, h = View.PhotoHeight;
+  TBuffor_Rysowania* layers[5] = {PhotoLayer.get(), SelectionLayer.get(), TintLayer.get(),
+                                  PaintAreaLayer.get(), PaintLayer.get()};
+  for (int i = 0; i < 5; ++i) SetPixelValue(*layers[i], 10 + i, 20, 0x80402010u + i);
+  auto snapshot = [&] {
+    std::vector<uint8_t> all;
+    for (TBuffor_Rysowania* l : layers)
+      for (int y = 0; y < h; ++y) all.insert(all.end(), l->Pixel(0, y), l->Pixel(w, y));
+    return all;
+  };
+  const std::vector<uint8_t> before = snapshot();
+  // A sticker and an inscription, both as the quads the element tools leave.
+  auto quad = [](float left, float right) {
+    QuadCorners q{};
+    const float xs[4] = {left, right, right, left};
+    for (int k = 0; k < 4; ++k) {
+      q.c[k].x = xs[k];
+      q.c[k].y = 100.0f + 50 * (k / 2);
+    }
+    return q;
+  };
+  Elements.assign(2, TPlacedElement{});
+  Elements[0].Present = Elements[1].Present = 1;
+  Elements[0].Category = 1;
+  Elements[1].Category = 3;
+  Elements[0].Corners = Elements[1].Corners = quad(100, 300);
+  LastElementIndex = 1;
+
+  Click(Slot(3));
+  for (int i = 0; i < 5; ++i)
+    EXPECT_EQ(PixelValue(*layers[i], w - 1 - (10 + i), 20), 0x80402010u + i) << "layer " << i;
+  EXPECT_FLOAT_EQ(Elements[0].Corners.c[0].x, w - 100.0f);  // the picture turns over
+  EXPECT_FLOAT_EQ(Elements[0].Corners.c[1].x, w - 300.0f);
+  EXPECT_FLOAT_EQ(Elements[1].Corners.c[0].x, w - 300.0f);  // the text still reads left to right
+  EXPECT_FLOAT_EQ(Elements[1].Corners.c[1].x, w - 100.0f);
+  EXPECT_FALSE(Slot(3)->ButtonState());
+
+  Click(Slot(3));
+  EXPECT_TRUE(snapshot() == before);
+  for (const TPlacedElement& e : Elements)
+    for (int k = 0; k < 4; ++k) EXPECT_FLOAT_EQ(e.Corners.c[k].x, quad(100, 300).c[k].x);
+  Elements.clear();
+  LastElementIndex = -1;
+}

@@ -1,0 +1,166 @@
+// Whole edits driven like a user: the mouse on the drawing panel and clicks on the editor's
+// buttons, checked on the panel's own frame.
+
+#include <QDir>
+#include <QImage>
+#include <QPainter>
+#include <QProcessEnvironment>
+#include <iostream>
+#include <vector>
+
+#include "Device.h"
+#include "EditorFixture.h"
+#include "PickColor.h"
+#include "zmienne.h"
+
+namespace {
+
+constexpr uint32_t kRed = 0x000000FFu;  // red in the low byte
+
+}  // namespace
+
+class SessionTest : public EditorTest {
+ protected:
+  // Places the corners with clicks, then releases a little off the first corner, which asks
+  // whether to close.
+  void MarkPolygon(const std::vector<QPointF>& corners) {
+    for (const QPointF& c : corners) ClickCorner(c);
+    ClickCorner(corners.front() + QPointF(3, 2));
+  }
+
+  // Opens the colour chooser from the mode's colour slot and closes it with OK; the colour
+  // itself is then written into the record the chooser edits.
+  void ChooseColor(int slot, uint32_t color) {
+    Click(Slot(slot));
+    ASSERT_TRUE(ColorChooser->isVisible());
+    ASSERT_FALSE(E().isEnabled());
+    Click(ColorChooser->ButtonImage1);
+    ASSERT_TRUE(E().isEnabled());
+    ASSERT_NE(ColorTarget, nullptr);
+    ColorTarget->Color = color;
+  }
+
+  // Brush dabs along rows covering a box of the photo.
+  void PaintBox(QRectF box, double step) {
+    for (double y = box.top(); y <= box.bottom(); y += step) {
+      std::vector<QPointF> row;
+      for (double x = box.left(); x <= box.right(); x += step) row.emplace_back(x, y);
+      Stroke(row);
+    }
+  }
+};
+
+TEST_F(SessionTest, MarkedRegionTakesThePaintAndTheRestKeepsThePhoto) {
+  // A panel of the front door, marked as the body.
+  const std::vector<QPointF> door = {{470, 430}, {690, 430}, {690, 570}, {470, 570}};
+  SwitchMode("ZAZNACZANIE");
+  Click(Slot(2));
+  answers = {true};
+  MarkPolygon(door);
+  ASSERT_EQ(questions.size(), 1);
+  EXPECT_EQ(questions[0], LangString("ZakonczycEdycjeZaznaczenia"));
+  EXPECT_EQ(Polygon.PolygonCount, 0);
+  EXPECT_EQ(PointerAction, ActionPolygon) << "the tool stays on for the next polygon";
+  // The softening's truncating average settles one below full inside a marked area.
+  EXPECT_GE(Alpha(*SelectionLayer, 580, 500), 254);
+  EXPECT_EQ(Alpha(*SelectionLayer, 300, 780), 0);
+  const int edge = Alpha(*SelectionLayer, 470, 500);
+  EXPECT_GT(edge, 0);
+  EXPECT_LT(edge, 255) << "the border is softened";
+
+  SwitchMode("LAKIEROWANIE");
+  EXPECT_LE(Alpha(*PhotoLayer, 580, 500), 1);
+  EXPECT_EQ(Alpha(*PhotoLayer, 300, 780), 255);
+  ChooseColor(7, kRed);
+  EXPECT_EQ(PaintColor.Color, kRed);
+  Click(Slot(4));
+  ASSERT_EQ(PointerAction, ActionPaint);
+  Stroke({{560, 480}, {580, 500}, {600, 520}});  // inside the door panel
+  Stroke({{300, 780}, {340, 780}});              // on the tarmac, outside the body
+  ASSERT_EQ(Alpha(*PaintLayer, 580, 500), 255);
+  ASSERT_GT(Alpha(*PaintLayer, 320, 780), 200) << "paint was laid outside as well";
+
+  const PanelFrame frame = ReadPanel();
+  for (QPointF p : {QPointF(580, 500), QPointF(565, 490), QPointF(600, 515)}) {
+    const Rgb shown = frame.AtPhoto(p.x(), p.y());
+    const uint8_t* photo = PhotoLayer->Pixel(int(p.x()), int(p.y()));
+    const int grey = (photo[0] + photo[1] + photo[2]) / 3;
+    SCOPED_TRACE(testing::Message() << "inside at " << p.x() << "," << p.y() << " grey " << grey);
+    // The photo's brightness shifted towards red: red up by 127, green and blue down by 128.
+    EXPECT_NEAR(shown.r, std::min(255, grey + 127), 6);
+    EXPECT_NEAR(shown.g, std::max(0, grey - 128), 6);
+    EXPECT_NEAR(shown.b, std::max(0, grey - 128), 6);
+  }
+  for (QPointF p : {QPointF(320, 780), QPointF(300, 770), QPointF(580, 700), QPointF(900, 200)}) {
+    const Rgb shown = frame.AtPhoto(p.x(), p.y());
+    const uint8_t* photo = PhotoLayer->Pixel(int(p.x()), int(p.y()));
+    SCOPED_TRACE(testing::Message() << "outside at " << p.x() << "," << p.y());
+    EXPECT_NEAR(shown.r, photo[0], 8);
+    EXPECT_NEAR(shown.g, photo[1], 8);
+    EXPECT_NEAR(shown.b, photo[2], 8);
+    EXPECT_LT(std::abs(shown.r - shown.g), 30) << "no red cast";
+  }
+}
+
+namespace {
+
+// The sample car read off its photo (photo pixels): the body's silhouette clockwise from the top
+// of the tailgate, wheels left out, and the glass.
+const std::vector<QPointF> kBody = {
+    {163, 405},  {175, 378},  {200, 345},  {228, 318},  {260, 300},  {300, 291},  {360, 286},
+    {430, 285},  {500, 286},  {545, 289},  {620, 291},  {690, 295},  {718, 301},  {760, 324},
+    {800, 353},  {832, 378},  {860, 400},  {910, 412},  {960, 420},  {1010, 427}, {1060, 435},
+    {1110, 445}, {1140, 455}, {1160, 467}, {1170, 485}, {1175, 515}, {1175, 545}, {1172, 570},
+    {1165, 590}, {1120, 605}, {1080, 615}, {1010, 625}, {960, 630},  {920, 630},  {910, 605},
+    {905, 570},  {890, 540},  {870, 520},  {840, 507},  {810, 504},  {780, 507},  {755, 520},
+    {735, 545},  {725, 570},  {725, 605},  {715, 608},  {600, 596},  {440, 588},  {320, 577},
+    {317, 540},  {305, 505},  {280, 475},  {240, 470},  {195, 500},  {188, 530},  {170, 547},
+    {162, 530},  {158, 480}};
+const std::vector<QPointF> kSideWindows = {
+    {195, 378}, {215, 345}, {240, 318}, {262, 309}, {445, 308}, {530, 313},
+    {552, 330}, {577, 356}, {603, 383}, {628, 412}, {620, 417}, {440, 402}};
+const std::vector<QPointF> kWindscreen = {
+    {556, 304}, {715, 302}, {760, 325}, {800, 355}, {830, 380}, {866, 404},
+    {735, 420}, {718, 432}, {690, 418}, {645, 385}, {600, 348}};
+
+}  // namespace
+
+// Restyles the sample car and saves a picture of the editor: run it on its own with
+// --gtest_also_run_disabled_tests; CARSTYLER_SESSION_PNG names the file (default: the temporary
+// folder's carstyler-session.png).
+TEST_F(SessionTest, DISABLED_RestyledSampleCarScreenshot) {
+  SwitchMode("ZAZNACZANIE");
+  Click(Slot(2));
+  MarkPolygon(kBody);
+  Click(Slot(5));  // the glass is not body
+  MarkPolygon(kSideWindows);
+  MarkPolygon(kWindscreen);
+  ASSERT_EQ(questions.size(), 3);
+
+  SwitchMode("LAKIEROWANIE");
+  ChooseColor(7, 0x00000096u);  // a deep red: (150, 0, 0)
+  Click(Slot(4));
+  PaintBox(QRectF(150, 280, 1040, 370), 36);
+
+  SwitchMode("PRZYCIEMNIANIE");
+  ChooseColor(4, 0x000A0C10u);
+  Click(Slot(2));  // the new tint takes the chosen colour
+  MarkPolygon(kSideWindows);
+  MarkPolygon(kWindscreen);
+  ASSERT_EQ(questions.size(), 5);
+  SwitchMode("ZDJECIE");
+
+  const PanelFrame frame = ReadPanel();
+  QImage panel(TViewState::kPanelWidth, TViewState::kPanelHeight, QImage::Format_RGB888);
+  for (int y = 0; y < panel.height(); ++y)
+    for (int x = 0; x < panel.width(); ++x) {
+      const Rgb c = frame.At(x, y);
+      panel.setPixelColor(x, y, QColor(c.r, c.g, c.b));
+    }
+  QImage shot = E().grab().toImage().convertToFormat(QImage::Format_RGB888);
+  QPainter(&shot).drawImage(E().Panel1->pos(), panel);
+  QString path = QProcessEnvironment::systemEnvironment().value("CARSTYLER_SESSION_PNG");
+  if (path.isEmpty()) path = QDir::temp().filePath("carstyler-session.png");
+  ASSERT_TRUE(shot.save(path)) << path.toStdString();
+  std::cout << "screenshot: " << path.toStdString() << std::endl;
+}

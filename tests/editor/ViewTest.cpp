@@ -1,0 +1,271 @@
+// The view tools on the drawing panel (zoom and pan drags, 1:1, the right button) and opening a
+// user's photo through the photo mode's tool slots.
+
+#include <QBuffer>
+#include <QFile>
+#include <QImage>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <cmath>
+#include <functional>
+
+#include "EditorFixture.h"
+#include "zmienne.h"
+
+namespace {
+
+int Range(int photoSize, float scale, int panel) {
+  return std::max(0, int(std::trunc(double(photoSize) * scale)) - panel);
+}
+
+void ExpectNear(Rgb got, Rgb want, int tolerance, const char* where) {
+  EXPECT_NEAR(got.r, want.r, tolerance) << where;
+  EXPECT_NEAR(got.g, want.g, tolerance) << where;
+  EXPECT_NEAR(got.b, want.b, tolerance) << where;
+}
+
+Rgb LayerRgb(const TBuffor_Rysowania& l, int x, int y) {
+  const uint8_t* p = l.Pixel(x, y);
+  return {p[0], p[1], p[2]};
+}
+
+}  // namespace
+
+using ViewTest = EditorTest;
+
+TEST_F(ViewTest, ZoomDragDownEnlargesAndUpShrinksToTheFit) {
+  SwitchMode("ZAZNACZANIE");
+  Click(Slot(3));
+  ASSERT_FALSE(Polygon.PolygonIdle);
+  Click(E().ButtonImage23);
+  EXPECT_TRUE(E().ButtonImage23->ButtonState());
+  EXPECT_FALSE(Slot(3)->ButtonState());
+  EXPECT_EQ(PointerAction, ActionZoom);
+  EXPECT_TRUE(Polygon.PolygonIdle) << "choosing the zoom drops the polygon";
+
+  const float fit = View.FitScale;
+  ASSERT_NEAR(fit, 601.0f / 960.0f, 1e-6);
+  QPoint p(400, 300);
+  Move(p);
+  Press(p);
+  Move(p += QPoint(3, 10));  // 0.02 of scale per 5 pixels
+  EXPECT_NEAR(View.ViewScale, fit + 0.04f, 1e-5);
+  Move(p += QPoint(0, 50));
+  const float zoomed = View.ViewScale;
+  EXPECT_NEAR(zoomed, fit + 0.24f, 1e-5);
+  EXPECT_EQ(View.ScrollRangeX, Range(1280, zoomed, 847));
+  EXPECT_EQ(View.ScrollRangeY, Range(960, zoomed, 601));
+  EXPECT_GT(View.ScrollRangeX, 0);
+  EXPECT_EQ(View.ScrollX, 0) << "zooming from the fit shows the top-left part";
+
+  Move(p += QPoint(0, -20));
+  EXPECT_NEAR(View.ViewScale, zoomed - 0.08f, 1e-5);
+  Move(p += QPoint(0, -200));
+  EXPECT_FLOAT_EQ(View.ViewScale, fit) << "never below the fit";
+  EXPECT_EQ(View.ScrollRangeX, 0);
+  EXPECT_EQ(View.ScrollRangeY, 0);
+  Release(p);
+  Move(p += QPoint(0, 100));
+  EXPECT_FLOAT_EQ(View.ViewScale, fit) << "a move without a button held does not zoom";
+}
+
+TEST_F(ViewTest, OneToOneThenPanDragFollowsThePointerWithinTheRanges) {
+  Click(E().ButtonImage30);
+  EXPECT_FLOAT_EQ(View.ViewScale, 1.0f);
+  EXPECT_EQ(View.ScrollRangeX, 1280 - 847);
+  EXPECT_EQ(View.ScrollRangeY, 960 - 601);
+  EXPECT_FALSE(E().ButtonImage30->ButtonState());
+
+  Click(E().ButtonImage24);
+  EXPECT_TRUE(E().ButtonImage24->ButtonState());
+  EXPECT_EQ(PointerAction, ActionPan);
+  struct Step {
+    QPoint to;
+    int scrollX, scrollY;
+  };
+  const Step steps[] = {
+      {{400, 300}, 100, 0},     // the picture follows the pointer to the left
+      {{300, 250}, 200, 50},    //
+      {{900, 250}, 0, 50},      // stops at the left end
+      {{900, -2000}, 0, 359},   // and at the bottom end
+      {{-100, -2000}, 433, 359},
+      {{-50, -1990}, 383, 349},
+  };
+  QPoint p(500, 300);
+  Move(p);
+  Press(p);
+  for (const Step& s : steps) {
+    Move(s.to);
+    EXPECT_EQ(View.ScrollX, s.scrollX) << s.to.x() << "," << s.to.y();
+    EXPECT_EQ(View.ScrollY, s.scrollY) << s.to.x() << "," << s.to.y();
+  }
+  Release(steps[5].to);
+
+  // The frame shows the photo from the scroll position, one pixel per pixel.
+  const PanelFrame f = ReadPanel();
+  EXPECT_FLOAT_EQ(View.CentreX, 0);
+  for (QPoint q : {QPoint(5, 5), QPoint(400, 300), QPoint(840, 595)})
+    ExpectNear(f.At(q.x(), q.y()), LayerRgb(*PhotoLayer, q.x() + 383, q.y() + 349), 2,
+               "panel pixel");
+}
+
+TEST_F(ViewTest, RightButtonSwitchesEveryToolOff) {
+  struct Row {
+    const char* tool;
+    std::function<void()> arm;
+  };
+  const Row rows[] = {
+      {"zoom", [&] { Click(E().ButtonImage23); }},
+      {"pan", [&] { Click(E().ButtonImage24); }},
+      {"polygon",
+       [&] {
+         SwitchMode("ZAZNACZANIE");
+         Click(Slot(2));
+         ClickCorner({300, 300});
+         ClickCorner({500, 300});
+       }},
+      {"brush",
+       [&] {
+         SwitchMode("LAKIEROWANIE");
+         Click(Slot(4));
+       }},
+      {"tint opacity",
+       [&] {
+         SwitchMode("PRZYCIEMNIANIE");
+         Click(Slot(7));
+       }},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.tool);
+    row.arm();
+    ASSERT_NE(PointerAction, ActionNone);
+    const QPointF at(640, 700);
+    PointAt(at);
+    const QPoint p = PanelPosOf(at);
+    Press(p, Qt::RightButton);
+    Move(p + QPoint(0, 40));
+    Release(p + QPoint(0, 40), Qt::RightButton);
+    EXPECT_EQ(PointerAction, ActionNone);
+    EXPECT_TRUE(Polygon.PolygonIdle);
+    EXPECT_EQ(Polygon.PolygonCount, 0);
+    for (TButtonImage* b : E().ImageButtons()) EXPECT_FALSE(b->ButtonState());
+    EXPECT_EQ(Alpha(*PaintLayer, 640, 700), 0) << "nothing is painted";
+    EXPECT_FLOAT_EQ(TintOpacity, 0.7f);
+    EXPECT_FLOAT_EQ(View.ViewScale, View.FitScale);
+  }
+}
+
+class OpenPhotoTest : public EditorTest {
+ protected:
+  void SetUp() override {
+    EditorTest::SetUp();
+    ASSERT_TRUE(dir_.isValid());
+  }
+  QString Path(const QString& name) const { return dir_.filePath(name); }
+
+  // Work on the current photo that opening another one must keep or reset.
+  void SetSomeWork() {
+    SetPixelValue(*SelectionLayer, 60, 70, 0xFFFFFFFFu);
+    SetPixelValue(*PaintLayer, 60, 70, 0xFF0000FFu);
+    TintColor.Color = 0x00102030u;
+    PaintColor.Color = 0x000000FFu;
+    Elements.assign(1, TPlacedElement{});
+    Elements[0].Present = 1;
+    LastElementIndex = 0;
+  }
+
+  QTemporaryDir dir_;
+};
+
+TEST_F(OpenPhotoTest, UserPhotoLargerThanTheLayersIsHalvedAndFitted) {
+  // Red left half, blue right half; 4097 wide, so one halving takes it to 2048.
+  QImage big(4097, 100, QImage::Format_RGB888);
+  for (int x = 0; x < big.width(); ++x)
+    for (int y = 0; y < big.height(); ++y)
+      big.setPixelColor(x, y, x < 2048 ? QColor(220, 30, 30) : QColor(30, 30, 220));
+  ASSERT_TRUE(big.save(Path("big.jpg"), "JPG", 95));
+  const Rgb red{220, 30, 30}, blue{30, 30, 220};
+
+  for (bool mirror : {false, true}) {
+    SCOPED_TRACE(mirror ? "opened mirrored (slot 5)" : "opened (slot 2)");
+    SetSomeWork();
+    nextPhotoFile = Path("big.jpg");
+    Click(Slot(mirror ? 5 : 2));
+    EXPECT_TRUE(errors.isEmpty());
+    EXPECT_FALSE(Slot(mirror ? 5 : 2)->ButtonState());
+    EXPECT_EQ(View.PhotoWidth, 2048);
+    EXPECT_EQ(View.PhotoHeight, 50);
+    EXPECT_FLOAT_EQ(View.ViewScale, 847.0f / 2048.0f);
+    EXPECT_FLOAT_EQ(View.FitScale, View.ViewScale);
+    EXPECT_EQ(View.ScrollRangeX, 0);
+    EXPECT_EQ(View.ScrollRangeY, 0);
+    ExpectNear(LayerRgb(*PhotoLayer, 500, 25), mirror ? blue : red, 12, "photo left");
+    ExpectNear(LayerRgb(*PhotoLayer, 1500, 25), mirror ? red : blue, 12, "photo right");
+    EXPECT_EQ(Alpha(*PhotoLayer, 1500, 25), 255);
+    EXPECT_EQ(PixelValue(*SelectionLayer, 60, 70), 0u);
+    EXPECT_EQ(Alpha(*PaintLayer, 60, 70), 0);
+    EXPECT_EQ(TintColor.Color, DefaultLayerColor.Color);
+    EXPECT_EQ(PaintColor.Color, DefaultLayerColor.Color);
+    EXPECT_EQ(LastElementIndex, -1);
+
+    // On screen: the strip is centred vertically in the panel.
+    const PanelFrame f = ReadPanel();
+    EXPECT_NEAR(View.CentreY, (601 - 50 * View.ViewScale) / 2, 1e-3);
+    ExpectNear(f.AtPhoto(500, 25), mirror ? blue : red, 12, "panel left");
+    ExpectNear(f.AtPhoto(1500, 25), mirror ? red : blue, 12, "panel right");
+  }
+}
+
+TEST_F(OpenPhotoTest, RefusedFileIsReportedAndThePhotoAndWorkStay) {
+  QImage small(64, 64, QImage::Format_RGB888);
+  small.fill(QColor(10, 200, 10));
+  QByteArray jpeg;
+  QBuffer buffer(&jpeg);
+  buffer.open(QIODevice::WriteOnly);
+  ASSERT_TRUE(small.save(&buffer, "JPG"));
+  QByteArray garbage("\xFF\xD8\xFF\xE0", 4);
+  for (int i = 0; i < 3000; ++i) garbage.append(char((i * 73 + 11) & 0xFF));
+
+  struct Row {
+    const char* name;
+    QByteArray content;
+    bool create;
+  };
+  const Row rows[] = {
+      {"corrupt.jpg", garbage, true},
+      {"cut.jpg", jpeg.left(jpeg.size() / 2), true},
+      {"empty.bmp", QByteArray(), true},
+      {"notes.bmp", QByteArray("not a picture"), true},
+      {"missing.jpg", QByteArray(), false},
+  };
+  View.ZoomStep = 5;  // some zoom that a refused file must not undo
+  E().Button1Click();
+  const float scale = View.ViewScale;
+  ASSERT_GT(scale, View.FitScale);
+  SetSomeWork();
+  const uint32_t photoPixel = PixelValue(*PhotoLayer, 640, 480);
+
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    errors.clear();
+    if (row.create) {
+      QFile f(Path(row.name));
+      ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+      f.write(row.content);
+    }
+    nextPhotoFile = Path(row.name);
+    Click(Slot(2));
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_TRUE(errors[0].contains(row.name)) << errors[0].toStdString();
+    EXPECT_EQ(View.PhotoWidth, 1280);
+    EXPECT_EQ(View.PhotoHeight, 960);
+    EXPECT_FLOAT_EQ(View.ViewScale, scale);
+    EXPECT_EQ(PixelValue(*PhotoLayer, 640, 480), photoPixel);
+    EXPECT_EQ(PixelValue(*SelectionLayer, 60, 70), 0xFFFFFFFFu);
+    EXPECT_EQ(PixelValue(*PaintLayer, 60, 70), 0xFF0000FFu);
+    EXPECT_EQ(TintColor.Color, 0x00102030u);
+    EXPECT_EQ(LastElementIndex, 0);
+  }
+  Elements.clear();
+  LastElementIndex = -1;
+}
