@@ -14,12 +14,14 @@ TPickerWindow::TPickerWindow(int width, int height, const QString& prefix,
   Image1 = new TImage(this);
   Image1->setGeometry(0, 0, width, height);
   Image1->SetPicture(LoadBitmapResource(background));
-  Image1->OnMouseDown = [this](TImage*, Qt::MouseButtons b, QPoint p) {
-    dragging_ = b & Qt::LeftButton;
+  // Any button drags the window; a second press during a drag keeps the first grip point.
+  Image1->OnMouseDown = [this](TImage*, Qt::MouseButtons, QPoint p) {
+    if (dragging_) return;
+    dragging_ = true;
     dragStart_ = p;
   };
-  Image1->OnMouseMove = [this](TImage*, Qt::MouseButtons b, QPoint p) {
-    if (dragging_ && (b & Qt::LeftButton)) move(pos() + p - dragStart_);
+  Image1->OnMouseMove = [this](TImage*, Qt::MouseButtons, QPoint p) {
+    if (dragging_) move(pos() + p - dragStart_);
   };
   Image1->OnMouseUp = [this](TImage*, Qt::MouseButtons, QPoint) { dragging_ = false; };
 

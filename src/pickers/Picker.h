@@ -16,9 +16,10 @@ class TPickerWindow : public QWidget {
   TPickerWindow(int width, int height, const QString& prefix, const QString& background,
                 QRect okGeometry, QRect cancelGeometry);
 
+  // Centred on the screen the first time, where it was left afterwards.
   void ShowCentredOnce();
   // Loads the record being edited into the window before it is shown.
-  virtual void LoadSettings() {}  // centred on the screen the first time, where it was left afterwards
+  virtual void LoadSettings() {}
 
   TImage* Image1;  // background
   TButtonImage* ButtonImage1;  // "OK"
