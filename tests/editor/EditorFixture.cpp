@@ -54,7 +54,9 @@ void SendMove(QWidget* w, QPoint p) {
 
 }  // namespace
 
-void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+void PrintTo(const QString& s, std::ostream* os) {
+  *os << '"' << s.toStdString() << '"';
+}
 
 Rgb PanelFrame::At(int x, int y) const {
   const int w = TViewState::kPanelWidth, h = TViewState::kPanelHeight;
@@ -136,9 +138,13 @@ TButtonImage* EditorTest::ModeButton(const QString& key) {
   return nullptr;
 }
 
-void EditorTest::SwitchMode(const QString& key) { Click(ModeButton(key)); }
+void EditorTest::SwitchMode(const QString& key) {
+  Click(ModeButton(key));
+}
 
-TButtonImage* EditorTest::Slot(int n) { return E().ToolSlots().at(n - 1); }
+TButtonImage* EditorTest::Slot(int n) {
+  return E().ToolSlots().at(n - 1);
+}
 
 void EditorTest::Move(QPoint p) {
   if (held_ != Qt::NoButton)
@@ -191,7 +197,9 @@ uint32_t PixelValue(const TBuffor_Rysowania& layer, int x, int y) {
   return v;
 }
 
-uint8_t Alpha(const TBuffor_Rysowania& layer, int x, int y) { return layer.Pixel(x, y)[3]; }
+uint8_t Alpha(const TBuffor_Rysowania& layer, int x, int y) {
+  return layer.Pixel(x, y)[3];
+}
 
 void SetPixelValue(TBuffor_Rysowania& layer, int x, int y, uint32_t value) {
   std::memcpy(layer.Pixel(x, y), &value, 4);

@@ -28,7 +28,7 @@ struct Rgb {
 // One frame of the drawing panel read back from its framebuffer.
 class PanelFrame {
  public:
-  Rgb At(int x, int y) const;  // panel pixels, origin top-left
+  Rgb At(int x, int y) const;           // panel pixels, origin top-left
   Rgb AtPhoto(float x, float y) const;  // photo pixels, through the current view
 
  private:

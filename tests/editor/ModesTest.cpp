@@ -32,10 +32,14 @@ struct ModeRow {
 
 TBuffor_Rysowania* LayerOf(Target t) {
   switch (t) {
-    case kSelection: return SelectionLayer.get();
-    case kPaintArea: return PaintAreaLayer.get();
-    case kTint: return TintLayer.get();
-    default: return nullptr;
+    case kSelection:
+      return SelectionLayer.get();
+    case kPaintArea:
+      return PaintAreaLayer.get();
+    case kTint:
+      return TintLayer.get();
+    default:
+      return nullptr;
   }
 }
 
@@ -83,9 +87,10 @@ TEST_F(ModesTest, EachModeLoadsItsToolPanelAndState) {
     EXPECT_EQ(PointerAction, ActionNone);
     EXPECT_TRUE(Polygon.PolygonIdle);
     EXPECT_EQ(Polygon.PolygonCount, 0);
-    for (TButtonImage* b : E().ImageButtons()) EXPECT_FALSE(b->ButtonState()) << b->Caption().toStdString();
-    EXPECT_EQ(PolygonTarget, row.polygonTarget == kUnchanged ? PaintLayer.get()
-                                                             : LayerOf(row.polygonTarget));
+    for (TButtonImage* b : E().ImageButtons())
+      EXPECT_FALSE(b->ButtonState()) << b->Caption().toStdString();
+    EXPECT_EQ(PolygonTarget,
+              row.polygonTarget == kUnchanged ? PaintLayer.get() : LayerOf(row.polygonTarget));
     EXPECT_EQ(ColorTarget, row.colorTarget == kUnchanged   ? &DefaultElementColor
                            : row.colorTarget == kPaintArea ? &PaintColor
                                                            : &TintColor);
@@ -131,7 +136,7 @@ TEST_F(ModesTest, EachModeLoadsItsToolPanelAndState) {
 }
 
 TEST_F(ModesTest, OnlyLeavingTheSelectionModeInvertsThePhotosAlpha) {
-  const int tile = 0;  // (100, 100) lies in tile column 0, row 0
+  const int tile = 0;                                     // (100, 100) lies in tile column 0, row 0
   SetPixelValue(*SelectionLayer, 100, 100, 0xC8C8C8C8u);  // coverage 200
 
   SwitchMode("LAKIEROWANIE");
@@ -159,8 +164,8 @@ TEST_F(ModesTest, OnlyLeavingTheSelectionModeInvertsThePhotosAlpha) {
 TEST_F(ModesTest, WithoutAPhotoOnlyThePhotoModeSwitches) {
   SwitchMode("PRZYCIEMNIANIE");
   View.PhotoWidth = View.PhotoHeight = 0;
-  for (const char* mode : {"ZAZNACZANIE", "LAKIEROWANIE", "NAKLEJKI", "NAPISY", "FELGI", "BREWKI",
-                           "KONIEC"}) {
+  for (const char* mode :
+       {"ZAZNACZANIE", "LAKIEROWANIE", "NAKLEJKI", "NAPISY", "FELGI", "BREWKI", "KONIEC"}) {
     Polygon.PolygonIdle = false;
     Polygon.PolygonCount = 2;
     Slot(2)->SetButtonState(true);

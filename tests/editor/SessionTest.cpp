@@ -105,23 +105,26 @@ TEST_F(SessionTest, MarkedRegionTakesThePaintAndTheRestKeepsThePhoto) {
 namespace {
 
 // The sample car read off its photo (photo pixels): the body's silhouette clockwise from the top
-// of the tailgate, wheels left out, and the glass.
+// of the tailgate, wheels left out, the glass and the headlight.
 const std::vector<QPointF> kBody = {
     {163, 405},  {175, 378},  {200, 345},  {228, 318},  {260, 300},  {300, 291},  {360, 286},
     {430, 285},  {500, 286},  {545, 289},  {620, 291},  {690, 295},  {718, 301},  {760, 324},
-    {800, 353},  {832, 378},  {860, 400},  {910, 412},  {960, 420},  {1010, 427}, {1060, 435},
-    {1110, 445}, {1140, 455}, {1160, 467}, {1170, 485}, {1175, 515}, {1175, 545}, {1172, 570},
-    {1165, 590}, {1120, 605}, {1080, 615}, {1010, 625}, {960, 630},  {920, 630},  {910, 605},
-    {905, 570},  {890, 540},  {870, 520},  {840, 507},  {810, 504},  {780, 507},  {755, 520},
-    {735, 545},  {725, 570},  {725, 605},  {715, 608},  {600, 596},  {440, 588},  {320, 577},
-    {317, 540},  {305, 505},  {280, 475},  {240, 470},  {195, 500},  {188, 530},  {170, 547},
-    {162, 530},  {158, 480}};
-const std::vector<QPointF> kSideWindows = {
-    {195, 378}, {215, 345}, {240, 318}, {262, 309}, {445, 308}, {530, 313},
-    {552, 330}, {577, 356}, {603, 383}, {628, 412}, {620, 417}, {440, 402}};
-const std::vector<QPointF> kWindscreen = {
-    {556, 304}, {715, 302}, {760, 325}, {800, 355}, {830, 380}, {866, 404},
-    {735, 420}, {718, 432}, {690, 418}, {645, 385}, {600, 348}};
+    {800, 353},  {832, 377},  {850, 373},  {875, 370},  {905, 374},  {909, 390},  {892, 398},
+    {882, 406},  {910, 410},  {960, 417},  {1010, 424}, {1060, 432}, {1112, 441}, {1145, 450},
+    {1166, 462}, {1178, 483}, {1181, 515}, {1180, 545}, {1176, 572}, {1167, 596}, {1130, 612},
+    {1080, 622}, {1010, 632}, {960, 637},  {922, 637},  {913, 605},  {907, 572},  {893, 543},
+    {872, 524},  {841, 511},  {810, 508},  {781, 511},  {758, 524},  {739, 547},  {729, 571},
+    {729, 606},  {715, 612},  {600, 604},  {440, 596},  {322, 586},  {313, 542},  {302, 509},
+    {279, 480},  {241, 474},  {199, 503},  {191, 532},  {172, 552},  {158, 534},  {156, 480}};
+const std::vector<QPointF> kSideWindows = {{195, 378}, {215, 345}, {240, 318}, {262, 309},
+                                           {445, 308}, {530, 313}, {552, 330}, {577, 356},
+                                           {603, 383}, {628, 412}, {620, 417}, {440, 402}};
+const std::vector<QPointF> kWindscreen = {{556, 304}, {715, 302}, {760, 325}, {800, 355},
+                                          {830, 380}, {866, 404}, {735, 420}, {718, 430},
+                                          {695, 412}, {692, 388}, {650, 372}, {600, 345}};
+const std::vector<QPointF> kHeadlight = {{986, 470},  {1000, 462}, {1025, 459}, {1050, 461},
+                                         {1072, 468}, {1077, 480}, {1066, 492}, {1040, 497},
+                                         {1010, 494}, {990, 484}};
 
 }  // namespace
 
@@ -132,10 +135,11 @@ TEST_F(SessionTest, DISABLED_RestyledSampleCarScreenshot) {
   SwitchMode("ZAZNACZANIE");
   Click(Slot(2));
   MarkPolygon(kBody);
-  Click(Slot(5));  // the glass is not body
+  Click(Slot(5));  // the glass and the headlight keep their own colours
   MarkPolygon(kSideWindows);
   MarkPolygon(kWindscreen);
-  ASSERT_EQ(questions.size(), 3);
+  MarkPolygon(kHeadlight);
+  ASSERT_EQ(questions.size(), 4);
 
   SwitchMode("LAKIEROWANIE");
   ChooseColor(7, 0x00000096u);  // a deep red: (150, 0, 0)
@@ -147,7 +151,7 @@ TEST_F(SessionTest, DISABLED_RestyledSampleCarScreenshot) {
   Click(Slot(2));  // the new tint takes the chosen colour
   MarkPolygon(kSideWindows);
   MarkPolygon(kWindscreen);
-  ASSERT_EQ(questions.size(), 5);
+  ASSERT_EQ(questions.size(), 6);
   SwitchMode("ZDJECIE");
 
   const PanelFrame frame = ReadPanel();

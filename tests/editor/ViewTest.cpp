@@ -84,12 +84,11 @@ TEST_F(ViewTest, OneToOneThenPanDragFollowsThePointerWithinTheRanges) {
     int scrollX, scrollY;
   };
   const Step steps[] = {
-      {{400, 300}, 100, 0},     // the picture follows the pointer to the left
-      {{300, 250}, 200, 50},    //
-      {{900, 250}, 0, 50},      // stops at the left end
-      {{900, -2000}, 0, 359},   // and at the bottom end
-      {{-100, -2000}, 433, 359},
-      {{-50, -1990}, 383, 349},
+      {{400, 300}, 100, 0},    // the picture follows the pointer to the left
+      {{300, 250}, 200, 50},   //
+      {{900, 250}, 0, 50},     // stops at the left end
+      {{900, -2000}, 0, 359},  // and at the bottom end
+      {{-100, -2000}, 433, 359}, {{-50, -1990}, 383, 349},
   };
   QPoint p(500, 300);
   Move(p);
@@ -232,10 +231,8 @@ TEST_F(OpenPhotoTest, RefusedFileIsReportedAndThePhotoAndWorkStay) {
     bool create;
   };
   const Row rows[] = {
-      {"corrupt.jpg", garbage, true},
-      {"cut.jpg", jpeg.left(jpeg.size() / 2), true},
-      {"empty.bmp", QByteArray(), true},
-      {"notes.bmp", QByteArray("not a picture"), true},
+      {"corrupt.jpg", garbage, true},       {"cut.jpg", jpeg.left(jpeg.size() / 2), true},
+      {"empty.bmp", QByteArray(), true},    {"notes.bmp", QByteArray("not a picture"), true},
       {"missing.jpg", QByteArray(), false},
   };
   View.ZoomStep = 5;  // some zoom that a refused file must not undo
