@@ -5,6 +5,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QProcessEnvironment>
+#include <QTest>
 #include <iostream>
 #include <vector>
 
@@ -100,6 +101,47 @@ TEST_F(SessionTest, MarkedRegionTakesThePaintAndTheRestKeepsThePhoto) {
     EXPECT_NEAR(shown.b, photo[2], 8);
     EXPECT_LT(std::abs(shown.r - shown.g), 30) << "no red cast";
   }
+}
+
+TEST_F(SessionTest, DoubleClickClosesWithoutAskingAndTheToolGoesOn) {
+  SwitchMode("ZAZNACZANIE");
+  Click(Slot(2));
+  ClickCorner({300, 300});
+  ClickCorner({500, 300});
+  ClickCorner({500, 450});
+  // The platform reports a double click as press, release, double click, release.
+  const QPoint p = PanelPosOf({300, 450});
+  PointAt({300, 450});
+  Press(p);
+  Release(p);
+  QTest::mouseDClick(E().Panel1, Qt::LeftButton, {}, p);
+  Release(p);
+  EXPECT_TRUE(questions.isEmpty());
+  EXPECT_GE(Alpha(*SelectionLayer, 400, 375), 254);
+  EXPECT_EQ(Alpha(*SelectionLayer, 400, 550), 0);
+  EXPECT_EQ(Polygon.PolygonCount, 0);
+  EXPECT_FALSE(Polygon.PolygonIdle);
+  EXPECT_EQ(PointerAction, ActionPolygon);
+}
+
+TEST_F(SessionTest, SwitchingToRemovingMidPolygonKeepsTheCornersAndRemoves) {
+  SwitchMode("ZAZNACZANIE");
+  Click(Slot(2));
+  answers = {true, true};
+  MarkPolygon({{200, 200}, {700, 200}, {700, 600}, {200, 600}});
+  ASSERT_GE(Alpha(*SelectionLayer, 450, 400), 254);
+  Click(Slot(3));
+  ClickCorner({300, 300});
+  ClickCorner({600, 300});
+  Click(Slot(5));  // the removing form, edges placed so far included
+  EXPECT_EQ(Polygon.PolygonCount, 2);
+  ClickCorner({600, 500});
+  ClickCorner({300, 500});
+  ClickCorner({302, 302});  // near the first corner: asks, and Yes closes
+  EXPECT_EQ(questions.size(), 2);
+  EXPECT_EQ(Alpha(*SelectionLayer, 450, 400), 0) << "the inner polygon was removed";
+  EXPECT_GE(Alpha(*SelectionLayer, 250, 250), 254);
+  EXPECT_GE(Alpha(*SelectionLayer, 650, 550), 254);
 }
 
 namespace {
