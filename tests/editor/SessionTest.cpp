@@ -6,6 +6,8 @@
 #include <QPainter>
 #include <QProcessEnvironment>
 #include <QTest>
+#include <algorithm>
+#include <climits>
 #include <iostream>
 #include <vector>
 
@@ -14,11 +16,7 @@
 #include "PickColor.h"
 #include "zmienne.h"
 
-namespace {
-
-constexpr uint32_t kRed = 0x000000FFu;  // red in the low byte
-
-}  // namespace
+namespace {}  // namespace
 
 class SessionTest : public EditorTest {
  protected:
@@ -29,16 +27,34 @@ class SessionTest : public EditorTest {
     ClickCorner(corners.front() + QPointF(3, 2));
   }
 
-  // Opens the colour chooser from the mode's colour slot and closes it with OK; the colour
-  // itself is then written into the record the chooser edits.
-  void ChooseColor(int slot, uint32_t color) {
+  // Opens the colour chooser from the mode's colour slot, clicks the hue bar at red and the
+  // square where its colour comes closest to want, and confirms with OK. Returns the chosen
+  // colour (red in the low byte).
+  uint32_t ChooseColor(int slot, QColor want) {
     Click(Slot(slot));
-    ASSERT_TRUE(ColorChooser->isVisible());
-    ASSERT_FALSE(E().isEnabled());
+    EXPECT_TRUE(ColorChooser->isVisible());
+    EXPECT_FALSE(E().isEnabled());
+    ClickClosest(ColorChooser->Image2, ColorChooser->Image2->Picture(), QColor(255, 0, 0));
+    ClickClosest(ColorChooser->Image3, ColorChooser->Square(), want);
     Click(ColorChooser->ButtonImage1);
-    ASSERT_TRUE(E().isEnabled());
-    ASSERT_NE(ColorTarget, nullptr);
-    ColorTarget->Color = color;
+    EXPECT_TRUE(E().isEnabled());
+    EXPECT_FALSE(ColorChooser->isVisible());
+    return ColorTarget ? ColorTarget->Color : 0;
+  }
+
+  static void ClickClosest(QWidget* area, const QImage& picture, QColor want) {
+    QPoint best;
+    int bestDistance = INT_MAX;
+    for (int y = 0; y < std::min(picture.height(), area->height()); ++y)
+      // Column 0 is left out: QTest takes the point (0, 0) for the widget's centre.
+      for (int x = 1; x < std::min(picture.width(), area->width()); ++x) {
+        const QColor c = picture.pixelColor(x, y);
+        const int d = std::abs(c.red() - want.red()) + std::abs(c.green() - want.green()) +
+                      std::abs(c.blue() - want.blue());
+        if (d < bestDistance) bestDistance = d, best = QPoint(x, y);
+      }
+    QTest::mousePress(area, Qt::LeftButton, {}, best);
+    QTest::mouseRelease(area, Qt::LeftButton, {}, best);
   }
 
   // Brush dabs along rows covering a box of the photo.
@@ -72,8 +88,11 @@ TEST_F(SessionTest, MarkedRegionTakesThePaintAndTheRestKeepsThePhoto) {
   SwitchMode("LAKIEROWANIE");
   EXPECT_LE(Alpha(*PhotoLayer, 580, 500), 1);
   EXPECT_EQ(Alpha(*PhotoLayer, 300, 780), 255);
-  ChooseColor(7, kRed);
-  EXPECT_EQ(PaintColor.Color, kRed);
+  const uint32_t red = ChooseColor(7, QColor(255, 0, 0));
+  ASSERT_EQ(PaintColor.Color, red);
+  const int rc = red & 0xFF, gc = (red >> 8) & 0xFF, bc = (red >> 16) & 0xFF;
+  ASSERT_GT(rc, 200);
+  ASSERT_LT(std::max(gc, bc), 40);
   Click(Slot(4));
   ASSERT_EQ(PointerAction, ActionPaint);
   Stroke({{560, 480}, {580, 500}, {600, 520}});  // inside the door panel
@@ -87,10 +106,11 @@ TEST_F(SessionTest, MarkedRegionTakesThePaintAndTheRestKeepsThePhoto) {
     const uint8_t* photo = PhotoLayer->Pixel(int(p.x()), int(p.y()));
     const int grey = (photo[0] + photo[1] + photo[2]) / 3;
     SCOPED_TRACE(testing::Message() << "inside at " << p.x() << "," << p.y() << " grey " << grey);
-    // The photo's brightness shifted towards red: red up by 127, green and blue down by 128.
-    EXPECT_NEAR(shown.r, std::min(255, grey + 127), 6);
-    EXPECT_NEAR(shown.g, std::max(0, grey - 128), 6);
-    EXPECT_NEAR(shown.b, std::max(0, grey - 128), 6);
+    // The photo's brightness shifted towards the colour: by +127 for red, about -128 for the
+    // others.
+    EXPECT_NEAR(shown.r, std::clamp(grey + rc - 128, 0, 255), 6);
+    EXPECT_NEAR(shown.g, std::clamp(grey + gc - 128, 0, 255), 6);
+    EXPECT_NEAR(shown.b, std::clamp(grey + bc - 128, 0, 255), 6);
   }
   for (QPointF p : {QPointF(320, 780), QPointF(300, 770), QPointF(580, 700), QPointF(900, 200)}) {
     const Rgb shown = frame.AtPhoto(p.x(), p.y());
@@ -184,12 +204,12 @@ TEST_F(SessionTest, DISABLED_RestyledSampleCarScreenshot) {
   ASSERT_EQ(questions.size(), 4);
 
   SwitchMode("LAKIEROWANIE");
-  ChooseColor(7, 0x00000096u);  // a deep red: (150, 0, 0)
+  ChooseColor(7, QColor(150, 0, 0));  // a deep red
   Click(Slot(4));
   PaintBox(QRectF(150, 280, 1040, 370), 36);
 
   SwitchMode("PRZYCIEMNIANIE");
-  ChooseColor(4, 0x000A0C10u);
+  ChooseColor(4, QColor(10, 12, 16));
   Click(Slot(2));  // the new tint takes the chosen colour
   MarkPolygon(kSideWindows);
   MarkPolygon(kWindscreen);
