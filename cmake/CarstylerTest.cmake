@@ -13,7 +13,7 @@ function(carstyler_add_test name)
   else()
     set(platform offscreen)
   endif()
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=${platform};SDL_AUDIODRIVER=dummy;MPG123_QUIET=1;QTEST_FUNCTION_TIMEOUT=60000")
 endfunction()
 
