@@ -7,6 +7,11 @@
 #include <QTemporaryDir>
 #include <memory>
 
+#include <jpeglib.h>
+
+#include <QFile>
+#include <vector>
+
 #include "Photo.h"
 #include "View.h"
 #include "dbuff.h"
@@ -52,6 +57,32 @@ void BM_DecodeOnly(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_DecodeOnly)->Unit(benchmark::kMillisecond);
+
+// The decoding library alone, every scanline of the full-size picture into one row buffer: the
+// least any decoder of the whole file can cost.
+void BM_DecodeOnlyLibjpeg(benchmark::State& state) {
+  auto& f = Shared();
+  QFile file(f.path);
+  file.open(QIODevice::ReadOnly);
+  const QByteArray data = file.readAll();
+  for (auto _ : state) {
+    jpeg_decompress_struct info;
+    jpeg_error_mgr err;
+    info.err = jpeg_std_error(&err);
+    jpeg_create_decompress(&info);
+    jpeg_mem_src(&info, reinterpret_cast<const unsigned char*>(data.constData()), data.size());
+    jpeg_read_header(&info, TRUE);
+    info.out_color_space = JCS_RGB;
+    jpeg_start_decompress(&info);
+    std::vector<JSAMPLE> row(size_t(info.output_width) * 3);
+    JSAMPROW rows[1] = {row.data()};
+    while (info.output_scanline < info.output_height) jpeg_read_scanlines(&info, rows, 1);
+    jpeg_finish_decompress(&info);
+    jpeg_destroy_decompress(&info);
+    benchmark::DoNotOptimize(row.data());
+  }
+}
+BENCHMARK(BM_DecodeOnlyLibjpeg)->Unit(benchmark::kMillisecond);
 
 void BM_DecodeShrinkMirror(benchmark::State& state) {
   auto& f = Shared();

@@ -3,7 +3,12 @@
 #include <QFile>
 #include <QImageReader>
 #include <algorithm>
+#include <csetjmp>
+#include <cstdio>
 #include <cstring>
+#include <vector>
+
+#include <jpeglib.h>
 
 #include "dbuff.h"
 
@@ -59,8 +64,12 @@ bool JpegComplete(const QString& fileName) {
 
 }  // namespace
 
-bool DecodePhotoFile(const QString& fileName, QImage& image, QString& reason) {
-  QFile file(fileName);
+namespace {
+
+// Everything that can be learned about a photo file before decoding it; false with a reason
+// when it is not one we accept. The reader is left ready to read the picture.
+bool InspectPhotoFile(const QString& fileName, QFile& file, QImageReader& reader,
+                      QByteArray& format, QSize& size, QString& reason) {
   if (!file.open(QIODevice::ReadOnly)) {
     reason = QStringLiteral("Nie można otworzyć pliku.");
     return false;
@@ -69,15 +78,15 @@ bool DecodePhotoFile(const QString& fileName, QImage& image, QString& reason) {
     reason = QStringLiteral("Plik jest pusty.");
     return false;
   }
-  QImageReader reader(&file);
+  reader.setDevice(&file);
   reader.setDecideFormatFromContent(true);
   reader.setAutoTransform(true);
-  const QByteArray format = reader.format();
+  format = reader.format();
   if (format != "jpeg" && format != "bmp" && format != "png") {
     reason = QStringLiteral("Plik nie jest zdjęciem w formacie JPEG, BMP ani PNG.");
     return false;
   }
-  const QSize size = reader.size();
+  size = reader.size();
   if (!size.isValid()) {
     reason = QStringLiteral("Plik jest uszkodzony: nie można odczytać rozmiaru zdjęcia.");
     return false;
@@ -104,6 +113,91 @@ bool DecodePhotoFile(const QString& fileName, QImage& image, QString& reason) {
   const int neededMb = static_cast<int>(qint64{size.width()} * size.height() * 4 / (1 << 20)) + 1;
   if (QImageReader::allocationLimit() != 0 && QImageReader::allocationLimit() < neededMb)
     QImageReader::setAllocationLimit(neededMb);
+  return true;
+}
+
+// How many halvings a picture of this size needs, as the step between the source pixels kept.
+int ShrinkStep(int& w, int& h) {
+  int step = 1;
+  while (w > kPhotoLimit || h > kPhotoLimit) {
+    w = std::max(w / 2, 1);
+    h = std::max(h / 2, 1);
+    step *= 2;
+  }
+  return step;
+}
+
+struct TJpegError {
+  jpeg_error_mgr mgr;
+  std::jmp_buf jump;
+};
+
+// Decodes a JPEG scanline by scanline straight into the prepared picture, keeping only the
+// pixels the halving keeps: no full-size picture is ever allocated. Returns a null picture when
+// the file needs the general path (an unusual colour space, or a decoding error).
+QImage DecodeJpegShrunk(const QByteArray& data, bool mirror) {
+  jpeg_decompress_struct info;
+  TJpegError error;
+  info.err = jpeg_std_error(&error.mgr);
+  error.mgr.error_exit = [](j_common_ptr c) {
+    std::longjmp(reinterpret_cast<TJpegError*>(c->err)->jump, 1);
+  };
+  error.mgr.output_message = [](j_common_ptr) {};
+  QImage out;
+  std::vector<JSAMPLE> row;
+  jpeg_create_decompress(&info);
+  if (setjmp(error.jump)) {
+    jpeg_destroy_decompress(&info);
+    return QImage();
+  }
+  jpeg_mem_src(&info, reinterpret_cast<const unsigned char*>(data.constData()),
+               static_cast<unsigned long>(data.size()));
+  jpeg_read_header(&info, TRUE);
+  if (info.jpeg_color_space != JCS_YCbCr && info.jpeg_color_space != JCS_GRAYSCALE &&
+      info.jpeg_color_space != JCS_RGB) {
+    jpeg_destroy_decompress(&info);
+    return QImage();
+  }
+  info.out_color_space = JCS_RGB;
+  jpeg_start_decompress(&info);
+  int w = static_cast<int>(info.output_width), h = static_cast<int>(info.output_height);
+  const int step = ShrinkStep(w, h);
+  out = QImage(w, h, QImage::Format_RGB888);
+  if (out.isNull() || info.output_components != 3) {
+    jpeg_destroy_decompress(&info);
+    return QImage();
+  }
+  row.resize(size_t(info.output_width) * 3);
+  JSAMPROW rows[1] = {row.data()};
+  for (int y = 0; y < h; ++y) {
+    // Rows between the kept ones are decoded but not converted to colour.
+    if (step > 1 && y > 0) jpeg_skip_scanlines(&info, JDIMENSION(step - 1));
+    jpeg_read_scanlines(&info, rows, 1);
+    uchar* dst = out.scanLine(y);
+    if (step == 1 && !mirror) {
+      std::memcpy(dst, row.data(), size_t(w) * 3);
+      continue;
+    }
+    for (int x = 0; x < w; ++x) {
+      const JSAMPLE* p = row.data() + 3 * size_t(mirror ? w - 1 - x : x) * step;
+      dst[3 * x] = p[0];
+      dst[3 * x + 1] = p[1];
+      dst[3 * x + 2] = p[2];
+    }
+  }
+  jpeg_abort_decompress(&info);
+  jpeg_destroy_decompress(&info);
+  return out;
+}
+
+}  // namespace
+
+bool DecodePhotoFile(const QString& fileName, QImage& image, QString& reason) {
+  QFile file(fileName);
+  QImageReader reader;
+  QByteArray format;
+  QSize size;
+  if (!InspectPhotoFile(fileName, file, reader, format, size, reason)) return false;
   QImage decoded;
   if (!reader.read(&decoded) || decoded.isNull()) {
     reason = QStringLiteral("Plik jest uszkodzony lub niekompletny.");
@@ -118,12 +212,7 @@ QImage ShrinkAndMirror(const QImage& decoded, bool mirror) {
   if (w <= 0 || h <= 0) return QImage();
   // Halving n times, each target pixel taking source pixel (2x, 2y), is one pass that takes
   // pixel (x * 2^n, y * 2^n).
-  int step = 1;
-  while (w > kPhotoLimit || h > kPhotoLimit) {
-    w = std::max(w / 2, 1);
-    h = std::max(h / 2, 1);
-    step *= 2;
-  }
+  const int step = ShrinkStep(w, h);
   const QImage::Format f = decoded.format();
   if (step == 1 && !mirror) {
     return f == QImage::Format_RGB888 ? decoded : decoded.convertToFormat(QImage::Format_RGB888);
@@ -159,9 +248,29 @@ QImage ShrinkAndMirror(const QImage& decoded, bool mirror) {
 }
 
 bool PreparePhoto(const QString& fileName, bool mirror, QImage& bitmap, QString& reason) {
-  QImage decoded;
-  if (!DecodePhotoFile(fileName, decoded, reason)) return false;
-  QImage prepared = ShrinkAndMirror(decoded, mirror);
+  QFile file(fileName);
+  QImageReader reader;
+  QByteArray format;
+  QSize size;
+  if (!InspectPhotoFile(fileName, file, reader, format, size, reason)) return false;
+  QImage prepared;
+  // Most photos are JPEGs without a turn to apply: those are decoded straight to their final
+  // size, which saves a full-size picture and a pass over it.
+  if (format == "jpeg" && reader.transformation() == QImageIOHandler::TransformationNone) {
+    // The reader has read the header already; it goes on from where it stopped.
+    const qint64 readerPos = file.pos();
+    file.seek(0);
+    prepared = DecodeJpegShrunk(file.readAll(), mirror);
+    file.seek(readerPos);
+  }
+  if (prepared.isNull()) {
+    QImage decoded;
+    if (!reader.read(&decoded) || decoded.isNull()) {
+      reason = QStringLiteral("Plik jest uszkodzony lub niekompletny.");
+      return false;
+    }
+    prepared = ShrinkAndMirror(decoded, mirror);
+  }
   if (prepared.isNull()) {
     reason = QStringLiteral("Za mało pamięci, aby przygotować zdjęcie.");
     return false;

@@ -233,4 +233,26 @@ TEST_F(PhotoFiles, PreparedPhotoFitsTheView) {
   EXPECT_FLOAT_EQ(view.FitScale, 601.0f / 1536);
 }
 
+// JPEGs are decoded straight to their prepared size; the pixels must be those of decoding the
+// whole picture and then shrinking and mirroring it.
+TEST_F(PhotoFiles, JpegDecodedStraightToSizeMatchesTheGeneralPath) {
+  struct Case {
+    int w, h;
+    bool mirror, gray;
+  } cases[] = {{4096, 3072, true, false}, {4097, 100, false, false}, {300, 200, true, false},
+               {640, 480, false, false},  {5000, 40, true, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.w << "x" << c.h << (c.mirror ? " mirrored" : "")
+                                    << (c.gray ? " grey" : ""));
+    QImage src = Pattern(c.w, c.h);
+    if (c.gray) src = src.convertToFormat(QImage::Format_Grayscale8);
+    const QString path = Write("p.jpg", Encode(src, "JPEG"));
+    QImage decoded, prepared;
+    QString reason;
+    ASSERT_TRUE(DecodePhotoFile(path, decoded, reason)) << reason.toStdString();
+    ASSERT_TRUE(PreparePhoto(path, c.mirror, prepared, reason)) << reason.toStdString();
+    ExpectSamePixels(prepared, ShrinkAndMirror(decoded, c.mirror));
+  }
+}
+
 }  // namespace
