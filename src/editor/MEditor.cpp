@@ -299,14 +299,8 @@ void TMainEditor::GLReady() {
     p.end();
     BackgroundTextures[i] = TextureFromGraphic(tile, true);
   }
-  for (auto* layer : {&PhotoLayer, &SelectionLayer, &TintLayer, &PaintAreaLayer, &PaintLayer}) {
-    TBuffor_Rysowania& l = **layer;
-    const int w = l.Width, h = l.Height;  // creating the textures must not forget the photo's size
-    l.Create(&sink_);
-    l.Width = w;
-    l.Height = h;
-    l.UploadTiles(false);
-  }
+  for (auto* layer : {&PhotoLayer, &SelectionLayer, &TintLayer, &PaintAreaLayer, &PaintLayer})
+    (*layer)->AttachSink(&sink_);
   SetClearColor(0.5f, 1.0f, 0.5f, 1.0f);
 }
 

@@ -4,6 +4,9 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <new>
+
+#include <sys/mman.h>
 
 // Pixels are handled as 32-bit words in the passes below: red is the low byte, alpha the high one.
 static_assert(std::endian::native == std::endian::little, "pixel words assume little-endian");
@@ -14,6 +17,15 @@ constexpr uint32_t kAlphaMask = 0xFF000000u;
 constexpr size_t kPixelCount =
     static_cast<size_t>(TBuffor_Rysowania::Side) * TBuffor_Rysowania::Side;
 constexpr int kTileBytes = TBuffor_Rysowania::TileSize * TBuffor_Rysowania::TileSize * 4;
+constexpr size_t kHugePage = size_t(2) << 20;
+constexpr size_t kMappedBytes = (kPixelCount * 4 + kHugePage - 1) / kHugePage * kHugePage;
+
+uint32_t* MapZeroedPixels() {
+  void* p = mmap(nullptr, kMappedBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (p == MAP_FAILED) throw std::bad_alloc();
+  madvise(p, kMappedBytes, MADV_HUGEPAGE);  // a hint: small pages work as well, only slower
+  return static_cast<uint32_t*>(p);
+}
 
 uint32_t* Row(uint8_t* pixels, int y) {
   return reinterpret_cast<uint32_t*>(pixels + static_cast<size_t>(y) * TBuffor_Rysowania::Stride);
@@ -26,12 +38,28 @@ const uint32_t* Row(const uint8_t* pixels, int y) {
 }  // namespace
 
 TBuffor_Rysowania::TBuffor_Rysowania()
-    : storage_(new uint32_t[kPixelCount]()), tileScratch_(new uint8_t[kTileBytes]()) {
+    : storage_(MapZeroedPixels()), tileScratch_(new uint8_t[kTileBytes]()) {
   Pixels = reinterpret_cast<uint8_t*>(storage_.get());
   std::fill(std::begin(Transparent), std::end(Transparent), true);
 }
 
 TBuffor_Rysowania::~TBuffor_Rysowania() = default;
+
+void TBuffor_Rysowania::TUnmap::operator()(uint32_t* words) const {
+  munmap(words, kMappedBytes);
+}
+
+void TBuffor_Rysowania::AttachSink(TTileSink* sink) {
+  sink_ = sink;
+  for (int r = 0; r < TilesPerSide; ++r) {
+    for (int c = 0; c < TilesPerSide; ++c) {
+      Dirty[r * TilesPerSide + c] = false;
+      const int texture = c * TilesPerSide + r;
+      CopyTileToScratch(c, r);
+      Textures[texture] = sink_ ? sink_->CreateTileTexture(tileScratch_.get()) : 0;
+    }
+  }
+}
 
 void TBuffor_Rysowania::Create(TTileSink* sink) {
   sink_ = sink;

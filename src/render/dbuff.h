@@ -32,6 +32,10 @@ class TBuffor_Rysowania {
   // Creates the 64 textures through sink (which must outlive the layer); nullptr keeps the layer
   // pixel-only, and uploads then only clear the flags.
   void Create(TTileSink* sink);
+  // Gives a layer whose pixels already hold a picture its textures, made from those pixels in
+  // one upload (Create followed by UploadTiles(false), without uploading zeros first). The
+  // logical size stays.
+  void AttachSink(TTileSink* sink);
 
   void Fill(uint32_t value);
   // Any picture format is accepted (converted to 24-bit first); a picture larger than the layer
@@ -65,7 +69,12 @@ class TBuffor_Rysowania {
   // Copies tile (column, row) into the scratch area and sets its Transparent and Opaque flags.
   void CopyTileToScratch(int column, int row);
 
-  std::unique_ptr<uint32_t[]> storage_;  // words, so whole-pixel passes need no type punning
+  struct TUnmap {
+    void operator()(uint32_t* words) const;
+  };
+  // Words, so whole-pixel passes need no type punning. Mapped memory: the kernel hands it out
+  // zeroed, in huge pages where it can, so a new layer costs no pass over 16 MB.
+  std::unique_ptr<uint32_t[], TUnmap> storage_;
   std::unique_ptr<uint8_t[]> tileScratch_;
   TTileSink* sink_ = nullptr;
 };

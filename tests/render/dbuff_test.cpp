@@ -275,4 +275,28 @@ TEST(LayerUpload, FullUploadSendsAll64AndClearsFlagsAndRecomputesTransparency) {
   EXPECT_FALSE(l->Transparent[1 * 8 + 0]);
 }
 
+// A layer that got its picture before the view existed gets textures made from that picture,
+// in one pass, keeping its logical size.
+TEST(LayerSink, AttachSinkUploadsThePixelsItHolds) {
+  TBuffor_Rysowania layer;
+  QImage picture(300, 200, QImage::Format_RGB888);
+  picture.fill(QColor(10, 20, 30));
+  layer.LoadFromBitmap(picture);
+  layer.MarkTileDirty(0, 0);
+  FakeSink sink;
+  layer.AttachSink(&sink);
+  ASSERT_EQ(sink.created_all_zero.size(), 64u);
+  // Made row by row: tiles (0, 0) and (1, 0) hold the picture, tile (0, 1) lies below it.
+  EXPECT_FALSE(sink.created_all_zero[0]);
+  EXPECT_FALSE(sink.created_all_zero[1]);
+  EXPECT_TRUE(sink.created_all_zero[8]);
+  EXPECT_TRUE(sink.uploads.empty());
+  EXPECT_EQ(layer.Width, 300);
+  EXPECT_EQ(layer.Height, 200);
+  EXPECT_FALSE(layer.Dirty[0]);
+  EXPECT_EQ(layer.Textures[0], 101u);   // tile (0, 0)
+  EXPECT_EQ(layer.Textures[1], 109u);   // column-major: tile (0, 1), made ninth
+  EXPECT_EQ(layer.Textures[63], 164u);
+}
+
 }  // namespace
