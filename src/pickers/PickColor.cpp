@@ -80,18 +80,6 @@ void TColorChooser::FormCreate() {
   Image4->OnMouseDown = Image4->OnMouseMove = onHueMarker;
   Image5->OnMouseDown = Image5->OnMouseMove = onSquareMarker;
 
-  // Any button drags the window by its background; the recorded point stays put because the
-  // picture moves with the window.
-  Image1->OnMouseDown = [this](TImage*, Qt::MouseButtons, QPoint p) {
-    if (dragging_) return;
-    dragging_ = true;
-    dragStart_ = p;
-  };
-  Image1->OnMouseMove = [this](TImage*, Qt::MouseButtons, QPoint p) {
-    if (dragging_) move(pos() + p - dragStart_);
-  };
-  Image1->OnMouseUp = [this](TImage*, Qt::MouseButtons, QPoint) { dragging_ = false; };
-
   RenderColors();
 }
 

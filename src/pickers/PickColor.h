@@ -43,8 +43,6 @@ class TColorChooser : public TPickerWindow {
 
   QImage square_;  // 24-bit, the size of Image3
   uint32_t swatch_ = 0;
-  bool dragging_ = false;
-  QPoint dragStart_;
 };
 
 extern TColorChooser* ColorChooser;
