@@ -2,6 +2,9 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
 
 #include "Device.h"
 #include "back.h"
@@ -24,6 +27,13 @@ int ProgramEntry(int argc, char** argv, const TStartDetached& start) {
   }
   QApplication app(argc, argv);
   QApplication::setQuitOnLastWindowClosed(false);
+  // The interface is Polish: the platform's own dialogs and buttons (Tak/Nie, the file dialog)
+  // follow when Qt's Polish translation is installed, and stay English otherwise.
+  QLocale::setDefault(QLocale(QLocale::Polish, QLocale::Poland));
+  QTranslator qtTexts;
+  if (qtTexts.load(QLocale(), QStringLiteral("qtbase"), QStringLiteral("_"),
+                   QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+    QApplication::installTranslator(&qtTexts);
   int code = 0;
   {
     TFormBack back;
