@@ -20,12 +20,6 @@
 
 TMainEditor* MainEditor = nullptr;
 
-namespace {
-
-bool PhotoLoaded() { return View.PhotoWidth > 0 && View.PhotoHeight > 0; }
-
-}  // namespace
-
 uint32_t TMainEditor::TCurrentTileSink::CreateTileTexture(const uint8_t* rgba) {
   return MakeCurrentGL() ? TGLTileSink::CreateTileTexture(rgba) : 0;
 }

@@ -16,8 +16,6 @@
 
 namespace {
 
-bool PhotoLoaded() { return View.PhotoWidth > 0 && View.PhotoHeight > 0; }
-
 bool Is(const char* mode) { return CurrentTool == QLatin1String(mode); }
 
 int64_t TickMs() {

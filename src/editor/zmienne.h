@@ -38,6 +38,8 @@ extern bool CaptureRunning;
 
 // The view of the photo on the drawing panel (scale, scroll positions, pointer).
 extern TViewState View;
+// A photo is loaded once it has a size; without one, modes and tools other than the photo's wait.
+inline bool PhotoLoaded() { return View.PhotoWidth > 0 && View.PhotoHeight > 0; }
 // The polygon tool's corners, mask and flags; its target layer is PolygonTarget.
 extern TPolygonState Polygon;
 
