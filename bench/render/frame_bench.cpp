@@ -53,7 +53,7 @@ void Setup(Scene& s) {
   s.in.PaintAreaLayer = s.layers[3].get();
   s.in.PaintLayer = s.layers[4].get();
   s.in.View = &s.view;
-  s.in.CurrentTool = "LAKIEROWANIE";
+  s.in.ShowPaintArea = true;  // the painting mode
   s.in.TimeMs = 1000;
 }
 

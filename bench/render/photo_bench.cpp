@@ -88,8 +88,7 @@ void BM_DecodeShrinkMirror(benchmark::State& state) {
   auto& f = Shared();
   for (auto _ : state) {
     QImage bitmap;
-    QString reason;
-    PreparePhoto(f.path, true, bitmap, reason);
+    PreparePhoto(f.path, true, bitmap);
     benchmark::DoNotOptimize(bitmap.constBits());
   }
 }
@@ -102,8 +101,7 @@ void BM_OpenFotoWithoutGpu(benchmark::State& state) {
   TViewState view;
   for (auto _ : state) {
     QImage bitmap;
-    QString reason;
-    PreparePhoto(f.path, true, bitmap, reason);
+    PreparePhoto(f.path, true, bitmap);
     LoadPhotoIntoLayers(bitmap, *f.layers[0], *f.layers[1], *f.layers[2], *f.layers[3],
                         *f.layers[4], 0);
     FitPhoto(view, bitmap.width(), bitmap.height());

@@ -1,6 +1,7 @@
 #include "back.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QMessageBox>
@@ -12,6 +13,7 @@
 #include "Napis.h"
 #include "PickColor.h"
 #include "PickElement.h"
+#include "UserError.h"
 
 TFormBack* FormBack = nullptr;
 
@@ -72,14 +74,23 @@ void TFormBack::StartTimerTimer() {
   QImage picture = reader.read();
   if (picture.isNull()) {
     // The editor is already up; the backdrop keeps the intro for the credits state.
-    QMessageBox::critical(nullptr, QString(),
-                          QStringLiteral("Nie można otworzyć pliku %1: %2")
-                              .arg(QFileInfo(credits).fileName(), reader.errorString()));
+    const QStringList args = {QFileInfo(credits).fileName(), reader.errorString()};
+    QString text = FillArgs(LangString(QStringLiteral("BladPliku")), args);
+    if (text.isEmpty()) text = args.join(QStringLiteral(": "));  // without lang.ini
+    QMessageBox::critical(nullptr, QString(), text);
     return;
   }
   Image1 = picture.convertToFormat(QImage::Format_RGB888);
   writing_ = QImage();
   update();
+}
+
+// The backdrop is the application's main window: closing it ends the program, also during the
+// intro, before the other windows exist.
+void TFormBack::closeEvent(QCloseEvent* e) {
+  StartTimer.stop();
+  e->accept();
+  QApplication::quit();
 }
 
 void TFormBack::Timer1Timer() {

@@ -43,6 +43,7 @@ class TFormBack : public QWidget {
 
  protected:
   void paintEvent(QPaintEvent*) override;
+  void closeEvent(QCloseEvent*) override;
 
  private:
   QImage writing_;

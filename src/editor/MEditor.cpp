@@ -16,6 +16,7 @@
 #include "Frame.h"
 #include "Photo.h"
 #include "Player.h"
+#include "ToolPanel.h"
 #include "zmienne.h"
 
 TMainEditor* MainEditor = nullptr;
@@ -185,8 +186,7 @@ TMainEditor::TMainEditor(QWidget* parent) : QWidget(parent) {
 
   ChoosePhotoFile = [this] {
     QFileDialog dialog(this, QString(), ProgramDir() + "sample/",
-                       QStringLiteral("Zdjęcia (*.jpg *.jpeg *.bmp *.png *.JPG *.JPEG *.BMP *.PNG);;"
-                                      "JPEG (*.jpg *.jpeg);;Bitmapy (*.bmp);;PNG (*.png)"));
+                       LangString(QStringLiteral("FiltrZdjec")));
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setFileMode(QFileDialog::ExistingFile);
     return dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()
@@ -198,11 +198,6 @@ TMainEditor::TMainEditor(QWidget* parent) : QWidget(parent) {
   };
 
   OpenDocument = [](const QString& path) { QDesktopServices::openUrl(QUrl::fromLocalFile(path)); };
-  AskQuestion = [this](const QString& caption, const QString& text) {
-    return QMessageBox::question(nullptr, caption, text, QMessageBox::Yes | QMessageBox::No) ==
-           QMessageBox::Yes;
-  };
-
   FormCreate();
 }
 
@@ -227,17 +222,17 @@ void TMainEditor::ShowCentred() {
 }
 
 void TMainEditor::FormCreate() {
-  // 1. Skins; the tool slots find nothing under this prefix and get theirs from LoadTools.
+  // Skins; the tool slots find nothing under this prefix and get theirs from LoadTools.
   for (TButtonImage* b : buttons_)
     if (!b->Caption().isEmpty()) SkinButton(b, QStringLiteral("EDITMAIN"));
-  // 2, 3. Playlist and audio device.
+  // The music comes first: the playlist and the audio device.
   Player->BuildPlaylist();
   Player->OpenAudio();
-  // 4. The first mode loads the whole tool panel.
-  LoadTools(QStringLiteral("ZDJECIE"));
-  // 6. Background.
+  // The first mode loads the whole tool panel.
+  LoadTools(QString::fromLatin1(kModePhoto));
+  // Background.
   ImageBack->SetPicture(LoadBitmapResource(QStringLiteral("RES_EDITMAIN_BACK")));
-  // 7. Slider pictures and hints.
+  // Slider pictures and hints.
   Image2->SetPicture(LoadPngResource(QStringLiteral("VOLUME_BAR")));
   Image2->setToolTip(LangString(QStringLiteral("Glosnosc")));
   Image1->setToolTip(LangString(QStringLiteral("Glosnosc")));
@@ -251,31 +246,27 @@ void TMainEditor::FormCreate() {
   Image3->SetPicture(LoadBitmapResource(QStringLiteral("SUWNICA1")));
   Image4->SetPicture(LoadBitmapResource(QStringLiteral("SUWNICA2")));
   Image1->SetPicture(LoadBitmapResource(QStringLiteral("VOLUME_SCROOL")));
-  // 8, 9, 13: the view, its background textures and clear colour come with the panel's context
+  // The view, its background textures and clear colour come with the panel's context
   // (GLReady), which exists once the window is shown.
-  // 10. Default colours.
+  // Default colours: the colour chooser exists already and gives the square's size.
   DefaultLayerColor = MakeDefaultLayerColor();
   DefaultElementColor = MakeDefaultElementColor();
-  // 11. The five layers, pixels first; their textures are made in GLReady.
+  // The five layers, pixels first; their textures are made in GLReady.
   for (auto* layer : {&PhotoLayer, &SelectionLayer, &TintLayer, &PaintAreaLayer, &PaintLayer})
     *layer = std::make_unique<TBuffor_Rysowania>();
-  // 12. The brush.
+  // The brush.
   CurrentBrush.Width = CurrentBrush.Height = 128;
   CurrentBrush.Data.assign(128 * 128, 0);
   BrushSize = 64;
   BrushSoftness = 1.0f;
   RegenerateBrush();
   PlaceBrushKnobs();
-  // 15, 16. The first track and the player's timer.
+  // The first track and the player's timer.
   Player->StartFirstTrack();
   Player->EnableTimer();
-  // 18. The sample photo.
+  // The sample photo, then the tools' starting values.
   OpenFoto(QStringLiteral("DEMO"), false);
-  // 19. Initial values.
-  TintOpacity = 0.7f;
-  PaintOpacity = 1.0f;
-  Polygon.PaintLimitedToArea = false;
-  PointerAction = ActionNone;
+  ResetEditingState();
   ImageBack->lower();
   Timer1.start();
 }
@@ -300,13 +291,14 @@ void TMainEditor::GLReady() {
 
 void TMainEditor::LoadTools(const QString& mode) {
   if (mode != CurrentTool) {
-    const bool sliders = mode == QLatin1String("LAKIEROWANIE");
+    const bool sliders = mode == QLatin1String(kModePaint);
     for (TImage* i : {Image3, Image4, Image5, Image6}) i->setVisible(sliders);
-    if (CurrentTool == QLatin1String("ZAZNACZANIE") && PhotoLayer && SelectionLayer) {
+    // Leaving the marking mode: the photo becomes transparent where the body is marked.
+    if (InMode(TMode::Selection) && PhotoLayer && SelectionLayer) {
       PhotoLayer->InvertAlphaFrom(*SelectionLayer);
       PhotoLayer->UploadTiles(false);
     }
-    ButtonImage29->move(mode == QLatin1String("NAKLEJKI") ? 0 : -200, ButtonImage29->y());
+    ButtonImage29->move(mode == QLatin1String(kModeStickers) ? 0 : -200, ButtonImage29->y());
     CurrentTool = mode;
     int n = 1;
     for (TButtonImage* b : ToolSlots()) {
@@ -332,65 +324,29 @@ void TMainEditor::BounceUpAll(TButtonImage* except) {
 
 void TMainEditor::EnabledTrue() {
   setEnabled(true);
-  if (CurrentTool == QLatin1String("PRZYCIEMNIANIE") && TintLayer) {
+  if (InMode(TMode::Tint) && TintLayer) {
     const uint32_t c = TintColor.Color;
     TintLayer->SetInnerRGB(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
     TintLayer->UploadTiles(false);
   }
 }
 
-void TMainEditor::ModeClick(const QString& key, bool needsPhoto,
-                            const std::function<void()>& setState) {
-  if (!Polygon.PolygonIdle) {
-    Polygon.PolygonIdle = true;
-    Polygon.PolygonCount = 0;
-  }
-  if (!needsPhoto || PhotoLoaded()) LoadTools(key);
-  if (setState) setState();
+void TMainEditor::ModeClick(TMode mode) {
+  AbandonPolygon(Polygon);
+  if (!ModeState(mode).NeedsPhoto || PhotoLoaded()) LoadTools(QString::fromLatin1(ModeKey(mode)));
+  ApplyModeState(mode);
   PointerAction = ActionNone;
 }
 
-void TMainEditor::ButtonImage13Click(TButtonImage*) {
-  ModeClick(QStringLiteral("ZDJECIE"), false, [] { ElementCategory = -1; });
-}
-void TMainEditor::ButtonImage27Click(TButtonImage*) {
-  ModeClick(QStringLiteral("ZAZNACZANIE"), true, [] {
-    PolygonTarget = SelectionLayer.get();
-    Polygon.PolygonAlphaOnly = false;
-    ElementCategory = -1;
-  });
-}
-void TMainEditor::ButtonImage7Click(TButtonImage*) {
-  ModeClick(QStringLiteral("LAKIEROWANIE"), true, [] {
-    PolygonTarget = PaintAreaLayer.get();
-    ColorTarget = &PaintColor;
-    Polygon.PolygonAlphaOnly = false;
-    ElementCategory = -1;
-  });
-}
-void TMainEditor::ButtonImage8Click(TButtonImage*) {
-  ModeClick(QStringLiteral("PRZYCIEMNIANIE"), true, [] {
-    PolygonTarget = TintLayer.get();
-    ColorTarget = &TintColor;
-    Polygon.PolygonAlphaOnly = true;
-    ElementCategory = -1;
-  });
-}
-void TMainEditor::ButtonImage9Click(TButtonImage*) {
-  ModeClick(QStringLiteral("NAKLEJKI"), true, [] { ElementCategory = 1; });
-}
-void TMainEditor::ButtonImage12Click(TButtonImage*) {
-  ModeClick(QStringLiteral("NAPISY"), true, [] { ElementCategory = 3; });
-}
-void TMainEditor::ButtonImage10Click(TButtonImage*) {
-  ModeClick(QStringLiteral("FELGI"), true, [] { ElementCategory = 0; });
-}
-void TMainEditor::ButtonImage11Click(TButtonImage*) {
-  ModeClick(QStringLiteral("BREWKI"), true, [] { ElementCategory = 2; });
-}
-void TMainEditor::ButtonImage28Click(TButtonImage*) {
-  ModeClick(QStringLiteral("KONIEC"), true, [] { ElementCategory = -1; });
-}
+void TMainEditor::ButtonImage13Click(TButtonImage*) { ModeClick(TMode::Photo); }
+void TMainEditor::ButtonImage27Click(TButtonImage*) { ModeClick(TMode::Selection); }
+void TMainEditor::ButtonImage7Click(TButtonImage*) { ModeClick(TMode::Paint); }
+void TMainEditor::ButtonImage8Click(TButtonImage*) { ModeClick(TMode::Tint); }
+void TMainEditor::ButtonImage9Click(TButtonImage*) { ModeClick(TMode::Stickers); }
+void TMainEditor::ButtonImage12Click(TButtonImage*) { ModeClick(TMode::Inscriptions); }
+void TMainEditor::ButtonImage10Click(TButtonImage*) { ModeClick(TMode::Rims); }
+void TMainEditor::ButtonImage11Click(TButtonImage*) { ModeClick(TMode::Covers); }
+void TMainEditor::ButtonImage28Click(TButtonImage*) { ModeClick(TMode::Finish); }
 
 void TMainEditor::ButtonImage25Click(TButtonImage*) {
   for (QWidget* w : QApplication::topLevelWidgets())
@@ -398,8 +354,14 @@ void TMainEditor::ButtonImage25Click(TButtonImage*) {
 }
 
 void TMainEditor::ButtonImage26Click(TButtonImage*) {
-  if (AskQuestion(LangString(QStringLiteral("Pytanie")), LangString(QStringLiteral("Wyjscie"))))
-    ShutdownSequence(false);
+  // Unlike the editor's own questions, this one has no owner and shows the question icon.
+  const QString caption = LangString(QStringLiteral("Pytanie"));
+  const QString text = LangString(QStringLiteral("Wyjscie"));
+  const bool yes = AskQuestion ? AskQuestion(caption, text)
+                               : QMessageBox::question(nullptr, caption, text,
+                                                       QMessageBox::Yes | QMessageBox::No) ==
+                                     QMessageBox::Yes;
+  if (yes) ShutdownSequence(false);
 }
 
 void TMainEditor::ButtonImage31Click(TButtonImage*) {
@@ -407,7 +369,7 @@ void TMainEditor::ButtonImage31Click(TButtonImage*) {
 }
 
 void TMainEditor::Edit1Change() {
-  if (Edit1->text() != QLatin1String("VANTEK") || CurrentTool != QLatin1String("ZDJECIE")) return;
+  if (Edit1->text() != QLatin1String("VANTEK") || !InMode(TMode::Photo)) return;
   if (!WriteOnBackdrop) return;
   QFont font(QStringLiteral("Comic Sans MS"));
   font.setPointSize(15);

@@ -10,13 +10,19 @@
 #include <vector>
 
 #include "ButtonImage.h"
+#include "EditorEnv.h"
 #include "GLFuncs.h"
 #include "Image.h"
+#include "Modes.h"
 
 class TMusicPlayer;
 
-// The editor's main window: drawing panel, mode buttons, tool panel, player controls.
-class TMainEditor : public QWidget {
+// The editor's main window: drawing panel, mode buttons, tool panel, player controls. Its code
+// is split by concern: construction, skins and modes (MEditor.cpp); the drawing panel's frame,
+// mouse and view tools (EditorPanel.cpp); the tool panel, photo opening and the brush sliders
+// (EditorTools.cpp). The tool panel's commands live in ToolPanel.cpp and reach the window
+// through TEditorEnv.
+class TMainEditor : public QWidget, public TEditorEnv {
   Q_OBJECT
  public:
   explicit TMainEditor(QWidget* parent = nullptr);
@@ -67,7 +73,7 @@ class TMainEditor : public QWidget {
   void Button1Click();                            // zoom in one step
   void Button2Click();                            // zoom out one step
 
-  // Tool panel slots 2 to 10.
+  // Tool panel slots 2 to 10: each runs its cell of the tool panel's table.
   void ButtonImage15Click(TButtonImage* sender);
   void ButtonImage16Click(TButtonImage* sender);
   void ButtonImage17Click(TButtonImage* sender);
@@ -86,6 +92,13 @@ class TMainEditor : public QWidget {
 
   // Opens a picker: the close callback re-enables the editor.
   void OpenPicker(QWidget* picker);
+
+  // What the tool panel's commands ask of the window.
+  void ReleaseButtons(bool keepClicked) override;
+  void OpenPicker(TPicker picker) override;
+  bool Ask(const QString& textKey) override;  // the editor's own question: owned, no icon
+  QString ChooseFile(TFileChoice choice) override;
+  void ReportError(const TUserError& error) override;
   // Drops an unfinished polygon (the tool stays armed only through StartPolygon).
   void AbandonPolygonTool();
   void MirrorPicture();
@@ -135,7 +148,8 @@ class TMainEditor : public QWidget {
   std::function<void()> OnHiddenForCredits;
   // Opens a document with the desktop's viewer; replaceable so tests see what was asked.
   std::function<void(const QString&)> OpenDocument;
-  // Answers the exit question; replaceable so tests need no dialog. True means Yes.
+  // Answers the questions (exit, polygon close) instead of message boxes when set; tests set it.
+  // True means Yes.
   std::function<bool(const QString& caption, const QString& text)> AskQuestion;
 
   // Writes text straight onto the backdrop window (the hidden key word's greeting).
@@ -150,16 +164,14 @@ class TMainEditor : public QWidget {
   TButtonImage* MakeButton(int left, int top, int width, int height, const QString& caption,
                            bool bounceUp, QWidget* parent = nullptr);
   TImage* MakeImage(int left, int top, int width, int height);
-  void ModeClick(const QString& key, bool needsPhoto, const std::function<void()>& setState);
+  void ModeClick(TMode mode);
 
   void GLReady();
   void PlaceBrushKnobs();
   void RegenerateBrush();
   // The brush position: the stored pointer relative to the photo's top-left corner on screen.
   void Stamp(bool erase);
-  // Common frame of tool slots 3 to 10: release the others, no pointer action.
-  void SlotFrame(TButtonImage* sender, bool abandon);
-  void OpenPhotoCommand(bool mirror);
+  void ToolSlotClick(int slot, TButtonImage* sender);
 
   std::vector<TButtonImage*> buttons_;  // component order
   // Uploads outside a frame need the view's context made current first.
@@ -168,6 +180,7 @@ class TMainEditor : public QWidget {
     uint32_t CreateTileTexture(const uint8_t* rgba) override;
     void UploadTile(uint32_t texture, const uint8_t* rgba) override;
   } sink_;
+  TButtonImage* clickedSlot_ = nullptr;  // while its command runs
   int shownCursor_ = -1;
   bool shutdownStarted_ = false;
 };

@@ -2,7 +2,7 @@
 
 QString CurrentTool;
 uint8_t PointerAction = ActionNone;
-int ElementCategory = -1;
+int ElementCategory = CategoryNone;
 std::function<void()> PickerCloseCallback;
 
 std::unique_ptr<TBuffor_Rysowania> PhotoLayer, SelectionLayer, TintLayer, PaintAreaLayer,
@@ -27,3 +27,14 @@ TPolygonState Polygon;
 TBrush CurrentBrush;
 int BrushSize = 64;
 float BrushSoftness = 1.0f;
+
+void ResetEditingState() {
+  PointerAction = ActionNone;
+  AbandonPolygon(Polygon);
+  Polygon.PolygonSubtract = false;
+  Polygon.PaintLimitedToArea = false;
+  View.MouseHeld = false;
+  TintOpacity = 0.7f;
+  PaintOpacity = 1.0f;
+  PickerCloseCallback = nullptr;
+}

@@ -9,14 +9,16 @@
 #include <memory>
 #include <vector>
 
+#include "Modes.h"
 #include "Polygon.h"
 #include "View.h"
 #include "dbuff.h"
 #include "stale.h"
 
 extern QString CurrentTool;  // one of the nine mode keys; empty until the editor is created
+inline bool InMode(TMode mode) { return CurrentTool == QLatin1String(ModeKey(mode)); }
 extern uint8_t PointerAction;
-extern int ElementCategory;  // -1 outside the element modes
+extern int ElementCategory;  // a TElementCategory; CategoryNone outside the element modes
 extern std::function<void()> PickerCloseCallback;
 
 // The five layers, in creation order.
@@ -47,7 +49,6 @@ extern TBrush CurrentBrush;
 extern int BrushSize;
 extern float BrushSoftness;
 
-// The mode keys, in the order of the mode buttons.
-inline const char* const kModeKeys[9] = {"ZDJECIE",  "ZAZNACZANIE", "LAKIEROWANIE",
-                                         "PRZYCIEMNIANIE", "NAKLEJKI", "NAPISY",
-                                         "FELGI",    "BREWKI",      "KONIEC"};
+// The tools' starting values: nothing armed, no polygon, the mouse up, the default opacities,
+// paint not limited to its area, no picker waiting. Layers, photo, colours and view stay.
+void ResetEditingState();

@@ -8,7 +8,8 @@
 #include <QString>
 #include <memory>
 
-// Numbered as the file-format enumeration of the audio interface the player was written for.
+// What AdrOpenSampleSource is told about a file: Autodetect finds the format from the data;
+// MP3 is the only format the layer decodes.
 enum class TFileFormat { Autodetect = 0, Mp3 = 4 };
 
 // A playing (or paused) sound. Abstract so the player's logic can be tested against a fake.

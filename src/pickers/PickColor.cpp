@@ -137,7 +137,7 @@ void TColorChooser::ApplyChoice() {
   // A coloured sticker is drawn from its grey picture tinted with the colour. The element is
   // found by its record rather than by ActiveElement, which the frames keep resetting while the
   // chooser is open.
-  if (CurrentTool == QLatin1String("NAKLEJKI")) {
+  if (InMode(TMode::Stickers)) {
     for (TPlacedElement& e : Elements) {
       if (&e.Color == ColorTarget) {
         e.Texture = e.GrayTexture;

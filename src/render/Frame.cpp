@@ -7,28 +7,6 @@
 
 #include "GLFuncs.h"
 
-TLayerQuads LayerQuads(int photoWidth, int photoHeight, float scale) {
-  constexpr int kTile = TBuffor_Rysowania::TileSize;
-  const int w = std::clamp(photoWidth, 0, kTile * 8);
-  const int h = std::clamp(photoHeight, 0, kTile * 8);
-  const float t = kTile * scale;
-  const int nx = w / kTile, ny = h / kTile;
-  const float fx = static_cast<float>(w % kTile) / kTile;
-  const float fy = static_cast<float>(h % kTile) / kTile;
-  TLayerQuads out;
-  auto add = [&](int c, int r, float width, float height, float s, float tt) {
-    out.Quads[out.Count++] = {c, r, c * t, r * t, width, height, s, tt};
-  };
-  for (int c = 0; c < nx; ++c)
-    for (int r = 0; r < ny; ++r) add(c, r, t, t, 1, 1);
-  if (fy > 0)
-    for (int c = 0; c < nx; ++c) add(c, ny, t, t * fy, 1, fy);
-  if (fx > 0)
-    for (int r = 0; r < ny; ++r) add(nx, r, t * fx, t, fx, 1);
-  if (fx > 0 && fy > 0) add(nx, ny, t * fx, t * fy, fx, fy);
-  return out;
-}
-
 void DrawLayer(const TBuffor_Rysowania& layer, uint8_t alpha, const TViewState& view, bool blended,
                const bool* hidden) {
   if (blended && alpha == 0) return;
@@ -42,35 +20,9 @@ void DrawLayer(const TBuffor_Rysowania& layer, uint8_t alpha, const TViewState& 
   }
 }
 
-uint8_t OpacityAlpha(float opacity) {
-  const float a = std::nearbyint(opacity * 255.0f);
-  return static_cast<uint8_t>(std::clamp(a, 0.0f, 255.0f));
-}
-
-int PulseAlpha(int base, int64_t timeMs) {
-  return base + static_cast<int>(std::nearbyint(15 * std::sin(timeMs / 250.0)));
-}
-
-int PolygonGrey(int64_t timeMs) {
-  return static_cast<int>(std::trunc(std::fabs(255 * std::sin(timeMs / 250.0))));
-}
-
-int NextFrameInterval(int elapsedMs) {
-  return std::max(elapsedMs + 30, 50);
-}
-
-int PanelCursor(uint8_t pointerAction, bool polygonSubtract) {
-  if (pointerAction == 0) return 32;
-  if (pointerAction == 12) return 13 + (polygonSubtract ? 1 : 0);
-  return pointerAction;
-}
-
 void ComposeFrame(const TFrameInputs& in) {
   TViewState& view = *in.View;
-  // The culling of placed elements compares with the same view size the centring uses.
-  ViewWidth = view.ViewWidth;
-  ViewHeight = view.ViewHeight;
-  const bool selecting = in.CurrentTool == "ZAZNACZANIE";
+  const bool selecting = in.ShowSelection;
 
   ClearFrame();
   glDisable(GL_BLEND);
@@ -92,7 +44,7 @@ void ComposeFrame(const TFrameInputs& in) {
     DrawLayer(*in.PaintLayer, OpacityAlpha(in.PaintOpacity), view, true, coveredLater);
   if (selecting)
     DrawLayer(*in.SelectionLayer, static_cast<uint8_t>(PulseAlpha(80, in.TimeMs)), view, true);
-  if (in.CurrentTool == "LAKIEROWANIE")
+  if (in.ShowPaintArea)
     DrawLayer(*in.PaintAreaLayer, static_cast<uint8_t>(PulseAlpha(40, in.TimeMs)), view, true,
               coveredLater);
   if (in.DrawElements) {

@@ -10,9 +10,6 @@
 
 #include "QuadGeometry.h"
 
-int ViewWidth = 847;
-int ViewHeight = 601;
-
 namespace {
 
 TGLPanel* g_panel = nullptr;
@@ -85,8 +82,6 @@ int InitGL(TGLPanel* panel, int width, int height) {
 }
 
 void SetProjection(int width, int height) {
-  ViewWidth = width;
-  ViewHeight = height;
   glMatrixMode(GL_PROJECTION);
   glLoadIdentity();
   gluOrtho2D(0, width, height, 0);
@@ -145,8 +140,9 @@ void DrawTexturedQuad(uint32_t texture, float x, float y, float width, float hei
 }
 
 bool DrawTexturedCorners(uint32_t texture, const QuadCorners& corners, float scale, float offsetX,
-                         float offsetY, uint8_t alpha, uint8_t red, uint8_t green, uint8_t blue) {
-  if (!CornersVisible(corners, scale, offsetX, offsetY, ViewWidth, ViewHeight)) return false;
+                         float offsetY, int viewWidth, int viewHeight, uint8_t alpha, uint8_t red,
+                         uint8_t green, uint8_t blue) {
+  if (!CornersVisible(corners, scale, offsetX, offsetY, viewWidth, viewHeight)) return false;
   const auto v = CornerTriangles(corners, scale, offsetX, offsetY);
   glBindTexture(GL_TEXTURE_2D, texture);
   glPushMatrix();
@@ -169,8 +165,9 @@ bool DrawTexturedCorners(uint32_t texture, const QuadCorners& corners, float sca
 }
 
 void DrawCornersOutline(const QuadCorners& corners, float scale, float offsetX, float offsetY,
-                        uint8_t alpha, uint8_t red, uint8_t green, uint8_t blue) {
-  if (!CornersVisible(corners, scale, offsetX, offsetY, ViewWidth, ViewHeight)) return;
+                        int viewWidth, int viewHeight, uint8_t alpha, uint8_t red, uint8_t green,
+                        uint8_t blue) {
+  if (!CornersVisible(corners, scale, offsetX, offsetY, viewWidth, viewHeight)) return;
   glPushMatrix();
   glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);
   glBegin(GL_POLYGON);

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 
+#include "PanelMouse.h"
 #include "QuadCorners.h"
 #include "dbuff.h"
 
@@ -11,15 +12,6 @@ class QImage;
 
 // The failure code of InitGL.
 constexpr int E_FAIL = static_cast<int>(0x80004005u);
-
-// A mouse event on the drawing panel, position in panel pixels.
-struct TPanelMouse {
-  Qt::MouseButton Button = Qt::NoButton;  // the button that changed (press, release)
-  Qt::MouseButtons Buttons;               // the buttons held
-  Qt::KeyboardModifiers Modifiers;
-  int X = 0;
-  int Y = 0;
-};
 
 // The drawing panel: a GL widget whose picture persists between paints. The frame is drawn from
 // a timer (MakeCurrentGL ... PresentFrame); paintGL itself draws nothing.
@@ -50,10 +42,6 @@ class TGLPanel : public QOpenGLWidget {
   bool ready_ = false;
 };
 
-// Size of the view as the projection was set up; read by the culling of the quad primitives.
-extern int ViewWidth;
-extern int ViewHeight;
-
 // Takes the panel as the view: needs its context current (call it from OnGLReady). Sets the
 // projection and turns texturing on. 0 on success, E_FAIL when the panel has no valid context.
 int InitGL(TGLPanel* panel, int width, int height);
@@ -70,12 +58,15 @@ TGLPanel* GLPanel();
 
 void DrawTexturedQuad(uint32_t texture, float x, float y, float width, float height, float sMax,
                       float tMax, uint8_t alpha, uint8_t red, uint8_t green, uint8_t blue);
-// Corners are in photo pixels: scale and offset take them to the view. False when culled.
+// Corners are in photo pixels: scale and offset take them to the view. A quad entirely outside
+// the view of viewWidth x viewHeight is culled (false).
 bool DrawTexturedCorners(uint32_t texture, const QuadCorners& corners, float scale, float offsetX,
-                         float offsetY, uint8_t alpha, uint8_t red, uint8_t green, uint8_t blue);
+                         float offsetY, int viewWidth, int viewHeight, uint8_t alpha, uint8_t red,
+                         uint8_t green, uint8_t blue);
 // Callers bind texture 0 and switch texturing off first.
 void DrawCornersOutline(const QuadCorners& corners, float scale, float offsetX, float offsetY,
-                        uint8_t alpha, uint8_t red, uint8_t green, uint8_t blue);
+                        int viewWidth, int viewHeight, uint8_t alpha, uint8_t red, uint8_t green,
+                        uint8_t blue);
 void DrawRotatedRect(uint8_t red, uint8_t green, uint8_t blue, float centreX, float centreY,
                      float width, float height, float angle, uint8_t alpha, bool filled);
 

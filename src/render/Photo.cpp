@@ -66,54 +66,35 @@ bool JpegComplete(const QString& fileName) {
 
 namespace {
 
-// Everything that can be learned about a photo file before decoding it; false with a reason
-// when it is not one we accept. The reader is left ready to read the picture.
-bool InspectPhotoFile(const QString& fileName, QFile& file, QImageReader& reader,
-                      QByteArray& format, QSize& size, QString& reason) {
-  if (!file.open(QIODevice::ReadOnly)) {
-    reason = QStringLiteral("Nie można otworzyć pliku.");
-    return false;
-  }
-  if (file.size() == 0) {
-    reason = QStringLiteral("Plik jest pusty.");
-    return false;
-  }
+// Everything that can be learned about a photo file before decoding it; an error when it is not
+// one we accept. The reader is left ready to read the picture.
+TPhotoStatus InspectPhotoFile(const QString& fileName, QFile& file, QImageReader& reader,
+                              QByteArray& format) {
+  TPhotoStatus status;
+  auto refuse = [&status](TPhotoError error) {
+    status.Error = error;
+    return status;
+  };
+  if (!file.open(QIODevice::ReadOnly)) return refuse(TPhotoError::CannotOpen);
+  if (file.size() == 0) return refuse(TPhotoError::Empty);
   reader.setDevice(&file);
   reader.setDecideFormatFromContent(true);
   reader.setAutoTransform(true);
   format = reader.format();
-  if (format != "jpeg" && format != "bmp" && format != "png") {
-    reason = QStringLiteral("Plik nie jest zdjęciem w formacie JPEG, BMP ani PNG.");
-    return false;
-  }
-  size = reader.size();
-  if (!size.isValid()) {
-    reason = QStringLiteral("Plik jest uszkodzony: nie można odczytać rozmiaru zdjęcia.");
-    return false;
-  }
-  if (size.isEmpty()) {
-    reason = QStringLiteral("Zdjęcie ma zerowy rozmiar.");
-    return false;
-  }
+  if (format != "jpeg" && format != "bmp" && format != "png") return refuse(TPhotoError::NotAPhoto);
+  const QSize size = reader.size();
+  if (!size.isValid()) return refuse(TPhotoError::NoSize);
+  status.DeclaredSize = size;
+  if (size.isEmpty()) return refuse(TPhotoError::ZeroSize);
   if (size.width() > kMaxPhotoSide || size.height() > kMaxPhotoSide ||
-      qint64{size.width()} * size.height() > kMaxPhotoPixels) {
-    reason = QStringLiteral(
-                 "Zdjęcie jest za duże (%1 x %2 pikseli); największe obsługiwane ma "
-                 "100 milionów pikseli i najwyżej %3 pikseli w każdym kierunku.")
-                 .arg(size.width())
-                 .arg(size.height())
-                 .arg(kMaxPhotoSide);
-    return false;
-  }
-  if (format == "jpeg" && !JpegComplete(fileName)) {
-    reason = QStringLiteral("Plik jest uszkodzony lub niekompletny.");
-    return false;
-  }
+      qint64{size.width()} * size.height() > kMaxPhotoPixels)
+    return refuse(TPhotoError::TooLarge);
+  if (format == "jpeg" && !JpegComplete(fileName)) return refuse(TPhotoError::Damaged);
   // Qt refuses decoded images above its allocation limit; ours is the pixel limit above.
   const int neededMb = static_cast<int>(qint64{size.width()} * size.height() * 4 / (1 << 20)) + 1;
   if (QImageReader::allocationLimit() != 0 && QImageReader::allocationLimit() < neededMb)
     QImageReader::setAllocationLimit(neededMb);
-  return true;
+  return status;
 }
 
 // How many halvings a picture of this size needs, as the step between the source pixels kept.
@@ -192,19 +173,19 @@ QImage DecodeJpegShrunk(const QByteArray& data, bool mirror) {
 
 }  // namespace
 
-bool DecodePhotoFile(const QString& fileName, QImage& image, QString& reason) {
+TPhotoStatus DecodePhotoFile(const QString& fileName, QImage& image) {
   QFile file(fileName);
   QImageReader reader;
   QByteArray format;
-  QSize size;
-  if (!InspectPhotoFile(fileName, file, reader, format, size, reason)) return false;
+  TPhotoStatus status = InspectPhotoFile(fileName, file, reader, format);
+  if (!status.Ok()) return status;
   QImage decoded;
   if (!reader.read(&decoded) || decoded.isNull()) {
-    reason = QStringLiteral("Plik jest uszkodzony lub niekompletny.");
-    return false;
+    status.Error = TPhotoError::Damaged;
+    return status;
   }
   image = std::move(decoded);
-  return true;
+  return status;
 }
 
 QImage ShrinkAndMirror(const QImage& decoded, bool mirror) {
@@ -247,12 +228,12 @@ QImage ShrinkAndMirror(const QImage& decoded, bool mirror) {
   return out;
 }
 
-bool PreparePhoto(const QString& fileName, bool mirror, QImage& bitmap, QString& reason) {
+TPhotoStatus PreparePhoto(const QString& fileName, bool mirror, QImage& bitmap) {
   QFile file(fileName);
   QImageReader reader;
   QByteArray format;
-  QSize size;
-  if (!InspectPhotoFile(fileName, file, reader, format, size, reason)) return false;
+  TPhotoStatus status = InspectPhotoFile(fileName, file, reader, format);
+  if (!status.Ok()) return status;
   QImage prepared;
   // Most photos are JPEGs without a turn to apply: those are decoded straight to their final
   // size, which saves a full-size picture and a pass over it.
@@ -266,17 +247,17 @@ bool PreparePhoto(const QString& fileName, bool mirror, QImage& bitmap, QString&
   if (prepared.isNull()) {
     QImage decoded;
     if (!reader.read(&decoded) || decoded.isNull()) {
-      reason = QStringLiteral("Plik jest uszkodzony lub niekompletny.");
-      return false;
+      status.Error = TPhotoError::Damaged;
+      return status;
     }
     prepared = ShrinkAndMirror(decoded, mirror);
   }
   if (prepared.isNull()) {
-    reason = QStringLiteral("Za mało pamięci, aby przygotować zdjęcie.");
-    return false;
+    status.Error = TPhotoError::OutOfMemory;
+    return status;
   }
   bitmap = std::move(prepared);
-  return true;
+  return status;
 }
 
 void LoadPhotoIntoLayers(const QImage& bitmap, TBuffor_Rysowania& photo,

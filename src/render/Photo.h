@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QImage>
+#include <QSize>
 #include <QString>
+#include <cstdint>
 
 class TBuffor_Rysowania;
 
@@ -11,11 +13,29 @@ constexpr qint64 kMaxPhotoPixels = 100'000'000;
 // A prepared photo is at most this many pixels on each side.
 constexpr int kPhotoLimit = 2048;
 
+// Why a photo file was refused.
+enum class TPhotoError : uint8_t {
+  None,
+  CannotOpen,   // the file cannot be opened for reading
+  Empty,        // the file has no bytes
+  NotAPhoto,    // neither JPEG, BMP nor PNG
+  NoSize,       // the header does not give a size
+  ZeroSize,     // the declared size is empty
+  TooLarge,     // beyond kMaxPhotoSide or kMaxPhotoPixels
+  Damaged,      // cut short or undecodable
+  OutOfMemory,  // the prepared picture could not be allocated
+};
+
+struct TPhotoStatus {
+  TPhotoError Error = TPhotoError::None;
+  QSize DeclaredSize;  // the size the file declares, once read
+  bool Ok() const { return Error == TPhotoError::None; }
+};
+
 // Decodes a photo file (JPEG, BMP or PNG, recognised by content; a Qt resource path works too),
-// with the EXIF orientation applied. On failure returns false, leaves image untouched and puts
-// a reason for the user, in Polish, into reason. Nothing is decoded when the declared size is
-// empty or too large.
-bool DecodePhotoFile(const QString& fileName, QImage& image, QString& reason);
+// with the EXIF orientation applied. On failure leaves image untouched and says why. Nothing is
+// decoded when the declared size is empty or too large.
+TPhotoStatus DecodePhotoFile(const QString& fileName, QImage& image);
 
 // Halves the picture while a side exceeds 2048 (each target pixel takes one source pixel, no
 // averaging; a side never drops below 1), optionally flips it left to right, and returns it as a
@@ -23,7 +43,7 @@ bool DecodePhotoFile(const QString& fileName, QImage& image, QString& reason);
 QImage ShrinkAndMirror(const QImage& decoded, bool mirror);
 
 // Decoding and preparation together: what a photo file becomes before it enters the layers.
-bool PreparePhoto(const QString& fileName, bool mirror, QImage& bitmap, QString& reason);
+TPhotoStatus PreparePhoto(const QString& fileName, bool mirror, QImage& bitmap);
 
 // Resets the five layers for a new photo and uploads them in full: nothing selected, the photo
 // opaque over its area, the tint layer holding tintColor at coverage 0, paint and paint area empty.

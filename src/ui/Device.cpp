@@ -1,8 +1,10 @@
 #include "Device.h"
 
 #include <QCoreApplication>
+#include <QEvent>
 #include <QFile>
 #include <QPixmap>
+#include <QWidget>
 #include <QtEndian>
 #include <array>
 #include <optional>
@@ -151,12 +153,35 @@ bool CursorFromIcoData(const QByteArray& data, QCursor* cursor) {
   return true;
 }
 
+namespace {
+
+// Gives cursor 0 to every window that is shown without a cursor of its own (the backdrop during
+// the intro, message boxes, file dialogs); their controls inherit it.
+class TDefaultCursorFilter : public QObject {
+ public:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Show && watched->isWidgetType() && HasCustomCursor(0)) {
+      auto* w = static_cast<QWidget*>(watched);
+      if (w->isWindow() && !w->testAttribute(Qt::WA_SetCursor)) w->setCursor(*CursorTable()[0]);
+    }
+    return false;
+  }
+};
+
+}  // namespace
+
 void LoadCursors() {
   for (int i = 0; i < kCursorCount; ++i) {
     QFile f(ProgramDir() + "data/cursors/" + QString::number(i) + ".ico");
     if (!f.exists() || !f.open(QIODevice::ReadOnly)) continue;
     QCursor c;
     if (CursorFromIcoData(f.readAll(), &c)) CursorTable()[i] = c;
+  }
+  static TDefaultCursorFilter* filter = nullptr;
+  if (!filter && HasCustomCursor(0) && QCoreApplication::instance()) {
+    filter = new TDefaultCursorFilter;
+    filter->setParent(QCoreApplication::instance());
+    QCoreApplication::instance()->installEventFilter(filter);
   }
 }
 

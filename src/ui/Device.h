@@ -33,7 +33,9 @@ bool SkinButton(TButtonImage* button, const QString& prefix);
 // The application's numbered cursor table (0..32). A number without a custom cursor gives
 // number 0's cursor, and that one the platform's arrow.
 constexpr int kCursorCount = 33;
-void LoadCursors();  // ProgramDir() + "data/cursors/N.ico" for every N; missing files are skipped
+// ProgramDir() + "data/cursors/N.ico" for every N; missing files are skipped. A cursor 0 becomes
+// the application's default: every window shown without a cursor of its own takes it.
+void LoadCursors();
 bool HasCustomCursor(int n);
 QCursor ScreenCursor(int n);
 void ResetCursors();

@@ -97,18 +97,11 @@ void EditorTest::SetUp() {
   E().ChoosePhotoFile = [this] { return nextPhotoFile; };
   ColorChooser->hide();
   E().setEnabled(true);
-  PickerCloseCallback = nullptr;
 
-  View.MouseHeld = false;
-  PointerAction = ActionNone;
-  AbandonPolygon(Polygon);
-  Polygon.PolygonSubtract = false;
+  ResetEditingState();
   E().ButtonImage13Click(E().ButtonImage13);
   ASSERT_EQ(CurrentTool, "ZDJECIE");
   ASSERT_TRUE(E().OpenFoto(QStringLiteral("DEMO"), false));
-  TintOpacity = 0.7f;
-  PaintOpacity = 1.0f;
-  Polygon.PaintLimitedToArea = false;
   E().ImageBackMouseMove();
   E().Timer1Timer();  // the frame centres the photo
 }

@@ -117,9 +117,14 @@ TEST_F(ModesTest, EachModeLoadsItsToolPanelAndState) {
         EXPECT_EQ(b->PictureHover, blank[n % 2]);
         EXPECT_EQ(b->PictureOn, blank[n % 2]);
       }
-      QString hint = LangString("EDITMAIN_" + key + QString::number(n) + "_TOOLS");
-      if (hint.isEmpty()) hint = LangString(QStringLiteral("TOOLS"));
-      EXPECT_EQ(b->toolTip(), hint);
+      // A slot with a command has a hint of its own; the others show the panel's general one.
+      const QString own = LangString("EDITMAIN_" + key + QString::number(n) + "_TOOLS");
+      if (row.pictured & (1u << n)) {
+        EXPECT_FALSE(own.isEmpty());
+        EXPECT_EQ(b->toolTip(), own);
+      } else {
+        EXPECT_EQ(b->toolTip(), QString::fromUtf8("Narzędzia bieżącego trybu"));
+      }
     }
     if (key == "NAKLEJKI") {
       EXPECT_EQ(Slot(10)->PictureOff.size(), QSize(142, 29));

@@ -16,8 +16,6 @@
 #include "PickColor.h"
 #include "zmienne.h"
 
-namespace {}  // namespace
-
 class SessionTest : public EditorTest {
  protected:
   // Places the corners with clicks, then releases a little off the first corner, which asks

@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QWidget>
 #include <QtEndian>
 
 #include "Device.h"
@@ -68,6 +69,19 @@ TEST_F(Cursors, NumberZeroReplacesTheDefault) {
   LoadCursors();
   EXPECT_EQ(ScreenCursor(32).shape(), Qt::BitmapCursor);
   EXPECT_EQ(ScreenCursor(32).hotSpot(), QPoint(3, 4));
+}
+
+TEST_F(Cursors, NumberZeroIsTheDefaultOfEveryWindowShown) {
+  Write(0, IcoFile(2, 3, 4, qRgba(0, 255, 0, 255)));
+  LoadCursors();
+  QWidget window;  // like the backdrop during the intro, or a message box
+  QWidget own;
+  own.setCursor(Qt::CrossCursor);
+  window.show();
+  own.show();
+  EXPECT_EQ(window.cursor().shape(), Qt::BitmapCursor);
+  EXPECT_EQ(window.cursor().hotSpot(), QPoint(3, 4));
+  EXPECT_EQ(own.cursor().shape(), Qt::CrossCursor);
 }
 
 TEST_F(Cursors, PlainIconHasHotspotAtOrigin) {

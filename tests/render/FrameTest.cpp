@@ -1,8 +1,10 @@
-#include "Frame.h"
+#include "FrameRules.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <set>
+#include <utility>
 
 #include "QuadGeometry.h"
 
@@ -87,8 +89,11 @@ TEST(FrameRules, OpacityPulsesIntervalAndCursor) {
   for (int t = 0; t < 2000; t += 7) {
     lo = std::min(lo, PulseAlpha(80, t));
     hi = std::max(hi, PulseAlpha(80, t));
-    EXPECT_EQ(PolygonGrey(t), static_cast<int>(std::fabs(255 * std::sin(t / 250.0))));
   }
+  // The rubber band's grey: |255 sin(t / 250 ms)|, truncated; 254 near the peak at t = 392.7.
+  const std::pair<int64_t, int> greys[] = {{0, 0},     {125, 122},  {250, 214}, {393, 254},
+                                           {500, 231}, {785, 0},    {1000, 192}};
+  for (const auto& [t, grey] : greys) EXPECT_EQ(PolygonGrey(t), grey) << t;
   EXPECT_EQ(lo, 65);
   EXPECT_EQ(hi, 95);
   EXPECT_EQ(NextFrameInterval(12), 50);

@@ -229,11 +229,16 @@ TEST_F(OpenPhotoTest, RefusedFileIsReportedAndThePhotoAndWorkStay) {
     const char* name;
     QByteArray content;
     bool create;
+    const char* reason;  // the second line of the message
   };
   const Row rows[] = {
-      {"corrupt.jpg", garbage, true},       {"cut.jpg", jpeg.left(jpeg.size() / 2), true},
-      {"empty.bmp", QByteArray(), true},    {"notes.bmp", QByteArray("not a picture"), true},
-      {"missing.jpg", QByteArray(), false},
+      {"corrupt.jpg", garbage, true, "Plik jest uszkodzony: nie można odczytać rozmiaru zdjęcia."},
+      {"cut.jpg", jpeg.left(jpeg.size() / 2), true,
+       "Plik jest uszkodzony: nie można odczytać rozmiaru zdjęcia."},
+      {"empty.bmp", QByteArray(), true, "Plik jest pusty."},
+      {"notes.bmp", QByteArray("not a picture"), true,
+       "Plik nie jest zdjęciem w formacie JPEG, BMP ani PNG."},
+      {"missing.jpg", QByteArray(), false, "Nie można otworzyć pliku."},
   };
   View.ZoomStep = 5;  // some zoom that a refused file must not undo
   E().Button1Click();
@@ -254,6 +259,8 @@ TEST_F(OpenPhotoTest, RefusedFileIsReportedAndThePhotoAndWorkStay) {
     Click(Slot(2));
     ASSERT_EQ(errors.size(), 1);
     EXPECT_TRUE(errors[0].contains(row.name)) << errors[0].toStdString();
+    EXPECT_EQ(errors[0], QString::fromUtf8("Nie można otworzyć zdjęcia „%1”.\n%2")
+                             .arg(QString::fromUtf8(row.name), QString::fromUtf8(row.reason)));
     EXPECT_EQ(View.PhotoWidth, 1280);
     EXPECT_EQ(View.PhotoHeight, 960);
     EXPECT_FLOAT_EQ(View.ViewScale, scale);

@@ -4,6 +4,7 @@
 #include <QImage>
 #include <QTest>
 #include <array>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -87,7 +88,8 @@ class GLFrame : public ::testing::Test {
   // Composes a frame and reads it back from the panel's framebuffer (origin bottom-left).
   void Compose(const char* tool) {
     calls_.clear();
-    inputs_.CurrentTool = tool;
+    inputs_.ShowSelection = std::strcmp(tool, "ZAZNACZANIE") == 0;
+    inputs_.ShowPaintArea = std::strcmp(tool, "LAKIEROWANIE") == 0;
     ASSERT_TRUE(MakeCurrentGL());
     ComposeFrame(inputs_);
     ASSERT_TRUE(MakeCurrentGL());

@@ -206,7 +206,11 @@ QStringList RequiredKeys() {
                       "Pytanie",      "Wyjscie",      "ZakonczycEdycjeZaznaczenia",
                       "COLOR_OK",     "COLOR_CANCEL", "FELGI_OK",
                       "FELGI_CANCEL", "NAPIS_OK",     "NAPIS_CANCEL",
-                      "OK",           "CANCEL"};
+                      "OK",           "CANCEL",
+                      // Errors and the open-photo dialog's file types.
+                      "BladZdjecia", "ZdjecieNieOtwiera", "ZdjeciePuste", "ZdjecieFormat",
+                      "ZdjecieBezRozmiaru", "ZdjecieZerowe", "ZdjecieZaDuze", "ZdjecieUszkodzone",
+                      "ZdjecieBrakPamieci", "BladPliku", "FiltrZdjec"};
   QStringList captions = {"TOOLS", "ZOOM", "MOVE", "X1", "X2", "JEDEN", "HELP", "MZ",
                           "ZL",    "ML",   "MP",   "MN", "MA", "MF",    "MB",   "KN"};
   for (int i = 1; i <= 6; ++i) captions << QString("PLAYER%1").arg(i);

@@ -24,7 +24,8 @@ QImage Pattern(int w, int h) {
   return img;
 }
 
-// The specified shrink, step by step: halve while a side exceeds 2048, pixel (2x, 2y) each time.
+// A reference for the shrink, one halving at a time: halve while a side exceeds 2048, taking pixel
+// (2x, 2y) each time.
 QImage ReferenceShrink(QImage img) {
   while (img.width() > 2048 || img.height() > 2048) {
     QImage half(std::max(img.width() / 2, 1), std::max(img.height() / 2, 1), QImage::Format_RGB32);
@@ -152,36 +153,37 @@ QByteArray PngHeader(quint32 w, quint32 h) {
   return QByteArray("\x89PNG\r\n\x1a\n", 8) + PngChunk(ihdr) + PngChunk("IDAT");
 }
 
-TEST_F(PhotoFiles, RefusesBadFilesWithAReasonAndLeavesTheImageAlone) {
+TEST_F(PhotoFiles, RefusesBadFilesWithTheirErrorAndLeavesTheImageAlone) {
   const QByteArray jpeg = Encode(Pattern(640, 480), "JPEG");
   QByteArray noise(5000, '\0');
   for (int i = 0; i < noise.size(); ++i) noise[i] = static_cast<char>((i * 2654435761u) >> 13);
   struct Case {
     const char* name;
     QByteArray bytes;
-    const char* reasonPart;
+    TPhotoError error;
+    QSize declared;  // the size the error reports, where the file gives one
   } cases[] = {
-      {"empty.jpg", QByteArray(), "pusty"},
-      {"truncated.jpg", jpeg.left(jpeg.size() / 2), "uszkodzony"},
-      {"header_only.jpg", jpeg.left(600), "uszkodzony"},
-      {"noise.jpg", noise, "JPEG, BMP ani PNG"},
-      {"huge.png", PngHeader(100000, 100000), "100000 x 100000"},
-      {"wide.png", PngHeader(40000, 10), "za duże"},
-      {"many_pixels.png", PngHeader(12000, 9000), "za duże"},
+      {"empty.jpg", QByteArray(), TPhotoError::Empty, QSize()},
+      {"truncated.jpg", jpeg.left(jpeg.size() / 2), TPhotoError::Damaged, QSize(640, 480)},
+      {"header_only.jpg", jpeg.left(600), TPhotoError::NoSize, QSize()},
+      {"noise.jpg", noise, TPhotoError::NotAPhoto, QSize()},
+      {"huge.png", PngHeader(100000, 100000), TPhotoError::TooLarge, QSize(100000, 100000)},
+      {"wide.png", PngHeader(40000, 10), TPhotoError::TooLarge, QSize(40000, 10)},
+      {"many_pixels.png", PngHeader(12000, 9000), TPhotoError::TooLarge, QSize(12000, 9000)},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     QImage image(1, 1, QImage::Format_RGB888);
     image.fill(Qt::red);
-    QString reason;
-    EXPECT_FALSE(DecodePhotoFile(Write(c.name, c.bytes), image, reason));
-    EXPECT_TRUE(reason.contains(QString::fromUtf8(c.reasonPart))) << reason.toStdString();
+    const TPhotoStatus status = DecodePhotoFile(Write(c.name, c.bytes), image);
+    EXPECT_EQ(status.Error, c.error);
+    if (c.declared.isValid()) {
+      EXPECT_EQ(status.DeclaredSize, c.declared);
+    }
     EXPECT_EQ(image.size(), QSize(1, 1));
   }
   QImage image;
-  QString reason;
-  EXPECT_FALSE(DecodePhotoFile(dir_.filePath("missing.jpg"), image, reason));
-  EXPECT_FALSE(reason.isEmpty());
+  EXPECT_EQ(DecodePhotoFile(dir_.filePath("missing.jpg"), image).Error, TPhotoError::CannotOpen);
 }
 
 TEST_F(PhotoFiles, AcceptsJpegBmpAndPngByContentWhateverTheExtension) {
@@ -196,8 +198,7 @@ TEST_F(PhotoFiles, AcceptsJpegBmpAndPngByContentWhateverTheExtension) {
     QByteArray bytes = Encode(src, c.format);
     if (QByteArray(c.format) == "JPEG") bytes.append("trailing data after the image");
     QImage image;
-    QString reason;
-    ASSERT_TRUE(DecodePhotoFile(Write(c.name, bytes), image, reason)) << reason.toStdString();
+    ASSERT_TRUE(DecodePhotoFile(Write(c.name, bytes), image).Ok());
     EXPECT_EQ(image.size(), src.size());
     if (QByteArray(c.format) != "JPEG") {
       EXPECT_EQ(image.pixel(63, 47), src.pixel(63, 47));
@@ -216,16 +217,14 @@ TEST_F(PhotoFiles, AppliesTheExifOrientation) {
   ASSERT_TRUE(writer.write(Pattern(64, 32)));
   buffer.close();
   QImage image;
-  QString reason;
-  ASSERT_TRUE(DecodePhotoFile(Write("rotated.jpg", bytes), image, reason));
+  ASSERT_TRUE(DecodePhotoFile(Write("rotated.jpg", bytes), image).Ok());
   EXPECT_EQ(image.size(), QSize(32, 64));
 }
 
 TEST_F(PhotoFiles, PreparedPhotoFitsTheView) {
   const QString path = Write("big.bmp", Encode(Pattern(4096, 3072), "BMP"));
   QImage bitmap;
-  QString reason;
-  ASSERT_TRUE(PreparePhoto(path, true, bitmap, reason));
+  ASSERT_TRUE(PreparePhoto(path, true, bitmap).Ok());
   EXPECT_EQ(bitmap.size(), QSize(2048, 1536));
   EXPECT_EQ(bitmap.pixel(2047, 0), Pattern(1, 1).pixel(0, 0));
   TViewState view;
@@ -248,9 +247,8 @@ TEST_F(PhotoFiles, JpegDecodedStraightToSizeMatchesTheGeneralPath) {
     if (c.gray) src = src.convertToFormat(QImage::Format_Grayscale8);
     const QString path = Write("p.jpg", Encode(src, "JPEG"));
     QImage decoded, prepared;
-    QString reason;
-    ASSERT_TRUE(DecodePhotoFile(path, decoded, reason)) << reason.toStdString();
-    ASSERT_TRUE(PreparePhoto(path, c.mirror, prepared, reason)) << reason.toStdString();
+    ASSERT_TRUE(DecodePhotoFile(path, decoded).Ok());
+    ASSERT_TRUE(PreparePhoto(path, c.mirror, prepared).Ok());
     ExpectSamePixels(prepared, ShrinkAndMirror(decoded, c.mirror));
   }
 }

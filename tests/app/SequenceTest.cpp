@@ -117,6 +117,23 @@ TEST_F(Sequence, WindowCloseRunsTheCloseVariant) {
   EXPECT_EQ(QApplication::exec(), 0);
 }
 
+TEST_F(Sequence, ClosingTheBackdropDuringTheIntroEndsTheProgram) {
+  // As in the program: closing the last window does not end it by itself.
+  QApplication::setQuitOnLastWindowClosed(false);
+  back_ = new TFormBack(TBackTiming{200, 60});
+  back_->ShowBackdrop();
+  QTimer::singleShot(0, [this] { back_->close(); });
+  QTimer guard;
+  guard.setSingleShot(true);
+  guard.start(5000);
+  QObject::connect(&guard, &QTimer::timeout, [] { QApplication::exit(99); });
+  EXPECT_EQ(QApplication::exec(), 0);  // the close, not the guard, ended the loop
+  QTest::qWait(300);                   // past the start time: no window is created any more
+  EXPECT_EQ(back_->MainEditor, nullptr);
+  EXPECT_FALSE(back_->StartTimer.isActive());
+  QApplication::setQuitOnLastWindowClosed(true);
+}
+
 TEST_F(Sequence, MissingCreditsIsReportedAndTheIntroStays) {
   QTemporaryDir dir;
   ASSERT_TRUE(dir.isValid());

@@ -1,0 +1,26 @@
+#pragma once
+
+// What the tool panel's commands may ask of the main window. The commands work on the editing
+// state and reach windows, dialogs and buttons only through this.
+
+#include <QString>
+#include <cstdint>
+
+#include "UserError.h"
+
+enum class TPicker : uint8_t { Color, Element, Inscription };
+enum class TFileChoice : uint8_t { OpenPhoto };
+
+class TEditorEnv {
+ public:
+  virtual ~TEditorEnv() = default;
+  // Releases the latched buttons; keepClicked keeps the button that started the command.
+  virtual void ReleaseButtons(bool keepClicked) = 0;
+  // Shows a picker on the record it edits and waits for its close with the editor disabled.
+  virtual void OpenPicker(TPicker picker) = 0;
+  // A Yes/No question whose text is the lang.ini text textKey; true on Yes.
+  virtual bool Ask(const QString& textKey) = 0;
+  // The file the user picks; empty when cancelled.
+  virtual QString ChooseFile(TFileChoice choice) = 0;
+  virtual void ReportError(const TUserError& error) = 0;
+};

@@ -1,0 +1,165 @@
+// The main editor's drawing panel: the frame tick, the mouse dispatcher and the view tools.
+#include <QElapsedTimer>
+#include <QVarLengthArray>
+#include <cmath>
+
+#include "Brush.h"
+#include "Device.h"
+#include "Frame.h"
+#include "MEditor.h"
+#include "zmienne.h"
+
+namespace {
+
+int64_t TickMs() {
+  static QElapsedTimer clock;
+  if (!clock.isValid()) clock.start();
+  return clock.elapsed();
+}
+
+void Upload(TBuffor_Rysowania& layer) { layer.UploadTiles(false); }
+
+}  // namespace
+
+void TMainEditor::Timer1Timer() {
+  QElapsedTimer elapsed;
+  elapsed.start();
+  if (!CaptureRunning && PointerAction == ActionPolygon) EdgeScroll(View);
+  const int cursor = PanelCursor(PointerAction, Polygon.PolygonSubtract);
+  if (cursor != shownCursor_) {
+    shownCursor_ = cursor;
+    Panel1->setCursor(ScreenCursor(cursor));
+  }
+  if (!View.MouseHeld) ActiveElement = -1;
+  if (PhotoLayer && Panel1->GLReady() && MakeCurrentGL()) {
+    TFrameInputs in;
+    in.PhotoLayer = PhotoLayer.get();
+    in.SelectionLayer = SelectionLayer.get();
+    in.TintLayer = TintLayer.get();
+    in.PaintAreaLayer = PaintAreaLayer.get();
+    in.PaintLayer = PaintLayer.get();
+    for (int i = 0; i < 4; ++i) in.BackgroundTextures[i] = BackgroundTextures[i];
+    in.View = &View;
+    in.ShowSelection = InMode(TMode::Selection);
+    in.ShowPaintArea = InMode(TMode::Paint);
+    in.TintOpacity = TintOpacity;
+    in.PaintOpacity = PaintOpacity;
+    in.TimeMs = TickMs();
+    in.CaptureRunning = CaptureRunning;
+    // Stickers and inscriptions are drawn between the photo's passes; without any, the second
+    // pass can leave out the tiles the photo covers completely.
+    in.ElementsBetweenPasses = false;
+    for (int i = 0; i <= LastElementIndex && i < int(Elements.size()); ++i)
+      if (Elements[i].Present && (Elements[i].Category == CategoryStickers ||
+                                  Elements[i].Category == CategoryInscriptions))
+        in.ElementsBetweenPasses = true;
+    QVarLengthArray<QPoint, 64> line;
+    if (!Polygon.PolygonIdle && Polygon.PolygonCount > 0) {
+      const int n = std::min<int>(Polygon.PolygonCount + 2, int(Polygon.PolygonPoints.size()));
+      line.resize(n);
+      for (int i = 0; i < n; ++i)
+        line[i] = QPoint(Polygon.PolygonPoints[i].x, Polygon.PolygonPoints[i].y);
+      in.PolygonPoints = line.data();
+      in.PolygonCount = n - 2;
+      in.PolygonIdle = false;
+    }
+    ComposeFrame(in);
+  }
+  const int ms = int(elapsed.elapsed());
+  Label1->setText(QString::number(ms));
+  Timer1.setInterval(NextFrameInterval(ms));
+}
+
+void TMainEditor::Panel1MouseDown(const TPanelMouse& m) {
+  if (m.Button == Qt::RightButton) {
+    PointerAction = ActionNone;
+    AbandonPolygon(Polygon);
+    BounceUpAll(nullptr);
+  }
+  View.MouseHeld = true;
+  if (!PhotoLoaded()) return;
+  if (PointerAction == ActionPaint)
+    Stamp(false);
+  else if (PointerAction == ActionErase)
+    Stamp(true);
+}
+
+void TMainEditor::Panel1MouseMove(const TPanelMouse& m) {
+  const TPointF d = PointerDelta(View, m.X, m.Y);
+  if (PhotoLoaded()) {
+    if (PointerAction == ActionPolygon)
+      SetMovingPoint(Polygon, PanelToPolygonPoint(View.PanelMouseX, View.PanelMouseY, View.ScrollX,
+                                                  View.ScrollY, View.CentreX, View.CentreY,
+                                                  View.ViewScale, View.PhotoWidth,
+                                                  View.PhotoHeight));
+    if (View.MouseHeld) {
+      switch (PointerAction) {
+        case ActionPan: PanDrag(View, d.x, d.y); break;
+        case ActionZoom: ZoomDrag(View, d.y); break;
+        case ActionPaint: Stamp(false); break;
+        case ActionErase: Stamp(true); break;
+        case ActionPaintOpacity: PaintOpacity = std::clamp(PaintOpacity - d.y / 400, 0.0f, 1.0f); break;
+        case ActionTintOpacity: TintOpacity = std::clamp(TintOpacity - d.y / 400, 0.0f, 1.0f); break;
+        default: break;
+      }
+    }
+  }
+  StorePointer(View, m.X, m.Y);
+}
+
+void TMainEditor::Panel1MouseUp(const TPanelMouse&) {
+  View.MouseHeld = false;
+  if (PointerAction != ActionPolygon) return;
+  if (ReleaseAsksToClose(Polygon, View.ViewScale) &&
+      Ask(QStringLiteral("ZakonczycEdycjeZaznaczenia"))) {
+    if (PolygonTarget &&
+        ClosePolygon(Polygon, *PolygonTarget, View.PhotoWidth, View.PhotoHeight,
+                     InMode(TMode::Paint)))
+      Upload(*PolygonTarget);
+    Polygon.PolygonCount = 0;
+    return;
+  }
+  AddPolygonCorner(Polygon);
+}
+
+void TMainEditor::Panel1DblClick() {
+  if (PointerAction != ActionPolygon || !DoubleClickCloses(Polygon) || !PolygonTarget) return;
+  if (ClosePolygon(Polygon, *PolygonTarget, View.PhotoWidth, View.PhotoHeight,
+                   InMode(TMode::Paint)))
+    Upload(*PolygonTarget);
+}
+
+void TMainEditor::ImageBackMouseMove() {
+  View.PanelMouseX = -1;
+  View.PanelMouseY = -1;
+}
+
+void TMainEditor::Stamp(bool erase) {
+  const int x = int(std::trunc(View.PanelMouseX + View.ScrollX - View.CentreX));
+  const int y = int(std::trunc(View.PanelMouseY + View.ScrollY - View.CentreY));
+  const TStampLayers layers{*PaintLayer, *PhotoLayer, *PaintAreaLayer,
+                            Polygon.PaintLimitedToArea};
+  if (erase)
+    EraseStamp(layers, CurrentBrush, x, y, View.ViewScale);
+  else
+    PaintStamp(layers, CurrentBrush, x, y, View.ViewScale, PaintColor.Color);
+}
+
+void TMainEditor::ButtonImage23Click(TButtonImage* sender) {
+  BounceUpAll(sender);
+  AbandonPolygonTool();
+  PointerAction = ActionZoom;
+}
+
+void TMainEditor::ButtonImage24Click(TButtonImage* sender) {
+  BounceUpAll(sender);
+  AbandonPolygonTool();
+  PointerAction = ActionPan;
+}
+
+void TMainEditor::ButtonImage30Click(TButtonImage*) { ZoomOneToOne(View); }
+void TMainEditor::Button1Click() { ZoomIn(View); }
+void TMainEditor::Button2Click() { ZoomOut(View); }
+
+void TMainEditor::AbandonPolygonTool() { AbandonPolygon(Polygon); }
+

@@ -1,0 +1,118 @@
+// The main editor's tool panel: the slot buttons run the tool panel's table, the window answers
+// what its commands ask (TEditorEnv), photo opening, and the brush sliders.
+#include <QFileDialog>
+#include <QMessageBox>
+#include <algorithm>
+#include <cmath>
+
+#include "Brush.h"
+#include "Device.h"
+#include "MEditor.h"
+#include "PickColor.h"
+#include "ToolPanel.h"
+#include "zmienne.h"
+
+bool TMainEditor::OpenFoto(const QString& fileName, bool mirror) {
+  const bool demo = fileName == QLatin1String("DEMO");
+  if (demo && !ResourceExists(QStringLiteral("DEMO_FOTO"))) return false;
+  const TPhotoStatus status =
+      LoadPhoto(demo ? QStringLiteral(":/res/DEMO_FOTO") : fileName, mirror);
+  // On failure nothing has changed: the current photo and the work on it stay.
+  if (!status.Ok() && !demo) ReportError(PhotoOpenError(status, fileName));
+  return status.Ok();
+}
+
+void TMainEditor::ToolSlotClick(int slot, TButtonImage* sender) {
+  TMode mode;
+  if (!ModeOf(CurrentTool, mode)) return;
+  clickedSlot_ = sender;
+  RunToolSlot(mode, slot, sender->ButtonState(), *this);
+  clickedSlot_ = nullptr;
+}
+
+void TMainEditor::ButtonImage15Click(TButtonImage* sender) { ToolSlotClick(2, sender); }
+void TMainEditor::ButtonImage16Click(TButtonImage* sender) { ToolSlotClick(3, sender); }
+void TMainEditor::ButtonImage17Click(TButtonImage* sender) { ToolSlotClick(4, sender); }
+void TMainEditor::ButtonImage18Click(TButtonImage* sender) { ToolSlotClick(5, sender); }
+void TMainEditor::ButtonImage19Click(TButtonImage* sender) { ToolSlotClick(6, sender); }
+void TMainEditor::ButtonImage20Click(TButtonImage* sender) { ToolSlotClick(7, sender); }
+void TMainEditor::ButtonImage21Click(TButtonImage* sender) { ToolSlotClick(8, sender); }
+void TMainEditor::ButtonImage22Click(TButtonImage* sender) { ToolSlotClick(9, sender); }
+void TMainEditor::ButtonImage29Click(TButtonImage* sender) { ToolSlotClick(10, sender); }
+
+void TMainEditor::ReleaseButtons(bool keepClicked) {
+  BounceUpAll(keepClicked ? clickedSlot_ : nullptr);
+}
+
+void TMainEditor::OpenPicker(TPicker picker) {
+  // The element chooser and the inscription editor open from their modes' cells.
+  if (picker == TPicker::Color) OpenPicker(ColorChooser);
+}
+
+void TMainEditor::OpenPicker(QWidget* picker) {
+  PickerCloseCallback = [this] { EnabledTrue(); };
+  if (auto* p = qobject_cast<TPickerWindow*>(picker)) {
+    p->LoadSettings();
+    p->ShowCentredOnce();
+  } else {
+    picker->show();
+  }
+  setEnabled(false);
+  BounceUpAll(nullptr);
+}
+
+bool TMainEditor::Ask(const QString& textKey) {
+  const QString caption = LangString(QStringLiteral("Pytanie")), text = LangString(textKey);
+  if (AskQuestion) return AskQuestion(caption, text);
+  QMessageBox box(QMessageBox::NoIcon, caption, text, QMessageBox::Yes | QMessageBox::No, this);
+  return box.exec() == QMessageBox::Yes;
+}
+
+QString TMainEditor::ChooseFile(TFileChoice choice) {
+  if (choice == TFileChoice::OpenPhoto && ChoosePhotoFile) return ChoosePhotoFile();
+  return QString();
+}
+
+void TMainEditor::ReportError(const TUserError& error) {
+  if (ShowError) ShowError(UserErrorText(error, [](const QString& key) { return LangString(key); }));
+}
+
+void TMainEditor::MirrorPicture() {
+  MirrorPhotoAndElements();
+  BounceUpAll(nullptr);
+}
+
+void TMainEditor::RegenerateBrush() {
+  GenerateBrush(CurrentBrush, BrushSize, BrushSoftWidth(BrushSize, BrushSoftness));
+}
+
+void TMainEditor::PlaceBrushKnobs() {
+  // The knobs stand where the values they set come closest to the brush in use.
+  auto left = [](float fraction, int trackWidth) {
+    return std::clamp(int(std::lround(30 + fraction * (trackWidth - 50))), 26, trackWidth - 24);
+  };
+  Image5->move(Image3->x() + left(BrushSize / 64.0f, Image3->width()), Image5->y());
+  Image6->move(Image4->x() + left(BrushSoftness, Image4->width()), Image6->y());
+}
+
+void TMainEditor::Image3MouseMove(Qt::MouseButtons buttons, int x) {
+  if (!(buttons & Qt::LeftButton)) return;
+  Image5->move(SliderKnobLeft(x, Image3->x(), Image3->width()), Image5->y());
+  BrushSize = BrushSizeFromKnob(Image5->x(), Image3->width());
+  RegenerateBrush();
+}
+
+void TMainEditor::Image4MouseMove(Qt::MouseButtons buttons, int x) {
+  if (!(buttons & Qt::LeftButton)) return;
+  Image6->move(SliderKnobLeft(x, Image4->x(), Image4->width()), Image6->y());
+  BrushSoftness = BrushSoftnessFromKnob(Image6->x(), Image4->width());
+  RegenerateBrush();
+}
+
+void TMainEditor::Image5MouseMove(Qt::MouseButtons buttons, int x) {
+  Image3MouseMove(buttons, KnobToTrackX(x, Image5->x(), Image3->x()));
+}
+
+void TMainEditor::Image6MouseMove(Qt::MouseButtons buttons, int x) {
+  Image4MouseMove(buttons, KnobToTrackX(x, Image6->x(), Image4->x()));
+}

@@ -1,0 +1,183 @@
+#include "ToolPanel.h"
+
+#include "zmienne.h"
+
+namespace {
+
+void Upload(TBuffor_Rysowania& layer) { layer.UploadTiles(false); }
+
+constexpr TToolCell Arm(uint8_t action) { return {action, nullptr}; }
+constexpr TToolCell Run(TToolCommand command) { return {0, command}; }
+
+// Slot 1 is the header; rows hold slots 2 ... 10.
+constexpr int kSlots = kLastToolSlot - kFirstToolSlot + 1;
+
+using namespace ToolCommands;
+const TToolCell kTable[kModeCount][kSlots] = {
+    // slot 2          3                 4                     5
+    // 6               7                 8                     9            10
+    /* Photo */
+    {Run(OpenPhoto), Run(MirrorPicture), {}, Run(OpenMirroredPhoto),
+     {}, {}, {}, {}, {}},
+    /* Selection */
+    {Run(NewSelection), Run(AddPolygon), Run(ClearSelection), Run(SubtractPolygon),
+     {}, {}, {}, {}, {}},
+    /* Paint */
+    {Run(NewPaintArea), Run(AddPolygon), Arm(ActionPaint), Run(SubtractPolygon),
+     Arm(ActionPaintOpacity), Run(ChooseColor), Run(ClearPaint), Arm(ActionErase), {}},
+    /* Tint */
+    {Run(NewTint), Run(AddPolygon), Run(ChooseColor), Run(SubtractPolygon),
+     Run(ClearTint), Arm(ActionTintOpacity), {}, {}, {}},
+    /* Stickers */
+    {{}, {}, {}, {}, {}, {}, {}, {}, {}},
+    /* Inscriptions */
+    {{}, {}, {}, {}, {}, {}, {}, {}, {}},
+    /* Rims */
+    {{}, {}, {}, {}, {}, {}, {}, {}, {}},
+    /* Covers */
+    {{}, {}, {}, {}, {}, {}, {}, {}, {}},
+    /* Finish: saving, printing and copying the picture will fill 2, 3 and 5 */
+    {Run(ReleaseButtons), Run(ReleaseButtons), {}, Run(ReleaseButtons),
+     {}, {}, {}, {}, {}},
+};
+
+void StartNewPolygon(TBuffor_Rysowania& layer, uint32_t fill) {
+  layer.Fill(fill);
+  Upload(layer);
+  StartPolygon(Polygon, false, PointerAction);
+}
+
+void OpenPhotoFile(TEditorEnv& env, bool mirror) {
+  env.ReleaseButtons(false);
+  const QString file = env.ChooseFile(TFileChoice::OpenPhoto);
+  if (file.isEmpty()) return;
+  const TPhotoStatus status = LoadPhoto(file, mirror);
+  if (!status.Ok()) env.ReportError(PhotoOpenError(status, file));
+}
+
+}  // namespace
+
+const TToolCell& ToolCell(TMode mode, int slot) {
+  static const TToolCell kNone;
+  if (slot < kFirstToolSlot || slot > kLastToolSlot) return kNone;
+  return kTable[static_cast<int>(mode)][slot - kFirstToolSlot];
+}
+
+void RunToolSlot(TMode mode, int slot, bool latched, TEditorEnv& env) {
+  PointerAction = ActionNone;
+  if (slot == kFirstToolSlot && !latched) {
+    AbandonPolygon(Polygon);
+    return;
+  }
+  env.ReleaseButtons(true);
+  if (slot >= 6) AbandonPolygon(Polygon);
+  const TToolCell& cell = ToolCell(mode, slot);
+  if (cell.Command)
+    cell.Command(env);
+  else if (cell.Arms != ActionNone)
+    PointerAction = cell.Arms;
+}
+
+void ApplyModeState(TMode mode) {
+  const TModeState& s = ModeState(mode);
+  switch (s.PolygonTarget) {
+    case TModeState::Selection: PolygonTarget = SelectionLayer.get(); break;
+    case TModeState::PaintArea: PolygonTarget = PaintAreaLayer.get(); break;
+    case TModeState::Tint: PolygonTarget = TintLayer.get(); break;
+    case TModeState::KeepLayer: break;
+  }
+  switch (s.ColorTarget) {
+    case TModeState::PaintColor: ColorTarget = &PaintColor; break;
+    case TModeState::TintColor: ColorTarget = &TintColor; break;
+    case TModeState::KeepColor: break;
+  }
+  if (s.PolygonAlphaOnly >= 0) Polygon.PolygonAlphaOnly = s.PolygonAlphaOnly == 1;
+  ElementCategory = s.Category;
+}
+
+TPhotoStatus LoadPhoto(const QString& fileName, bool mirror) {
+  QImage bitmap;
+  const TPhotoStatus status = PreparePhoto(fileName, mirror, bitmap);
+  if (!status.Ok()) return status;  // nothing has changed: the current photo and its work stay
+  Elements.clear();
+  LastElementIndex = -1;
+  TintColor = DefaultLayerColor;
+  LoadPhotoIntoLayers(bitmap, *PhotoLayer, *SelectionLayer, *TintLayer, *PaintAreaLayer,
+                      *PaintLayer, TintColor.Color);
+  PaintColor = DefaultLayerColor;
+  FitPhoto(View, bitmap.width(), bitmap.height());
+  return status;
+}
+
+void MirrorPhotoAndElements() {
+  if (!PhotoLoaded()) return;
+  for (auto* layer : {&PhotoLayer, &SelectionLayer, &TintLayer, &PaintAreaLayer, &PaintLayer}) {
+    (*layer)->MirrorHorizontally(View.PhotoWidth, View.PhotoHeight);
+    Upload(**layer);
+  }
+  const float w = float(2 * (View.PhotoWidth / 2));
+  for (int i = 0; i <= LastElementIndex && i < int(Elements.size()); ++i) {
+    const QuadCorners g = Elements[i].Corners;
+    TCorner* c = Elements[i].Corners.c;
+    if (Elements[i].Category == CategoryInscriptions) {
+      // Inscriptions move to the mirrored place but keep their reading direction.
+      c[0].x = w - g.c[1].x;
+      c[1].x = w - g.c[0].x;
+      c[2].x = w - g.c[3].x;
+      c[3].x = w - g.c[2].x;
+    } else {
+      for (int k = 0; k < 4; ++k) c[k].x = w - g.c[k].x;
+    }
+  }
+}
+
+namespace ToolCommands {
+
+void OpenPhoto(TEditorEnv& env) { OpenPhotoFile(env, false); }
+void OpenMirroredPhoto(TEditorEnv& env) { OpenPhotoFile(env, true); }
+
+void MirrorPicture(TEditorEnv& env) {
+  MirrorPhotoAndElements();
+  env.ReleaseButtons(false);
+}
+
+void NewSelection(TEditorEnv&) { StartNewPolygon(*SelectionLayer, 0); }
+void NewPaintArea(TEditorEnv&) { StartNewPolygon(*PaintAreaLayer, 0); }
+void NewTint(TEditorEnv&) { StartNewPolygon(*TintLayer, TintColor.Color); }
+
+void AddPolygon(TEditorEnv&) { StartPolygon(Polygon, false, PointerAction); }
+void SubtractPolygon(TEditorEnv&) { StartPolygon(Polygon, true, PointerAction); }
+
+void ClearSelection(TEditorEnv& env) {
+  AbandonPolygon(Polygon);
+  ClearMask(Polygon);
+  SelectionLayer->Fill(0);
+  Upload(*SelectionLayer);
+  env.ReleaseButtons(false);
+}
+
+void ClearPaint(TEditorEnv& env) {
+  AbandonPolygon(Polygon);
+  ClearMask(Polygon);
+  PaintAreaLayer->Fill(0);
+  Upload(*PaintAreaLayer);
+  PaintLayer->Fill(0);
+  Upload(*PaintLayer);
+  Polygon.PaintLimitedToArea = false;
+  env.ReleaseButtons(false);
+}
+
+void ClearTint(TEditorEnv& env) {
+  AbandonPolygon(Polygon);
+  ClearMask(Polygon);
+  TintLayer->Fill(TintColor.Color);
+  Upload(*TintLayer);
+  env.ReleaseButtons(false);
+}
+
+// The mode has pointed ColorTarget at its colour.
+void ChooseColor(TEditorEnv& env) { env.OpenPicker(TPicker::Color); }
+
+void ReleaseButtons(TEditorEnv& env) { env.ReleaseButtons(false); }
+
+}  // namespace ToolCommands

@@ -1,0 +1,58 @@
+#pragma once
+
+// The tool panel as a table: for each mode, slots 2 to 10 each either arm a pointer action (the
+// slot stays latched and the drawing panel's mouse does the work) or run a command, a plain
+// function over the editing state and the window's TEditorEnv. Slot 1 is the mode's header.
+
+#include <QString>
+#include <cstdint>
+
+#include "EditorEnv.h"
+#include "Modes.h"
+#include "Photo.h"
+
+using TToolCommand = void (*)(TEditorEnv& env);
+
+struct TToolCell {
+  uint8_t Arms = 0;  // a pointer action (stale.h), 0 for none
+  TToolCommand Command = nullptr;
+  bool Empty() const { return Arms == 0 && !Command; }
+};
+
+inline constexpr int kFirstToolSlot = 2;
+inline constexpr int kLastToolSlot = 10;
+
+const TToolCell& ToolCell(TMode mode, int slot);
+
+// A click on tool slot 2 ... 10; latched is the slot button's state after the click. Every slot
+// disarms the pointer and releases the other buttons first; a second click on slot 2 only switches
+// its polygon off; slots 6 to 10 also drop an unfinished polygon. Then the cell arms or runs.
+void RunToolSlot(TMode mode, int slot, bool latched, TEditorEnv& env);
+
+// Entering a mode: its polygon target, colour target, alpha-only flag and element category.
+void ApplyModeState(TMode mode);
+
+// Prepares the photo file and, if it is usable, starts the work on it afresh: no elements, the
+// default colours, the layers loaded, the view fitted. On failure nothing changes.
+TPhotoStatus LoadPhoto(const QString& fileName, bool mirror);
+
+// Mirrors the layers left to right and moves the elements with them; inscriptions keep their
+// reading direction.
+void MirrorPhotoAndElements();
+
+// The commands of the table.
+namespace ToolCommands {
+void OpenPhoto(TEditorEnv& env);
+void OpenMirroredPhoto(TEditorEnv& env);
+void MirrorPicture(TEditorEnv& env);
+void NewSelection(TEditorEnv& env);
+void NewPaintArea(TEditorEnv& env);
+void NewTint(TEditorEnv& env);
+void AddPolygon(TEditorEnv& env);
+void SubtractPolygon(TEditorEnv& env);
+void ClearSelection(TEditorEnv& env);
+void ClearPaint(TEditorEnv& env);
+void ClearTint(TEditorEnv& env);
+void ChooseColor(TEditorEnv& env);
+void ReleaseButtons(TEditorEnv& env);
+}  // namespace ToolCommands

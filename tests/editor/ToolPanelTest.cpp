@@ -1,0 +1,180 @@
+// The tool panel's table and commands headless, through a recording TEditorEnv.
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ToolPanel.h"
+#include "zmienne.h"
+
+namespace {
+
+class TRecordingEnv : public TEditorEnv {
+ public:
+  void ReleaseButtons(bool keepClicked) override { releases.push_back(keepClicked); }
+  void OpenPicker(TPicker picker) override { pickers.push_back(picker); }
+  bool Ask(const QString& textKey) override {
+    questions.push_back(textKey);
+    return true;
+  }
+  QString ChooseFile(TFileChoice) override {
+    ++choices;
+    return file;
+  }
+  void ReportError(const TUserError& error) override { errors.push_back(error); }
+
+  std::vector<bool> releases;  // true: the clicked button was kept
+  std::vector<TPicker> pickers;
+  std::vector<QString> questions;
+  std::vector<TUserError> errors;
+  int choices = 0;
+  QString file;
+};
+
+class ToolPanel : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (auto* layer : {&PhotoLayer, &SelectionLayer, &TintLayer, &PaintAreaLayer, &PaintLayer})
+      *layer = std::make_unique<TBuffor_Rysowania>();
+    ResetEditingState();
+    View.PhotoWidth = 640;
+    View.PhotoHeight = 480;
+  }
+  void TearDown() override {
+    for (auto* layer : {&PhotoLayer, &SelectionLayer, &TintLayer, &PaintAreaLayer, &PaintLayer})
+      layer->reset();
+    View = TViewState();
+    ResetEditingState();
+  }
+  // A polygon with two corners in progress.
+  static void PolygonInProgress() {
+    Polygon.PolygonIdle = false;
+    Polygon.PolygonCount = 2;
+  }
+  TRecordingEnv env;
+};
+
+TEST_F(ToolPanel, EverySlotDisarmsReleasesTheOthersAndArmsOrRunsItsCell) {
+  enum Poly { kKept, kDropped, kStarted };
+  struct Row {
+    TMode mode;
+    int slot;
+    uint8_t action;                 // armed afterwards
+    Poly polygon;                   // what became of a polygon in progress
+    std::vector<bool> releases;     // ReleaseButtons calls, in order
+  } rows[] = {
+      {TMode::Paint, 4, ActionPaint, kKept, {true}},
+      {TMode::Paint, 6, ActionPaintOpacity, kDropped, {true}},
+      {TMode::Paint, 9, ActionErase, kDropped, {true}},
+      {TMode::Tint, 7, ActionTintOpacity, kDropped, {true}},
+      {TMode::Selection, 3, ActionPolygon, kStarted, {true}},
+      {TMode::Tint, 5, ActionPolygon, kStarted, {true}},
+      {TMode::Photo, 4, ActionNone, kKept, {true}},           // an empty cell
+      {TMode::Stickers, 7, ActionNone, kDropped, {true}},     // an empty cell past slot 5
+      {TMode::Rims, 10, ActionNone, kDropped, {true}},
+      {TMode::Finish, 3, ActionNone, kKept, {true, false}},   // a command releasing everything
+      {TMode::Selection, 4, ActionNone, kDropped, {true, false}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(std::string(ModeKey(row.mode)) + " slot " + std::to_string(row.slot));
+    env.releases.clear();
+    PointerAction = ActionZoom;
+    PolygonInProgress();
+    Polygon.PolygonSubtract = true;
+
+    RunToolSlot(row.mode, row.slot, true, env);
+
+    EXPECT_EQ(PointerAction, row.action);
+    EXPECT_EQ(env.releases, row.releases);
+    EXPECT_EQ(Polygon.PolygonIdle, row.polygon == kDropped);
+    EXPECT_EQ(Polygon.PolygonCount, row.polygon == kDropped ? 0 : 2);
+    if (row.polygon == kStarted) {
+      EXPECT_EQ(Polygon.PolygonSubtract, row.slot == 5);
+    }
+    AbandonPolygon(Polygon);
+  }
+}
+
+TEST_F(ToolPanel, SecondClickOnSlotTwoOnlySwitchesItsPolygonOff) {
+  PointerAction = ActionPolygon;
+  PolygonInProgress();
+  SelectionLayer->Pixel(10, 10)[3] = 200;
+  RunToolSlot(TMode::Selection, 2, false, env);
+  EXPECT_EQ(PointerAction, ActionNone);
+  EXPECT_TRUE(Polygon.PolygonIdle);
+  EXPECT_EQ(Polygon.PolygonCount, 0);
+  EXPECT_TRUE(env.releases.empty());
+  EXPECT_EQ(SelectionLayer->Pixel(10, 10)[3], 200);  // the selection was not cleared
+
+  RunToolSlot(TMode::Selection, 2, true, env);  // the first click clears and starts anew
+  EXPECT_EQ(PointerAction, ActionPolygon);
+  EXPECT_FALSE(Polygon.PolygonIdle);
+  EXPECT_EQ(SelectionLayer->Pixel(10, 10)[3], 0);
+}
+
+TEST_F(ToolPanel, ColourSlotsOpenTheColourChooser) {
+  RunToolSlot(TMode::Paint, 7, true, env);
+  RunToolSlot(TMode::Tint, 4, true, env);
+  EXPECT_EQ(env.pickers, (std::vector<TPicker>{TPicker::Color, TPicker::Color}));
+}
+
+TEST_F(ToolPanel, ClearingPaintEmptiesBothLayersAndUnlimitsTheBrush) {
+  PaintLayer->Pixel(5, 5)[3] = 255;
+  PaintAreaLayer->Pixel(5, 5)[3] = 255;
+  Polygon.PaintLimitedToArea = true;
+  Polygon.PolygonMask[100] = 255;
+  RunToolSlot(TMode::Paint, 8, true, env);
+  EXPECT_EQ(PaintLayer->Pixel(5, 5)[3], 0);
+  EXPECT_EQ(PaintAreaLayer->Pixel(5, 5)[3], 0);
+  EXPECT_FALSE(Polygon.PaintLimitedToArea);
+  EXPECT_EQ(Polygon.PolygonMask[100], 0);
+  EXPECT_EQ(env.releases, (std::vector<bool>{true, false}));
+}
+
+TEST_F(ToolPanel, OpeningAPhotoThatFailsReportsWhyAndKeepsTheWork) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  SelectionLayer->Pixel(10, 10)[3] = 200;
+
+  env.file = QString();  // cancelled: nothing happens
+  RunToolSlot(TMode::Photo, 2, true, env);
+  EXPECT_EQ(env.choices, 1);
+  EXPECT_TRUE(env.errors.empty());
+
+  env.file = QDir(dir.path()).filePath("gone.jpg");
+  RunToolSlot(TMode::Photo, 5, true, env);
+  EXPECT_EQ(env.choices, 2);
+  ASSERT_EQ(env.errors.size(), 1u);
+  EXPECT_EQ(env.errors[0].Key, "BladZdjecia");
+  EXPECT_EQ(env.errors[0].Args, QStringList{"gone.jpg"});
+  EXPECT_EQ(env.errors[0].DetailKey, "ZdjecieNieOtwiera");
+  EXPECT_EQ(View.PhotoWidth, 640);
+  EXPECT_EQ(SelectionLayer->Pixel(10, 10)[3], 200);
+}
+
+TEST_F(ToolPanel, ModesSetTheirTargetsAndCategory) {
+  ApplyModeState(TMode::Tint);
+  EXPECT_EQ(PolygonTarget, TintLayer.get());
+  EXPECT_EQ(ColorTarget, &TintColor);
+  EXPECT_TRUE(Polygon.PolygonAlphaOnly);
+  EXPECT_EQ(ElementCategory, CategoryNone);
+  ApplyModeState(TMode::Covers);  // element modes keep the polygon's and colour's targets
+  EXPECT_EQ(PolygonTarget, TintLayer.get());
+  EXPECT_EQ(ColorTarget, &TintColor);
+  EXPECT_EQ(ElementCategory, 2);
+  ApplyModeState(TMode::Selection);
+  EXPECT_EQ(PolygonTarget, SelectionLayer.get());
+  EXPECT_FALSE(Polygon.PolygonAlphaOnly);
+
+  TMode mode;
+  ASSERT_TRUE(ModeOf(QStringLiteral("PRZYCIEMNIANIE"), mode));
+  EXPECT_EQ(mode, TMode::Tint);
+  EXPECT_FALSE(ModeOf(QString(), mode));
+  EXPECT_FALSE(ModeOf(QStringLiteral("zdjecie"), mode));
+}
+
+}  // namespace
