@@ -10,6 +10,7 @@
 
 #include <jpeglib.h>
 
+#include "Exif.h"
 #include "dbuff.h"
 
 namespace {
@@ -62,6 +63,20 @@ bool JpegComplete(const QString& fileName) {
   return JpegHasEnd(reinterpret_cast<const uchar*>(all.constData()), all.size());
 }
 
+// The Exif orientation of a JPEG file, read through its own handle.
+int JpegFileOrientation(const QString& fileName) {
+  QFile file(fileName);
+  if (!file.open(QIODevice::ReadOnly)) return 1;
+  const qint64 size = file.size();
+  if (uchar* map = file.map(0, size)) {
+    const int o = JpegExifOrientation(map, size);
+    file.unmap(map);
+    return o;
+  }
+  const QByteArray all = file.readAll();
+  return JpegExifOrientation(reinterpret_cast<const uchar*>(all.constData()), all.size());
+}
+
 }  // namespace
 
 namespace {
@@ -86,6 +101,8 @@ bool InspectPhotoFile(const QString& fileName, QFile& file, QImageReader& reader
     reason = QStringLiteral("Plik nie jest zdjęciem w formacie JPEG, BMP ani PNG.");
     return false;
   }
+  // A JPEG's orientation is read by our own parser, which knows more layouts than the reader.
+  if (format == "jpeg") reader.setAutoTransform(false);
   size = reader.size();
   if (!size.isValid()) {
     reason = QStringLiteral("Plik jest uszkodzony: nie można odczytać rozmiaru zdjęcia.");
@@ -203,6 +220,7 @@ bool DecodePhotoFile(const QString& fileName, QImage& image, QString& reason) {
     reason = QStringLiteral("Plik jest uszkodzony lub niekompletny.");
     return false;
   }
+  if (format == "jpeg") decoded = OrientImage(decoded, JpegFileOrientation(fileName));
   image = std::move(decoded);
   return true;
 }
@@ -254,14 +272,19 @@ bool PreparePhoto(const QString& fileName, bool mirror, QImage& bitmap, QString&
   QSize size;
   if (!InspectPhotoFile(fileName, file, reader, format, size, reason)) return false;
   QImage prepared;
-  // Most photos are JPEGs without a turn to apply: those are decoded straight to their final
-  // size, which saves a full-size picture and a pass over it.
-  if (format == "jpeg" && reader.transformation() == QImageIOHandler::TransformationNone) {
+  int orientation = 1;
+  // Most photos are JPEGs: those are decoded straight to their final size, which saves a
+  // full-size picture and a pass over it, then turned upright (and mirrored after the turn).
+  if (format == "jpeg") {
     // The reader has read the header already; it goes on from where it stopped.
     const qint64 readerPos = file.pos();
     file.seek(0);
-    prepared = DecodeJpegShrunk(file.readAll(), mirror);
+    const QByteArray data = file.readAll();
     file.seek(readerPos);
+    orientation = JpegExifOrientation(reinterpret_cast<const uchar*>(data.constData()), data.size());
+    prepared = DecodeJpegShrunk(data, mirror && orientation == 1);
+    if (!prepared.isNull() && orientation != 1)
+      prepared = ShrinkAndMirror(OrientImage(prepared, orientation), mirror);
   }
   if (prepared.isNull()) {
     QImage decoded;
@@ -269,7 +292,7 @@ bool PreparePhoto(const QString& fileName, bool mirror, QImage& bitmap, QString&
       reason = QStringLiteral("Plik jest uszkodzony lub niekompletny.");
       return false;
     }
-    prepared = ShrinkAndMirror(decoded, mirror);
+    prepared = ShrinkAndMirror(OrientImage(decoded, orientation), mirror);
   }
   if (prepared.isNull()) {
     reason = QStringLiteral("Za mało pamięci, aby przygotować zdjęcie.");
