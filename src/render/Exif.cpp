@@ -1,6 +1,6 @@
 #include "Exif.h"
 
-#include <QTransform>
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -90,17 +90,50 @@ int JpegExifOrientation(const uchar* data, qint64 size) {
 }
 
 QImage OrientImage(const QImage& image, int orientation) {
-  const auto turned = [&image](int degrees) {
-    return image.transformed(QTransform().rotate(degrees));
-  };
-  switch (orientation) {
-    case 2: return image.mirrored(true, false);
-    case 3: return image.mirrored(true, true);
-    case 4: return image.mirrored(false, true);
-    case 5: return turned(90).mirrored(true, false);
-    case 6: return turned(90);
-    case 7: return turned(270).mirrored(true, false);
-    case 8: return turned(270);
-    default: return image;
+  if (orientation < 2 || orientation > 8 || image.isNull()) return image;
+  if (image.depth() != 24 && image.depth() != 32) {
+    const QImage rgb = image.convertToFormat(QImage::Format_RGB888);
+    return rgb.isNull() ? rgb : OrientImage(rgb, orientation);
   }
+  const int w = image.width(), h = image.height();
+  const bool across = orientation >= 5;  // width and height trade places
+  QImage out(across ? h : w, across ? w : h, image.format());
+  if (out.isNull()) return out;
+  const qsizetype px = image.depth() / 8, line = image.bytesPerLine();
+  const uchar* const first = image.constScanLine(0);
+  const uchar* const last = image.constScanLine(h - 1);
+  // Each row of the result is a straight walk through the source: along a row for the
+  // mirrors and the half turn, down or up a column for the others. The walk goes in tiles, so a
+  // column walk touches few memory pages at a time.
+  const auto rowStart = [&](int y, qsizetype& step) -> const uchar* {
+    switch (orientation) {
+      case 2: step = -px; return image.constScanLine(y) + (w - 1) * px;
+      case 3: step = -px; return image.constScanLine(h - 1 - y) + (w - 1) * px;
+      case 4: step = px; return image.constScanLine(h - 1 - y);
+      case 5: step = line; return first + y * px;
+      case 6: step = -line; return last + y * px;
+      case 7: step = -line; return last + (w - 1 - y) * px;
+      default: step = line; return first + (w - 1 - y) * px;  // 8
+    }
+  };
+  constexpr int kTile = 64;
+  const int outW = out.width(), outH = out.height();
+  for (int y0 = 0; y0 < outH; y0 += kTile)
+    for (int x0 = 0; x0 < outW; x0 += kTile)
+      for (int y = y0; y < std::min(y0 + kTile, outH); ++y) {
+        qsizetype step = 0;
+        const uchar* src = rowStart(y, step) + x0 * step;
+        uchar* dst = out.scanLine(y) + x0 * px;
+        const int n = std::min(kTile, outW - x0);
+        if (px == 3) {
+          for (int x = 0; x < n; ++x, src += step, dst += 3) {
+            dst[0] = src[0];
+            dst[1] = src[1];
+            dst[2] = src[2];
+          }
+        } else {
+          for (int x = 0; x < n; ++x, src += step, dst += 4) std::memcpy(dst, src, 4);
+        }
+      }
+  return out;
 }

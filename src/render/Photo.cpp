@@ -283,8 +283,10 @@ bool PreparePhoto(const QString& fileName, bool mirror, QImage& bitmap, QString&
     file.seek(readerPos);
     orientation = JpegExifOrientation(reinterpret_cast<const uchar*>(data.constData()), data.size());
     prepared = DecodeJpegShrunk(data, mirror && orientation == 1);
+    // Mirroring after the turn is one more of the eight orientations: 1 and 2, 3 and 4, 5 and
+    // 6, 7 and 8 are each other mirrored.
     if (!prepared.isNull() && orientation != 1)
-      prepared = ShrinkAndMirror(OrientImage(prepared, orientation), mirror);
+      prepared = OrientImage(prepared, mirror ? ((orientation - 1) ^ 1) + 1 : orientation);
   }
   if (prepared.isNull()) {
     QImage decoded;

@@ -192,13 +192,20 @@ TEST_F(ExifFiles, EveryOrientationInEachLayoutIsTurnedUpright) {
   }
 }
 
+// Opened mirrored, the upright picture is mirrored left to right.
 TEST_F(ExifFiles, MirroringComesAfterTheTurn) {
-  const QByteArray file =
-      WithSegment(Jpeg(StoredPattern()), Exif(Tiff({true, 6})), Place::AfterJfif);
-  QImage prepared;
-  QString reason;
-  ASSERT_TRUE(PreparePhoto(Write(file), true, prepared, reason));
-  EXPECT_EQ(Blocks(prepared), "RC/GM/BY");  // upright "CR/MG/YB", mirrored
+  const char* const mirrored[9] = {nullptr,    "BGR/YMC",  "RGB/CMY",  "CMY/RGB", "YMC/BGR",
+                                   "CR/MG/YB", "RC/GM/BY", "BY/GM/RC", "YB/MG/CR"};
+  const QByteArray jpeg = Jpeg(StoredPattern());
+  for (quint32 o = 1; o <= 8; ++o) {
+    SCOPED_TRACE(o);
+    const QString path = Write(WithSegment(jpeg, Exif(Tiff({true, o})), Place::AfterJfif));
+    QImage prepared;
+    QString reason;
+    ASSERT_TRUE(PreparePhoto(path, true, prepared, reason));
+    EXPECT_EQ(prepared.format(), QImage::Format_RGB888);
+    EXPECT_EQ(Blocks(prepared), mirrored[o]);
+  }
 }
 
 // A big turned photo is still halved to fit the layers.
