@@ -94,6 +94,33 @@ void BM_DecodeShrinkMirror(benchmark::State& state) {
 }
 BENCHMARK(BM_DecodeShrinkMirror)->Unit(benchmark::kMillisecond);
 
+// The same photo marked as turned a quarter clockwise (an Exif segment after the JFIF one): the
+// reduced decode, then the turn.
+void BM_DecodeShrinkMirrorTurned(benchmark::State& state) {
+  auto& f = Shared();
+  QFile file(f.path);
+  file.open(QIODevice::ReadOnly);
+  QByteArray data = file.readAll();
+  const int jfifEnd = 4 + (uchar(data[4]) << 8 | uchar(data[5]));
+  const QByteArray exif("\xFF\xE1\x00\x22" "Exif\0\0" "II*\0\x08\0\0\0"
+                        "\x01\0" "\x12\x01\x03\0\x01\0\0\0\x06\0\0\0" "\0\0\0\0",
+                        36);
+  data.insert(jfifEnd, exif);
+  const QString turned = f.dir.filePath("turned.jpg");
+  QFile out(turned);
+  out.open(QIODevice::WriteOnly);
+  out.write(data);
+  out.close();
+  for (auto _ : state) {
+    QImage bitmap;
+    QString reason;
+    PreparePhoto(turned, true, bitmap, reason);
+    if (bitmap.width() != 1536) state.SkipWithError("not turned");
+    benchmark::DoNotOptimize(bitmap.constBits());
+  }
+}
+BENCHMARK(BM_DecodeShrinkMirrorTurned)->Unit(benchmark::kMillisecond);
+
 // Everything the photo opening does but the GPU uploads: decode, shrink, mirror, the five
 // layers reset and loaded, and the fit.
 void BM_OpenFotoWithoutGpu(benchmark::State& state) {

@@ -55,7 +55,7 @@ void TFormBack::StartTimerTimer() {
   ElementsChooser = new TElementsChooser();
   NapisEditor = new TNapisEditor();
   MainEditor = new TMainEditor();
-  MainEditor->OnHiddenForCredits = [this] { Timer1.start(); };
+  MainEditor->OnHiddenForCredits = [this] { StartCredits(); };
   MainEditor->WriteOnBackdrop = [this](const QString& text, const QFont& font, const QColor& color,
                                        QPoint at) { WriteText(text, font, color, at); };
 
@@ -96,6 +96,30 @@ void TFormBack::closeEvent(QCloseEvent* e) {
 void TFormBack::Timer1Timer() {
   Timer1.stop();
   QApplication::quit();
+}
+
+void TFormBack::StartCredits() {
+  Timer1.start();
+  // The backdrop took no input while the editor was up; now it is the only window shown.
+  setEnabled(true);
+  setFocusPolicy(Qt::StrongFocus);
+  raise();
+  activateWindow();
+  setFocus();
+}
+
+void TFormBack::mousePressEvent(QMouseEvent* e) {
+  if (Timer1.isActive())
+    Timer1Timer();
+  else
+    QWidget::mousePressEvent(e);
+}
+
+void TFormBack::keyPressEvent(QKeyEvent* e) {
+  if (Timer1.isActive())
+    Timer1Timer();
+  else
+    QWidget::keyPressEvent(e);
 }
 
 void TFormBack::WriteText(const QString& text, const QFont& font, const QColor& color, QPoint at) {

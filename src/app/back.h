@@ -27,6 +27,8 @@ class TFormBack : public QWidget {
   void FormCreate();
   void StartTimerTimer();
   void Timer1Timer();
+  // Shows the credits: Timer1 ends the program, a click or a key on the backdrop ends it sooner.
+  void StartCredits();
 
   // Writes text straight onto the backdrop (the hidden key word's greeting); it stays until the
   // picture underneath is replaced.
@@ -44,6 +46,8 @@ class TFormBack : public QWidget {
  protected:
   void paintEvent(QPaintEvent*) override;
   void closeEvent(QCloseEvent*) override;
+  void mousePressEvent(QMouseEvent*) override;
+  void keyPressEvent(QKeyEvent*) override;
 
  private:
   QImage writing_;

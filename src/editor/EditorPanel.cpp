@@ -19,6 +19,12 @@ int64_t TickMs() {
 
 void Upload(TBuffor_Rysowania& layer) { layer.UploadTiles(false); }
 
+// The photo pixel under the tools' pointer, where a polygon corner would go.
+TPolygonPoint PointerCorner(const TViewState& v) {
+  return PanelToPolygonPoint(v.PanelMouseX, v.PanelMouseY, v.ScrollX, v.ScrollY, v.CentreX,
+                             v.CentreY, v.ViewScale, v.PhotoWidth, v.PhotoHeight);
+}
+
 }  // namespace
 
 void TMainEditor::Timer1Timer() {
@@ -87,11 +93,7 @@ void TMainEditor::Panel1MouseDown(const TPanelMouse& m) {
 void TMainEditor::Panel1MouseMove(const TPanelMouse& m) {
   const TPointF d = PointerDelta(View, m.X, m.Y);
   if (PhotoLoaded()) {
-    if (PointerAction == ActionPolygon)
-      SetMovingPoint(Polygon, PanelToPolygonPoint(View.PanelMouseX, View.PanelMouseY, View.ScrollX,
-                                                  View.ScrollY, View.CentreX, View.CentreY,
-                                                  View.ViewScale, View.PhotoWidth,
-                                                  View.PhotoHeight));
+    if (PointerAction == ActionPolygon) SetMovingPoint(Polygon, PointerCorner(View));
     if (View.MouseHeld) {
       switch (PointerAction) {
         case ActionPan: PanDrag(View, d.x, d.y); break;
@@ -107,9 +109,15 @@ void TMainEditor::Panel1MouseMove(const TPanelMouse& m) {
   StorePointer(View, m.X, m.Y);
 }
 
-void TMainEditor::Panel1MouseUp(const TPanelMouse&) {
+void TMainEditor::Panel1MouseUp(const TPanelMouse& m) {
   View.MouseHeld = false;
   if (PointerAction != ActionPolygon) return;
+  // The corner goes where the button is released, not where the move before last left the
+  // rubber band.
+  if (PhotoLoaded()) {
+    StorePointer(View, m.X, m.Y);
+    SetMovingPoint(Polygon, PointerCorner(View));
+  }
   if (ReleaseAsksToClose(Polygon, View.ViewScale) &&
       Ask(QStringLiteral("ZakonczycEdycjeZaznaczenia"))) {
     if (PolygonTarget &&

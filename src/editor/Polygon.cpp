@@ -170,6 +170,10 @@ void AddPolygonCorner(TPolygonState& state) {
   }
   ++state.PolygonCount;
   EnsureMovingPointSlot(state);
+  // The new corner is where the pointer is: the rubber band ends there until the next move,
+  // never at a point left in the table by an earlier polygon.
+  if (state.PolygonCount > 0)
+    state.PolygonPoints[state.PolygonCount + 1] = state.PolygonPoints[state.PolygonCount];
 }
 
 void ToggleEdge(uint8_t* mask, int x0, int y0, int x1, int y1) {

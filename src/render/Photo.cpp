@@ -10,6 +10,7 @@
 
 #include <jpeglib.h>
 
+#include "Exif.h"
 #include "dbuff.h"
 
 namespace {
@@ -62,6 +63,20 @@ bool JpegComplete(const QString& fileName) {
   return JpegHasEnd(reinterpret_cast<const uchar*>(all.constData()), all.size());
 }
 
+// The Exif orientation of a JPEG file, read through its own handle.
+int JpegFileOrientation(const QString& fileName) {
+  QFile file(fileName);
+  if (!file.open(QIODevice::ReadOnly)) return 1;
+  const qint64 size = file.size();
+  if (uchar* map = file.map(0, size)) {
+    const int o = JpegExifOrientation(map, size);
+    file.unmap(map);
+    return o;
+  }
+  const QByteArray all = file.readAll();
+  return JpegExifOrientation(reinterpret_cast<const uchar*>(all.constData()), all.size());
+}
+
 }  // namespace
 
 namespace {
@@ -82,6 +97,8 @@ TPhotoStatus InspectPhotoFile(const QString& fileName, QFile& file, QImageReader
   reader.setAutoTransform(true);
   format = reader.format();
   if (format != "jpeg" && format != "bmp" && format != "png") return refuse(TPhotoError::NotAPhoto);
+  // A JPEG's orientation is read by our own parser, which knows more layouts than the reader.
+  if (format == "jpeg") reader.setAutoTransform(false);
   const QSize size = reader.size();
   if (!size.isValid()) return refuse(TPhotoError::NoSize);
   status.DeclaredSize = size;
@@ -184,6 +201,7 @@ TPhotoStatus DecodePhotoFile(const QString& fileName, QImage& image) {
     status.Error = TPhotoError::Damaged;
     return status;
   }
+  if (format == "jpeg") decoded = OrientImage(decoded, JpegFileOrientation(fileName));
   image = std::move(decoded);
   return status;
 }
@@ -235,14 +253,21 @@ TPhotoStatus PreparePhoto(const QString& fileName, bool mirror, QImage& bitmap) 
   TPhotoStatus status = InspectPhotoFile(fileName, file, reader, format);
   if (!status.Ok()) return status;
   QImage prepared;
-  // Most photos are JPEGs without a turn to apply: those are decoded straight to their final
-  // size, which saves a full-size picture and a pass over it.
-  if (format == "jpeg" && reader.transformation() == QImageIOHandler::TransformationNone) {
+  int orientation = 1;
+  // Most photos are JPEGs: those are decoded straight to their final size, which saves a
+  // full-size picture and a pass over it, then turned upright (and mirrored after the turn).
+  if (format == "jpeg") {
     // The reader has read the header already; it goes on from where it stopped.
     const qint64 readerPos = file.pos();
     file.seek(0);
-    prepared = DecodeJpegShrunk(file.readAll(), mirror);
+    const QByteArray data = file.readAll();
     file.seek(readerPos);
+    orientation = JpegExifOrientation(reinterpret_cast<const uchar*>(data.constData()), data.size());
+    prepared = DecodeJpegShrunk(data, mirror && orientation == 1);
+    // Mirroring after the turn is one more of the eight orientations: 1 and 2, 3 and 4, 5 and
+    // 6, 7 and 8 are each other mirrored.
+    if (!prepared.isNull() && orientation != 1)
+      prepared = OrientImage(prepared, mirror ? ((orientation - 1) ^ 1) + 1 : orientation);
   }
   if (prepared.isNull()) {
     QImage decoded;
@@ -250,7 +275,7 @@ TPhotoStatus PreparePhoto(const QString& fileName, bool mirror, QImage& bitmap) 
       status.Error = TPhotoError::Damaged;
       return status;
     }
-    prepared = ShrinkAndMirror(decoded, mirror);
+    prepared = ShrinkAndMirror(OrientImage(decoded, orientation), mirror);
   }
   if (prepared.isNull()) {
     status.Error = TPhotoError::OutOfMemory;

@@ -134,6 +134,45 @@ TEST_F(Sequence, ClosingTheBackdropDuringTheIntroEndsTheProgram) {
   QApplication::setQuitOnLastWindowClosed(true);
 }
 
+// The credits last four seconds unless the user clicks or presses a key on them; before the
+// credits the backdrop takes no input.
+TEST_F(Sequence, ClickOrKeyOnTheCreditsEndsThemAtOnce) {
+  for (const char* input : {"click", "key"}) {
+    SCOPED_TRACE(input);
+    const bool click = QByteArray(input) == "click";
+    auto poke = [&] {
+      if (click)
+        QTest::mouseClick(back_, Qt::LeftButton, {}, QPoint(5, 5));
+      else
+        QTest::keyClick(back_, Qt::Key_Space);
+    };
+    back_ = new TFormBack(TBackTiming{20, 60000});
+    back_->ShowBackdrop();
+    ASSERT_TRUE(WaitFor([this] { return back_->MainEditor && back_->MainEditor->isVisible(); }));
+    TMainEditor* editor = back_->MainEditor;
+    poke();
+    EXPECT_TRUE(editor->isVisible());
+    EXPECT_FALSE(back_->Timer1.isActive());
+
+    editor->AskQuestion = [](const QString&, const QString&) { return true; };
+    editor->ButtonImage26Click(editor->ButtonImage26);
+    ASSERT_TRUE(back_->Timer1.isActive());
+    QTimer::singleShot(50, poke);
+    QTimer guard;
+    guard.setSingleShot(true);
+    guard.start(5000);
+    QObject::connect(&guard, &QTimer::timeout, [] { QApplication::exit(99); });
+    QElapsedTimer t;
+    t.start();
+    EXPECT_EQ(QApplication::exec(), 0);  // ended by the input, not by the guard
+    EXPECT_LT(t.elapsed(), 4000);
+    EXPECT_FALSE(back_->Timer1.isActive());
+    delete back_;
+    back_ = nullptr;
+    FreeLangIni();
+  }
+}
+
 TEST_F(Sequence, MissingCreditsIsReportedAndTheIntroStays) {
   QTemporaryDir dir;
   ASSERT_TRUE(dir.isValid());

@@ -191,6 +191,87 @@ TEST(RuntimePictures, CursorsCarryTheirHotSpotAndA32PixelImage) {
   }
 }
 
+struct CursorFile {
+  QImage image;
+  QPoint hotspot;
+};
+
+CursorFile ReadCursor(int n) {
+  QFile f(QString(CARSTYLER_BIN_DIR "/data/cursors/%1.ico").arg(n));
+  if (!f.open(QIODevice::ReadOnly)) return {};
+  const QByteArray bytes = f.readAll();
+  if (bytes.size() < 22) return {};
+  const auto* d = reinterpret_cast<const uchar*>(bytes.constData());
+  return {QImage::fromData(bytes).convertToFormat(QImage::Format_ARGB32),
+          QPoint(qFromLittleEndian<quint16>(d + 10), qFromLittleEndian<quint16>(d + 12))};
+}
+
+// The pixels (alpha > 0) 8-connected to the seed.
+std::vector<QPoint> Component(const QImage& img, QPoint seed) {
+  std::vector<QPoint> out, todo{seed};
+  QSet<int> seen{seed.y() * img.width() + seed.x()};
+  while (!todo.empty()) {
+    const QPoint p = todo.back();
+    todo.pop_back();
+    out.push_back(p);
+    for (int dy = -1; dy <= 1; ++dy)
+      for (int dx = -1; dx <= 1; ++dx) {
+        const QPoint q(p.x() + dx, p.y() + dy);
+        if (!img.rect().contains(q) || qAlpha(img.pixel(q)) == 0) continue;
+        if (seen.contains(q.y() * img.width() + q.x())) continue;
+        seen.insert(q.y() * img.width() + q.x());
+        todo.push_back(q);
+      }
+  }
+  return out;
+}
+
+// The panel's tools act 9 pixels right of and 6 below the reported pointer, so every cursor of a
+// tool that acts at the pointer centres its mark there. The mark is everything drawn apart from
+// the badge in the lower right corner (the shape holding the last opaque pixel); its centre is
+// its alpha-weighted centroid.
+TEST(RuntimePictures, ToolCursorsCentreTheirMarkWhereTheToolActs) {
+  // Element tools (1 ... 7, 30, 31), brush and eraser (10, 11), polygon (12 ... 14).
+  for (int n : {1, 2, 3, 4, 5, 7, 10, 11, 12, 13, 14, 30, 31}) {
+    SCOPED_TRACE(n);
+    const CursorFile c = ReadCursor(n);
+    ASSERT_FALSE(c.image.isNull());
+    const QImage& img = c.image;
+    QPoint last(-1, -1);
+    for (int y = 0; y < img.height(); ++y)
+      for (int x = 0; x < img.width(); ++x)
+        if (qAlpha(img.pixel(x, y)) > 0) last = QPoint(x, y);
+    ASSERT_NE(last, QPoint(-1, -1));
+    QSet<int> badge;
+    if (n != 12)  // the plain polygon crosshair has no badge
+      for (QPoint p : Component(img, last)) badge.insert(p.y() * img.width() + p.x());
+    double sum = 0, sx = 0, sy = 0;
+    for (int y = 0; y < img.height(); ++y)
+      for (int x = 0; x < img.width(); ++x) {
+        const int a = qAlpha(img.pixel(x, y));
+        if (a == 0 || badge.contains(y * img.width() + x)) continue;
+        sum += a;
+        sx += a * x;
+        sy += a * y;
+      }
+    EXPECT_GT(sum, 255 * 20) << "a visible mark beside the badge";
+    if (sum == 0) continue;
+    EXPECT_NEAR(sx / sum, c.hotspot.x() + 9, 0.3);
+    EXPECT_NEAR(sy / sum, c.hotspot.y() + 6, 0.3);
+  }
+  // Pure pointers keep their tip, the first pixel drawn, at the hot spot.
+  for (int n : {6, 32}) {
+    SCOPED_TRACE(n);
+    const CursorFile c = ReadCursor(n);
+    ASSERT_FALSE(c.image.isNull());
+    QPoint first(-1, -1);
+    for (int y = 0; y < c.image.height() && first.x() < 0; ++y)
+      for (int x = 0; x < c.image.width() && first.x() < 0; ++x)
+        if (qAlpha(c.image.pixel(x, y)) >= 128) first = QPoint(x, y);
+    EXPECT_LE((first - c.hotspot).manhattanLength(), 2);
+  }
+}
+
 TEST(RuntimePictures, CreditsAre24BitBitmapOfTheScreenSize) {
   QFile f(CARSTYLER_BIN_DIR "/data/credits.bmp");
   ASSERT_TRUE(f.open(QIODevice::ReadOnly));

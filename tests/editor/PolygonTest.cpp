@@ -184,6 +184,30 @@ TEST(PolygonTool, LifecycleAcrossCloseAbandonAndSwitchingForm) {
   EXPECT_EQ(s->PolygonCount, 0);
 }
 
+// Right after a corner is placed the band ends at that corner (the pointer), even where an
+// earlier, longer polygon left its corners in the table.
+TEST(PolygonTool, BandEndsAtTheNewCornerNotAtAnEarlierPolygonsPoint) {
+  auto s = std::make_unique<TPolygonState>();
+  auto layer = std::make_unique<TBuffor_Rysowania>();
+  uint8_t action = ActionNone;
+  StartPolygon(*s, false, action);
+  for (TPolygonPoint p : {TPolygonPoint{500, 40}, TPolygonPoint{700, 300}, TPolygonPoint{90, 600},
+                          TPolygonPoint{20, 20}}) {
+    SetMovingPoint(*s, p);
+    AddPolygonCorner(*s);
+  }
+  ASSERT_TRUE(ClosePolygon(*s, *layer, 800, 800, false));
+  AddPolygonCorner(*s);  // the release of the close: count back to 0
+  ASSERT_EQ(s->PolygonCount, 0);
+
+  for (TPolygonPoint p : {TPolygonPoint{150, 160}, TPolygonPoint{180, 210}}) {
+    SetMovingPoint(*s, p);
+    AddPolygonCorner(*s);
+    EXPECT_EQ(s->PolygonPoints[s->PolygonCount], p);
+    EXPECT_EQ(s->PolygonPoints[s->PolygonCount + 1], p);
+  }
+}
+
 TEST(PolygonTool, TableGrowsBeyondAThousandCorners) {
   auto s = std::make_unique<TPolygonState>();
   uint8_t action = ActionNone;

@@ -204,6 +204,13 @@ void VerticalArrows(QPainter& p, double x) {
   Outlined(p, path, 3);
 }
 
+// The pointer reported by the system is the hot spot; the drawing panel's tools act 9 pixels to
+// the right of it and 6 below. Every cursor of such a tool centres its mark (crosshair or ring)
+// on that action point, kept clear of the tool's badge in the lower right corner.
+constexpr QPoint kActionOffset(9, 6);
+constexpr QPoint kActionPoint(11, 11);  // pixel of the mark's centre
+const QPointF kActionCentre(kActionPoint.x() + 0.5, kActionPoint.y() + 0.5);
+
 CursorArt Make(int number, QPoint hot, const std::function<void(QPainter&)>& draw) {
   QImage img = NewArgb(32, 32);
   QPainter p;
@@ -218,19 +225,25 @@ CursorArt Make(int number, QPoint hot, const std::function<void(QPainter&)>& dra
 std::vector<CursorArt> DrawCursors() {
   std::vector<CursorArt> c;
   const QPoint tip(1, 1);
-  auto pointerWith = [&](int n, Icon icon) {
-    c.push_back(Make(n, tip, [icon](QPainter& p) {
-      Pointer(p, 0.85);
-      Badge(p, icon);
+  const QPoint actionHot = kActionPoint - kActionOffset;
+  // Element tools: a small crosshair where the tool acts and the tool's glyph on a badge.
+  auto crosshairWith = [&](int n, Icon icon) {
+    c.push_back(Make(n, actionHot, [icon](QPainter& p) {
+      Crosshair(p, kActionCentre, 7, 2.5);
+      Badge(p, icon, QRectF(15, 15, 16, 16));
     }));
   };
-  pointerWith(1, Icon::Rotate);
-  pointerWith(2, Icon::Scale);
-  pointerWith(3, Icon::Corners);
-  pointerWith(4, Icon::Delete);
-  pointerWith(5, Icon::Mirror);
-  pointerWith(6, Icon::Palette);
-  pointerWith(7, Icon::Opacity);
+  crosshairWith(1, Icon::Rotate);
+  crosshairWith(2, Icon::Scale);
+  crosshairWith(3, Icon::Corners);
+  crosshairWith(4, Icon::Delete);
+  crosshairWith(5, Icon::Mirror);
+  // 6 has no tool; it stays a plain pointer with a badge.
+  c.push_back(Make(6, tip, [](QPainter& p) {
+    Pointer(p, 0.85);
+    Badge(p, Icon::Palette);
+  }));
+  crosshairWith(7, Icon::Opacity);
   // 8: the pan hand, grabbing at its centre.
   c.push_back(Make(8, {15, 15}, [](QPainter& p) {
     p.setPen(Qt::NoPen);
@@ -254,22 +267,22 @@ std::vector<CursorArt> DrawCursors() {
   }));
   // 10 and 11: the brush and the eraser, a ring around the stamp point.
   for (int n : {10, 11}) {
-    c.push_back(Make(n, {11, 11}, [n](QPainter& p) {
+    c.push_back(Make(n, actionHot, [n](QPainter& p) {
       QPainterPath ring;
-      ring.addEllipse(QPointF(11, 11), 7, 7);
+      ring.addEllipse(kActionCentre, 5.5, 5.5);
       Outlined(p, ring, 2.6);
       p.setPen(Qt::NoPen);
       p.setBrush(Qt::black);
-      p.drawEllipse(QPointF(11, 11), 1.6, 1.6);
+      p.drawEllipse(kActionCentre, 1.6, 1.6);
       p.setBrush(Qt::white);
-      p.drawEllipse(QPointF(11, 11), 0.8, 0.8);
-      Badge(p, n == 10 ? Icon::Brush : Icon::Eraser, QRectF(16, 16, 15, 15));
+      p.drawEllipse(kActionCentre, 0.8, 0.8);
+      Badge(p, n == 10 ? Icon::Brush : Icon::Eraser, QRectF(17, 17, 14, 14));
     }));
   }
   // 12 to 14: the polygon crosshair, plain, adding and removing.
   for (int n : {12, 13, 14}) {
-    c.push_back(Make(n, {11, 11}, [n](QPainter& p) {
-      Crosshair(p, QPointF(11.5, 11.5), 10, 3);
+    c.push_back(Make(n, actionHot, [n](QPainter& p) {
+      Crosshair(p, kActionCentre, 10, 3);
       if (n == 12) return;
       p.setPen(QPen(Qt::black, 1));
       p.setBrush(n == 13 ? kAccent : QColor(0xd9, 0x4a, 0x3a));
@@ -288,43 +301,9 @@ std::vector<CursorArt> DrawCursors() {
     VerticalArrows(p, 8);
     Badge(p, Icon::Spray, QRectF(13, 8, 18, 18));
   }));
-  // 30: move, four arrows around the hot spot.
-  c.push_back(Make(30, {15, 15}, [](QPainter& p) {
-    QPainterPath path;
-    const QPointF k(15.5, 15.5);
-    for (int i = 0; i < 4; ++i) {
-      QTransform t;
-      t.translate(k.x(), k.y());
-      t.rotate(90 * i);
-      QPainterPath arm;
-      arm.moveTo(0, 0);
-      arm.lineTo(0, -12);
-      arm.moveTo(-4, -8);
-      arm.lineTo(0, -12);
-      arm.lineTo(4, -8);
-      path.addPath(t.map(arm));
-    }
-    Outlined(p, path, 3);
-  }));
-  // 31: the colour picker, a dropper whose tip is the hot spot.
-  c.push_back(Make(31, {2, 29}, [](QPainter& p) {
-    p.translate(2, 29);
-    p.rotate(-45);
-    QPainterPath body;
-    body.moveTo(0, 0);
-    body.lineTo(4, -2);
-    body.lineTo(20, -2);
-    body.lineTo(20, 2);
-    body.lineTo(4, 2);
-    body.closeSubpath();
-    p.setPen(QPen(Qt::black, 1.4));
-    p.setBrush(Qt::white);
-    p.drawPath(body);
-    p.setBrush(kAccent);
-    p.drawRoundedRect(QRectF(20, -4.5, 10, 9), 3, 3);
-    p.setPen(QPen(kAccent, 1.6));
-    p.drawLine(QPointF(5, 0), QPointF(13, 0));
-  }));
+  // 30 and 31: moving and colouring the element under the pointer.
+  crosshairWith(30, Icon::Move);
+  crosshairWith(31, Icon::Palette);
   // 32: the default arrow.
   c.push_back(Make(32, {1, 1}, [](QPainter& p) {
     p.translate(-0.5, -0.5);

@@ -1,0 +1,162 @@
+// Polygon corners clicked with the real mouse on the drawing panel: where they land in the photo,
+// where the frame draws the outline and where the rubber band ends, on the panel's own frame.
+
+#include <QDir>
+#include <QImage>
+#include <QPainter>
+#include <QProcessEnvironment>
+#include <QTemporaryDir>
+#include <QTest>
+#include <cstdlib>
+#include <iostream>
+#include <vector>
+
+#include "Device.h"
+#include "EditorFixture.h"
+#include "zmienne.h"
+
+namespace {
+
+// The outline is opaque grey; the test photos are red and the marked body shows as a pinkish
+// pulse, so a grey pixel near a point means the line passes there.
+bool Grey(Rgb c) {
+  return std::abs(c.r - c.g) <= 2 && std::abs(c.g - c.b) <= 2;
+}
+
+// Within two pixels: the rasteriser leaves out a strip's last pixel and vertices may fall on
+// pixel borders.
+bool LineNear(const PanelFrame& f, QPointF p) {
+  for (int dy = -2; dy <= 2; ++dy)
+    for (int dx = -2; dx <= 2; ++dx)
+      if (Grey(f.At(int(p.x()) + dx, int(p.y()) + dy))) return true;
+  return false;
+}
+
+}  // namespace
+
+class PolygonClickTest : public EditorTest {
+ protected:
+  // Corners of an earlier polygon, inside both test photos.
+  static constexpr QPoint kEarlier[] = {{240, 160}, {600, 170}, {590, 430}, {250, 420}, {235, 300}};
+
+  void OpenRedPhoto(QSize size) {
+    QImage photo(size, QImage::Format_RGB888);
+    photo.fill(QColor(200, 30, 30));
+    const QString path = dir_.filePath(QString("red-%1x%2.bmp").arg(size.width()).arg(size.height()));
+    ASSERT_TRUE(photo.save(path));
+    ASSERT_TRUE(E().OpenFoto(path, false));
+    E().Timer1Timer();  // centres the photo
+  }
+
+  // A click as a user makes it: the pointer arrives with one move, then press and release.
+  void ClickAt(QPoint panel) {
+    Move(panel);
+    Press(panel);
+    Release(panel);
+  }
+
+  QTemporaryDir dir_;
+};
+
+// The tools act 9 px right of and 6 px below the reported mouse position, where the cursor
+// draws its crosshair: corners land on the photo pixel under that point, the outline runs
+// through those points, and right after a click the band ends there too, not at a point left
+// over from an earlier polygon.
+TEST_F(PolygonClickTest, CornersLandUnderTheCrosshairAndTheBandEndsAtThePointer) {
+  struct Case {
+    QSize photo;
+    float scale;  // the fit scale the photo is shown at
+    std::vector<QPoint> clicks;
+    std::vector<TPolygonPoint> corners;  // photo pixels under click + (9, 6)
+  };
+  const Case cases[] = {
+      // 400 x 300 at 1:1, centred: the photo starts at panel (223.5, 150.5).
+      {{400, 300}, 1.0f, {{300, 200}, {500, 250}, {350, 400}}, {{85, 55}, {285, 105}, {135, 255}}},
+      // 1694 x 1202 fits at exactly 0.5 with no centring.
+      {{1694, 1202}, 0.5f, {{300, 200}, {600, 260}, {420, 500}}, {{618, 412}, {1218, 532}, {858, 1012}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.photo.width());
+    OpenRedPhoto(c.photo);
+    ASSERT_FLOAT_EQ(View.ViewScale, c.scale);
+    SwitchMode("ZAZNACZANIE");
+    Click(Slot(2));
+    ASSERT_EQ(PointerAction, ActionPolygon);
+
+    // An earlier polygon with more corners, closed at its first corner: its points stay in the
+    // table after it is applied.
+    answers = {true};
+    for (QPoint p : kEarlier) ClickAt(p);
+    ClickAt(kEarlier[0] + QPoint(2, 1));
+    ASSERT_EQ(questions.size(), 1);
+    questions.clear();
+    ASSERT_EQ(Polygon.PolygonCount, 0);
+
+    for (size_t i = 0; i < c.clicks.size(); ++i) {
+      SCOPED_TRACE(i);
+      ClickAt(c.clicks[i]);
+      ASSERT_EQ(Polygon.PolygonCount, int(i) + 1);
+      EXPECT_EQ(Polygon.PolygonPoints[i + 1], c.corners[i]);
+      EXPECT_EQ(Polygon.PolygonPoints[i + 2], c.corners[i]) << "band ends at the pointer";
+
+      const QPointF at = c.clicks[i] + QPoint(9, 6);
+      const PanelFrame f = ReadPanel();
+      if (i > 0) {  // a single corner has no line yet
+        const QPointF prev = c.clicks[i - 1] + QPoint(9, 6);
+        EXPECT_TRUE(LineNear(f, at)) << "outline through the crosshair";
+        EXPECT_TRUE(LineNear(f, (prev + at) / 2)) << "edge between the clicked points";
+        EXPECT_TRUE(LineNear(f, prev * 0.25 + at * 0.75));
+      }
+      // Nothing beyond the pointer towards any corner of the earlier polygon.
+      for (QPoint old : kEarlier) {
+        const QPointF stale = at + (QPointF(old + QPoint(9, 6)) - at) * 0.5;
+        EXPECT_FALSE(LineNear(f, stale)) << "band towards a stale point " << old.x() << ","
+                                         << old.y();
+      }
+    }
+    // A move then carries the band on from the last corner.
+    const QPoint next(560, 420);
+    Move(next);
+    Move(next);
+    const QPointF last = c.clicks.back() + QPoint(9, 6);
+    const QPointF end = next + QPoint(9, 6);
+    EXPECT_TRUE(LineNear(ReadPanel(), (last + end) / 2));
+    Press(next, Qt::RightButton);
+    Release(next, Qt::RightButton);
+  }
+}
+
+// Marks a polygon along known points of the sample photo and saves the editor with the polygon
+// cursor drawn where the mouse is: run it on its own with --gtest_also_run_disabled_tests;
+// CARSTYLER_POLYGON_PNG names the file (default: the temporary folder's carstyler-polygon.png).
+TEST_F(PolygonClickTest, DISABLED_PolygonAlongKnownPointsScreenshot) {
+  LoadCursors();
+  SwitchMode("ZAZNACZANIE");
+  Click(Slot(2));
+  const std::vector<QPoint> clicks = {{150, 330}, {260, 250}, {470, 215}, {640, 260},
+                                      {770, 330}, {760, 420}, {200, 430}};
+  for (QPoint p : clicks) ClickAt(p);
+  const QPoint pointer(300, 470);
+  Move(pointer);
+  Move(pointer);
+  const PanelFrame frame = ReadPanel();
+  QImage panel(TViewState::kPanelWidth, TViewState::kPanelHeight, QImage::Format_RGB888);
+  for (int y = 0; y < panel.height(); ++y)
+    for (int x = 0; x < panel.width(); ++x) {
+      const Rgb c = frame.At(x, y);
+      panel.setPixelColor(x, y, QColor(c.r, c.g, c.b));
+    }
+  QImage shot = E().grab().toImage().convertToFormat(QImage::Format_RGB888);
+  QPainter p(&shot);
+  p.drawImage(E().Panel1->pos(), panel);
+  // Small marks at the reported click positions, the cursor picture at the last one.
+  p.setPen(QPen(QColor(40, 220, 255), 1));
+  for (QPoint c : clicks) p.drawRect(QRect(E().Panel1->pos() + c - QPoint(1, 1), QSize(2, 2)));
+  const QCursor cursor = ScreenCursor(13);
+  p.drawPixmap(E().Panel1->pos() + pointer - cursor.hotSpot(), cursor.pixmap());
+  p.end();
+  QString path = QProcessEnvironment::systemEnvironment().value("CARSTYLER_POLYGON_PNG");
+  if (path.isEmpty()) path = QDir::temp().filePath("carstyler-polygon.png");
+  ASSERT_TRUE(shot.save(path)) << path.toStdString();
+  std::cout << "screenshot: " << path.toStdString() << std::endl;
+}
