@@ -95,10 +95,16 @@ inline uint8_t WeightedCoverage(const TStampLayers& layers, uint8_t b, int px, i
 }
 
 inline void PaintPixel(const TStampLayers& layers, uint8_t brushByte, int px, int py,
-                       const TShadeTable& table) {
+                       const TShadeTable& table, const TBuffor_Rysowania* shadedLayer) {
   const uint8_t* photo = layers.Photo.Pixel(px, py);
   uint8_t* paint = layers.Paint.Pixel(px, py);
-  const uint32_t shaded = table[(photo[0] + photo[1] + photo[2]) / 3];
+  uint32_t shaded;
+  if (shadedLayer) {
+    const uint8_t* s = shadedLayer->Pixel(px, py);
+    shaded = s[0] | (s[1] << 8) | (static_cast<uint32_t>(s[2]) << 16);
+  } else {
+    shaded = table[(photo[0] + photo[1] + photo[2]) / 3];
+  }
   const int b = WeightedCoverage(layers, brushByte, px, py);
   for (int c = 0; c < 3; ++c) {
     const int s = static_cast<int>((shaded >> (8 * c)) & 0xFF);
@@ -110,8 +116,9 @@ inline void PaintPixel(const TStampLayers& layers, uint8_t brushByte, int px, in
 #if defined(__SSE2__)
 // Eight pixels: the grey levels in 16-bit lanes, the table read per pixel, then the blend of
 // PaintDab's vector path (v div 255 = (v * 32897) >> 23 for v <= 65025).
+// With shaded given, the colours are read from that layer instead (already looked up).
 inline void PaintEight(const TStampLayers& layers, const uint8_t* brushBytes, int px, int py,
-                       const TShadeTable& table) {
+                       const TShadeTable& table, const TBuffor_Rysowania* shaded) {
   const __m128i byteMask = _mm_set1_epi32(0xFF);
   const __m128i full = _mm_set1_epi16(255);
   const __m128i zero = _mm_setzero_si128();
@@ -123,16 +130,23 @@ inline void PaintEight(const TStampLayers& layers, const uint8_t* brushBytes, in
     return _mm_packs_epi32(_mm_srli_epi32(lo, 24), _mm_srli_epi32(hi, 24));
   };
 
-  const __m128i* photo = reinterpret_cast<const __m128i*>(layers.Photo.Pixel(px, py));
-  const __m128i p0 = _mm_loadu_si128(photo), p1 = _mm_loadu_si128(photo + 1);
-  const __m128i sum =
-      _mm_add_epi16(_mm_add_epi16(channel(p0, p1, 0), channel(p0, p1, 8)), channel(p0, p1, 16));
-  alignas(16) uint16_t grey[8];
-  _mm_store_si128(reinterpret_cast<__m128i*>(grey),
-                  _mm_srli_epi16(_mm_mulhi_epu16(sum, _mm_set1_epi16(-21845)), 1));  // 43691
-  const auto entry = [&table, &grey](int k) { return static_cast<int>(table[grey[k]]); };
-  const __m128i s0 = _mm_setr_epi32(entry(0), entry(1), entry(2), entry(3));
-  const __m128i s1 = _mm_setr_epi32(entry(4), entry(5), entry(6), entry(7));
+  __m128i s0, s1;
+  if (shaded) {
+    const __m128i* src = reinterpret_cast<const __m128i*>(shaded->Pixel(px, py));
+    s0 = _mm_loadu_si128(src);
+    s1 = _mm_loadu_si128(src + 1);
+  } else {
+    const __m128i* photo = reinterpret_cast<const __m128i*>(layers.Photo.Pixel(px, py));
+    const __m128i p0 = _mm_loadu_si128(photo), p1 = _mm_loadu_si128(photo + 1);
+    const __m128i sum =
+        _mm_add_epi16(_mm_add_epi16(channel(p0, p1, 0), channel(p0, p1, 8)), channel(p0, p1, 16));
+    alignas(16) uint16_t grey[8];
+    _mm_store_si128(reinterpret_cast<__m128i*>(grey),
+                    _mm_srli_epi16(_mm_mulhi_epu16(sum, _mm_set1_epi16(-21845)), 1));  // 43691
+    const auto entry = [&table, &grey](int k) { return static_cast<int>(table[grey[k]]); };
+    s0 = _mm_setr_epi32(entry(0), entry(1), entry(2), entry(3));
+    s1 = _mm_setr_epi32(entry(4), entry(5), entry(6), entry(7));
+  }
 
   __m128i b =
       _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(brushBytes)), zero);
@@ -188,14 +202,22 @@ CARSTYLER_AVX2 inline __m256i Shade8(__m256i p, const TShadeTable& table) {
 // pass through the same packing as the paint pixels, so they line up.
 __attribute__((target("avx2"))) void PaintRowAvx2(const TStampLayers& layers,
                                                   const uint8_t* brushBytes, int px, int py,
-                                                  int count, const TShadeTable& table) {
+                                                  int count, const TShadeTable& table,
+                                                  const TBuffor_Rysowania* shaded) {
   const __m256i full = _mm256_set1_epi16(255);
   const __m256i zero = _mm256_setzero_si256();
   const __m256i by255 = _mm256_set1_epi16(-32639);  // 32897
   for (int i = 0; i + 16 <= count; i += 16) {
-    const __m256i* photo = reinterpret_cast<const __m256i*>(layers.Photo.Pixel(px + i, py));
-    const __m256i s0 = Shade8(_mm256_loadu_si256(photo), table);
-    const __m256i s1 = Shade8(_mm256_loadu_si256(photo + 1), table);
+    __m256i s0, s1;
+    if (shaded) {
+      const __m256i* src = reinterpret_cast<const __m256i*>(shaded->Pixel(px + i, py));
+      s0 = _mm256_loadu_si256(src);
+      s1 = _mm256_loadu_si256(src + 1);
+    } else {
+      const __m256i* photo = reinterpret_cast<const __m256i*>(layers.Photo.Pixel(px + i, py));
+      s0 = Shade8(_mm256_loadu_si256(photo), table);
+      s1 = Shade8(_mm256_loadu_si256(photo + 1), table);
+    }
 
     __m256i b = _mm256_permute4x64_epi64(
         _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(brushBytes + i))),
@@ -303,11 +325,13 @@ double NaturalLightness(double L, const TBodyLightness& body, double mid) {
   L = std::clamp(L, 0.0, 1.0);
   const double m = std::clamp(body.Median, 0.05, 0.95);
   const double c = std::clamp(mid, 0.02, 0.98);
+  // Slope 1 at the median: the body's spread of lightness is kept around the new mid-tone.
+  constexpr double slope = 1.0;
   if (L <= m) {
     // Mirrored so that the slope given is the one at the median.
-    return c * (1.0 - Phi(1.0 - L / m, m / c));
+    return c * (1.0 - Phi(1.0 - L / m, slope * m / c));
   }
-  return c + (1.0 - c) * Phi((L - m) / (1.0 - m), (1.0 - m) / (1.0 - c));
+  return c + (1.0 - c) * Phi((L - m) / (1.0 - m), slope * (1.0 - m) / (1.0 - c));
 }
 
 TShadeTable NaturalShadeTable(uint32_t color, const TBodyLightness& body) {
@@ -351,8 +375,9 @@ TShadeTable NaturalShadeTable(uint32_t color, const TBodyLightness& body) {
   return table;
 }
 
-void PaintDabTable(TDabPath path, const TStampLayers& layers, const TBrush& brush, int left,
-                   int top, const TShadeTable& table) {
+namespace {
+void PaintDabFrom(TDabPath path, const TStampLayers& layers, const TBrush& brush, int left, int top,
+                  const TShadeTable& table, const TBuffor_Rysowania* shaded) {
   const int firstColumn = std::max(0, -left);
   const int endColumn = std::min(brush.Width, kLayerLast + 1 - left);
   const int firstRow = std::max(0, -top);
@@ -363,16 +388,17 @@ void PaintDabTable(TDabPath path, const TStampLayers& layers, const TBrush& brus
 #if defined(CARSTYLER_HAS_AVX2_PATH)
     if (path == TDabPath::Fastest && CpuHasAvx2()) {
       const int wide = std::max(0, endColumn - i) / 16 * 16;
-      PaintRowAvx2(layers, row + i, left + i, top + j, wide, table);
+      PaintRowAvx2(layers, row + i, left + i, top + j, wide, table, shaded);
       i += wide;
     }
 #endif
 #if defined(__SSE2__)
     if (path != TDabPath::Scalar) {
-      for (; i + 8 <= endColumn; i += 8) PaintEight(layers, row + i, left + i, top + j, table);
+      for (; i + 8 <= endColumn; i += 8)
+        PaintEight(layers, row + i, left + i, top + j, table, shaded);
     }
 #endif
-    for (; i < endColumn; ++i) PaintPixel(layers, row[i], left + i, top + j, table);
+    for (; i < endColumn; ++i) PaintPixel(layers, row[i], left + i, top + j, table, shaded);
   }
   const int right = left + brush.Width - 1, bottom = top + brush.Height - 1;
   constexpr int tile = TBuffor_Rysowania::TileSize;
@@ -381,11 +407,33 @@ void PaintDabTable(TDabPath path, const TStampLayers& layers, const TBrush& brus
   layers.Paint.MarkTileDirty(left / tile, bottom / tile);
   layers.Paint.MarkTileDirty(right / tile, bottom / tile);
 }
+}  // namespace
 
-void PaintStampTable(const TStampLayers& layers, const TBrush& brush, int x, int y, float viewScale,
-                     const TShadeTable& table) {
+void PaintDabTable(TDabPath path, const TStampLayers& layers, const TBrush& brush, int left,
+                   int top, const TShadeTable& table) {
+  PaintDabFrom(path, layers, brush, left, top, table, nullptr);
+}
+
+void ShadePhoto(const TBuffor_Rysowania& photo, const TShadeTable& table,
+                TBuffor_Rysowania& shaded) {
+  for (int y = 0; y < TBuffor_Rysowania::Side; ++y) {
+    const uint8_t* p = photo.Pixel(0, y);
+    uint32_t* out = reinterpret_cast<uint32_t*>(shaded.Pixel(0, y));
+    for (int x = 0; x < TBuffor_Rysowania::Side; ++x, p += 4)
+      out[x] = table[(p[0] + p[1] + p[2]) / 3];
+  }
+}
+
+void PaintDabShaded(TDabPath path, const TStampLayers& layers, const TBrush& brush, int left,
+                    int top, const TBuffor_Rysowania& shaded) {
+  static const TShadeTable unused{};
+  PaintDabFrom(path, layers, brush, left, top, unused, &shaded);
+}
+
+void PaintStampShaded(const TStampLayers& layers, const TBrush& brush, int x, int y,
+                      float viewScale, const TBuffor_Rysowania& shaded) {
   const TStampOrigin o = StampOrigin(brush, x, y, viewScale);
-  PaintDabTable(TDabPath::Fastest, layers, brush, o.Left, o.Top, table);
+  PaintDabShaded(TDabPath::Fastest, layers, brush, o.Left, o.Top, shaded);
 }
 
 double ColorLightnessLStar(uint32_t color) {

@@ -5,7 +5,7 @@
 // chosen colour's while shadows and highlights keep their order and most of their spread, and
 // coloured with the chosen hue; chroma eases off towards white highlights and deep shadows, as on
 // real lacquer. The mapping depends only on the grey level, so it is a 256-entry table made once
-// per stroke and a dab costs a table lookup per pixel.
+// per stroke, applied to the photo once when the stroke starts.
 
 #include <array>
 #include <cstdint>
@@ -54,8 +54,15 @@ TShadeTable NaturalShadeTable(uint32_t color, const TBodyLightness& body);
 // All paths give identical pixels.
 void PaintDabTable(TDabPath path, const TStampLayers& layers, const TBrush& brush, int left,
                    int top, const TShadeTable& table);
-void PaintStampTable(const TStampLayers& layers, const TBrush& brush, int x, int y, float viewScale,
-                     const TShadeTable& table);
+// The table applied to every pixel of the photo layer at once (colour bytes; alpha is left 0),
+// when a stroke starts: the dabs then read the shaded colour instead of looking it up, and cost
+// no more than the grey shift's. Gives the same pixels as PaintDabTable.
+void ShadePhoto(const TBuffor_Rysowania& photo, const TShadeTable& table,
+                TBuffor_Rysowania& shaded);
+void PaintDabShaded(TDabPath path, const TStampLayers& layers, const TBrush& brush, int left,
+                    int top, const TBuffor_Rysowania& shaded);
+void PaintStampShaded(const TStampLayers& layers, const TBrush& brush, int x, int y,
+                      float viewScale, const TBuffor_Rysowania& shaded);
 
 // How faithful a repainted body is to the photo it was painted on, measured over the pixels where
 // mask (one byte per pixel, may be null for all) is at least 128. RGB images, 3 bytes a pixel,

@@ -14,6 +14,8 @@ void BeginPaintStroke(TPaintStroke& stroke, TShadingModel model, uint32_t color,
   if (model != TShadingModel::Natural) return;
   const TBuffor_Rysowania& body = layers.LimitedToArea ? layers.PaintArea : selection;
   stroke.Table = NaturalShadeTable(color, MeasureBody(layers.Photo, body, photoWidth, photoHeight));
+  if (!stroke.Shaded) stroke.Shaded = std::make_unique<TBuffor_Rysowania>();
+  ShadePhoto(layers.Photo, stroke.Table, *stroke.Shaded);
 }
 
 namespace {

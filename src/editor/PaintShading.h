@@ -1,10 +1,11 @@
 #pragma once
 
 // Which shading model the paint brush uses, and the stroke being painted. The choice holds for
-// the run; each stroke keeps the model and colour it started with, and the natural model's table
-// is made once per stroke from the marked body, so a dab is a table lookup.
+// the run; each stroke keeps the model it started with. The natural model's table is made from
+// the marked body and applied to the photo once per stroke, so its dabs cost what the shift's do.
 
 #include <cstdint>
+#include <memory>
 
 #include "NaturalPaint.h"
 
@@ -19,6 +20,7 @@ extern TShadingModel ShadingModel;
 struct TPaintStroke {
   TShadingModel Model = TShadingModel::Shift;
   TShadeTable Table{};  // the natural model's colours for this stroke
+  std::unique_ptr<TBuffor_Rysowania> Shaded;  // the photo in those colours, made once
 };
 extern TPaintStroke PaintStroke;
 

@@ -176,7 +176,7 @@ void TMainEditor::Stamp(bool erase) {
   if (erase)
     EraseStamp(layers, CurrentBrush, x, y, View.ViewScale);
   else if (PaintStroke.Model == TShadingModel::Natural)
-    PaintStampTable(layers, CurrentBrush, x, y, View.ViewScale, PaintStroke.Table);
+    PaintStampShaded(layers, CurrentBrush, x, y, View.ViewScale, *PaintStroke.Shaded);
   else
     PaintStamp(layers, CurrentBrush, x, y, View.ViewScale, PaintColor.Color);
 }

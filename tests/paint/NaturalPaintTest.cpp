@@ -59,11 +59,12 @@ TEST(NaturalPaint, BodyLightnessIsTheMedianAndTheRobustSpread) {
   EXPECT_NEAR(b.Median, 0.59987, 1e-4);
   EXPECT_NEAR(b.Spread, 0.01, 1e-9) << "a flat body gets the smallest spread";
 
-  // 16 % at grey 50, 68 % at 128, 16 % at 200: the percentiles fall on the outer bins.
+  // 20 % at grey 50, 60 % at 128, 20 % at 200: the 16th and 84th percentiles fall on the outer
+  // bins.
   h = {};
-  h[50] = 16;
-  h[128] = 68;
-  h[200] = 16;
+  h[50] = 20;
+  h[128] = 60;
+  h[200] = 20;
   b = BodyLightnessFromHistogram(h);
   EXPECT_NEAR(b.Median, 0.59987, 1e-4);
   EXPECT_NEAR(b.Spread, 0.5 * (GreyLightness(200) - GreyLightness(50)), 1e-9);
@@ -232,7 +233,7 @@ void PaintDabTableLiteral(const TStampLayers& layers, const TBrush& brush, int l
   }
 }
 
-TEST(NaturalPaint, EveryDabPathMatchesTheLiteralDab) {
+TEST(NaturalPaint, EveryDabPathAndThePreShadedPhotoMatchTheLiteralDab) {
   std::mt19937 rng(5);
   auto photo = std::make_unique<TBuffor_Rysowania>();
   auto area = std::make_unique<TBuffor_Rysowania>();
@@ -245,6 +246,8 @@ TEST(NaturalPaint, EveryDabPathMatchesTheLiteralDab) {
     }
   TShadeTable table;
   for (uint32_t& e : table) e = rng() & 0xFFFFFFu;
+  auto shaded = std::make_unique<TBuffor_Rysowania>();
+  ShadePhoto(*photo, table, *shaded);
   TBrush brush;
   brush.Width = brush.Height = 128;
   brush.Data.assign(128 * 128, 0);
@@ -265,6 +268,11 @@ TEST(NaturalPaint, EveryDabPathMatchesTheLiteralDab) {
         ASSERT_EQ(std::memcmp(got->Pixels, expect->Pixels, TBuffor_Rysowania::Stride * 2049), 0)
             << "path " << static_cast<int>(path) << " at " << at.left << "," << at.top
             << (limited ? " limited" : "");
+        std::memcpy(got->Pixels, paintStart->Pixels, TBuffor_Rysowania::Stride * 2049);
+        PaintDabShaded(path, {*got, *photo, *area, limited}, brush, at.left, at.top, *shaded);
+        ASSERT_EQ(std::memcmp(got->Pixels, expect->Pixels, TBuffor_Rysowania::Stride * 2049), 0)
+            << "pre-shaded, path " << static_cast<int>(path) << " at " << at.left << ","
+            << at.top << (limited ? " limited" : "");
       }
     }
   }

@@ -2,7 +2,7 @@
 # Renders the sample photographs from the scenes in this folder and converts
 # them to the committed JPEG/BMP files.  Ray tracing is slow: on two busy
 # cores the start-up photo takes about 5 minutes, the 1600x1200 sample 3,
-# the BMP 1.5 and the 4000x3000 one about 15.
+# the BMP and its black-paint twin 1.5 each and the 4000x3000 one about 15.
 #
 #   tools/photogen/render.sh            all pictures
 #   tools/photogen/render.sh demo       only the start-up photo
