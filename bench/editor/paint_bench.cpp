@@ -9,6 +9,7 @@
 #include <random>
 
 #include "Brush.h"
+#include "NaturalPaint.h"
 #include "PaintReference.h"
 #include "Polygon.h"
 #include "dbuff.h"
@@ -115,6 +116,54 @@ BENCHMARK(BM_PaintDab<static_cast<int>(TDabPath::Fastest)>)
     ->Arg(0)
     ->Arg(1)
     ->Unit(benchmark::kMicrosecond);
+
+// The natural model's dab on the same stroke, to set beside BM_PaintDabFastest. Second argument:
+// 0 looks the table up per pixel, 1 reads the photo shaded when the stroke started.
+template <int kPath>
+void BM_PaintDabNatural(benchmark::State& st) {
+  auto f = std::make_unique<DabFixture>();
+  const TStampLayers layers{f->paint, f->photo, f->area, st.range(0) != 0};
+  const TShadeTable table = NaturalShadeTable(0x3264C8, {0.6, 0.12});
+  auto shaded = std::make_unique<TBuffor_Rysowania>();
+  ShadePhoto(f->photo, table, *shaded);
+  int i = 0;
+  for (auto _ : st) {
+    const int step = i % 600;
+    const int left = 40 + step * 3, top = 40 + ((i / 600) * 97) % 1850;
+    if (st.range(1))
+      PaintDabShaded(static_cast<TDabPath>(kPath), layers, f->brush, left, top, *shaded);
+    else
+      PaintDabTable(static_cast<TDabPath>(kPath), layers, f->brush, left, top, table);
+    ++i;
+    benchmark::DoNotOptimize(f->paint.Pixels);
+  }
+}
+BENCHMARK(BM_PaintDabNatural<static_cast<int>(TDabPath::Sse2)>)
+    ->Name("BM_PaintDabNaturalSse2")
+    ->ArgsProduct({{0, 1}, {0, 1}})
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PaintDabNatural<static_cast<int>(TDabPath::Fastest)>)
+    ->Name("BM_PaintDabNaturalFastest")
+    ->ArgsProduct({{0, 1}, {0, 1}})
+    ->Unit(benchmark::kMicrosecond);
+
+// Making the table, once per stroke.
+void BM_NaturalShadeTable(benchmark::State& st) {
+  for (auto _ : st) benchmark::DoNotOptimize(NaturalShadeTable(0x3264C8, {0.6, 0.12}));
+}
+BENCHMARK(BM_NaturalShadeTable)->Unit(benchmark::kMicrosecond);
+
+// Shading the whole photo layer, once per stroke of the natural model.
+void BM_ShadePhoto(benchmark::State& st) {
+  auto f = std::make_unique<DabFixture>();
+  auto shaded = std::make_unique<TBuffor_Rysowania>();
+  const TShadeTable table = NaturalShadeTable(0x3264C8, {0.6, 0.12});
+  for (auto _ : st) {
+    ShadePhoto(f->photo, table, *shaded);
+    benchmark::DoNotOptimize(shaded->Pixels);
+  }
+}
+BENCHMARK(BM_ShadePhoto)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -7,6 +7,7 @@
 #include "Device.h"
 #include "Frame.h"
 #include "MEditor.h"
+#include "PaintShading.h"
 #include "zmienne.h"
 
 namespace {
@@ -84,9 +85,12 @@ void TMainEditor::Panel1MouseDown(const TPanelMouse& m) {
   }
   View.MouseHeld = true;
   if (!PhotoLoaded()) return;
-  if (PointerAction == ActionPaint)
+  if (PointerAction == ActionPaint) {
+    BeginPaintStroke(PaintStroke, ShadingModel, PaintColor.Color,
+                     {*PaintLayer, *PhotoLayer, *PaintAreaLayer, Polygon.PaintLimitedToArea},
+                     *SelectionLayer, View.PhotoWidth, View.PhotoHeight);
     Stamp(false);
-  else if (PointerAction == ActionErase)
+  } else if (PointerAction == ActionErase)
     Stamp(true);
 }
 
@@ -149,6 +153,8 @@ void TMainEditor::Stamp(bool erase) {
                             Polygon.PaintLimitedToArea};
   if (erase)
     EraseStamp(layers, CurrentBrush, x, y, View.ViewScale);
+  else if (PaintStroke.Model == TShadingModel::Natural)
+    PaintStampShaded(layers, CurrentBrush, x, y, View.ViewScale, *PaintStroke.Shaded);
   else
     PaintStamp(layers, CurrentBrush, x, y, View.ViewScale, PaintColor.Color);
 }

@@ -14,6 +14,7 @@
 #include "ColorMath.h"
 #include "Device.h"
 #include "Frame.h"
+#include "PaintShading.h"
 #include "Photo.h"
 #include "Player.h"
 #include "ToolPanel.h"
@@ -97,6 +98,7 @@ TMainEditor::TMainEditor(QWidget* parent) : QWidget(parent) {
   Image4 = MakeImage(0, 712, 142, 35);
   Image5 = MakeImage(118, 680, 9, 14);
   Image6 = MakeImage(118, 725, 9, 14);
+  ButtonImage32 = MakeShadingSwitch(this);
 
   ButtonImage25 = MakeButton(992, 0, 16, 16, QStringLiteral("X1"), true);
   ButtonImage26 = MakeButton(1008, 0, 16, 16, QStringLiteral("X2"), true);
@@ -245,6 +247,7 @@ void TMainEditor::FormCreate() {
   Image6->SetPicture(LoadPngResource(QStringLiteral("BAR")));
   Image3->SetPicture(LoadBitmapResource(QStringLiteral("SUWNICA1")));
   Image4->SetPicture(LoadBitmapResource(QStringLiteral("SUWNICA2")));
+  SkinShadingSwitch(ButtonImage32);
   Image1->SetPicture(LoadBitmapResource(QStringLiteral("VOLUME_SCROOL")));
   // The view, its background textures and clear colour come with the panel's context
   // (GLReady), which exists once the window is shown.
@@ -293,6 +296,7 @@ void TMainEditor::LoadTools(const QString& mode) {
   if (mode != CurrentTool) {
     const bool sliders = mode == QLatin1String(kModePaint);
     for (TImage* i : {Image3, Image4, Image5, Image6}) i->setVisible(sliders);
+    ButtonImage32->setVisible(sliders);
     // Leaving the marking mode: the photo becomes transparent where the body is marked.
     if (InMode(TMode::Selection) && PhotoLayer && SelectionLayer) {
       PhotoLayer->InvertAlphaFrom(*SelectionLayer);

@@ -124,6 +124,7 @@ class TMainEditor : public QWidget, public TEditorEnv {
   TButtonImage* ButtonImage29;
   TButtonImage *ButtonImage23, *ButtonImage24;
   TImage *Image3, *Image4, *Image5, *Image6;
+  TButtonImage* ButtonImage32;  // the shading switch under the brush sliders
   TButtonImage *ButtonImage25, *ButtonImage26;
   TGLPanel* Panel1;
   QWidget* Panel2;

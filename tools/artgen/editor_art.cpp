@@ -415,6 +415,31 @@ QImage ColorBar(const QImage& base, State s) {
 
 }  // namespace
 
+// The shading switch under the brush sliders: a recessed track with two halves, the model in use
+// lit. Off is the photo's grey shift, on the natural model; hover lights the other half's text.
+QImage ShadingSwitch(const QImage& base, State s) {
+  QImage img = base;
+  QPainter p;
+  BeginPainter(p, img);
+  const QRectF track(1.5, 1.5, img.width() - 3, img.height() - 3);
+  Well(p, track, 5, QColor(0x16, 0x18, 0x1c));
+  const bool natural = s == State::On;
+  const double half = track.width() / 2;
+  const QRectF lit = natural ? QRectF(track.left() + half, track.top() + 1, half - 1, track.height() - 2)
+                             : QRectF(track.left() + 1, track.top() + 1, half - 1, track.height() - 2);
+  RaisedPlate(p, lit, 4, kRaisedHi, kRaised);
+  p.setPen(QPen(QColor(kAccent.red(), kAccent.green(), kAccent.blue(), 210), 1));
+  p.setBrush(Qt::NoBrush);
+  p.drawRoundedRect(lit.adjusted(0.5, 0.5, -0.5, -0.5), 3.5, 3.5);
+  const QRectF left(track.left() + 2, track.top(), half - 4, track.height());
+  const QRectF right(track.left() + half + 2, track.top(), half - 4, track.height());
+  const QColor idle = s == State::Hover ? kAccentHi : kTextDim;
+  Label(p, left, "Klasyczny", 10, true, natural ? idle : kAccentHi);
+  Label(p, right, "Naturalny", 10, true, natural ? kAccentHi : idle);
+  p.end();
+  return img;
+}
+
 QImage DrawMainBack() {
   QImage img = NewRgb(1024, 768);
   Rng rng(QStringLiteral("RES_EDITMAIN_BACK"));
@@ -606,6 +631,9 @@ void AddEditorArt(const QImage& back, std::vector<Picture>& out) {
   Add(out, "SUWNICA1", SliderTrack(Crop(back, {0, 672}, {142, 29}), Icon::BrushSize, 15));
   Add(out, "SUWNICA2", SliderTrack(Crop(back, {0, 712}, {142, 35}), Icon::Softness, 20));
   Add(out, "BAR", Knob(9, 14, false), true);
+  for (State s : all)
+    Add(out, QString("RES_EDITMAIN_LAKIER_%1").arg(StateName(s)),
+        ShadingSwitch(Crop(back, {2, 749}, {140, 18}), s));
 }
 
 QImage EditorPreview(const std::vector<Picture>& pictures, const QString& mode) {
@@ -651,6 +679,7 @@ QImage EditorPreview(const std::vector<Picture>& pictures, const QString& mode) 
     put("SUWNICA2", 0, 712);
     put("BAR", 118, 680);
     put("BAR", 118, 725);
+    put("RES_EDITMAIN_LAKIER_OFF", 2, 749);
   }
   p.end();
   return img;

@@ -2,10 +2,11 @@
 # Renders the sample photographs from the scenes in this folder and converts
 # them to the committed JPEG/BMP files.  Ray tracing is slow: on two busy
 # cores the start-up photo takes about 5 minutes, the 1600x1200 sample 3,
-# the BMP 1.5 and the 4000x3000 one about 15.
+# the BMP and its black-paint twin 1.5 each and the 4000x3000 one about 15.
 #
 #   tools/photogen/render.sh            all pictures
 #   tools/photogen/render.sh demo       only the start-up photo
+#   tools/photogen/render.sh dark       only the black car (the BMP's scene)
 #   THREADS=4 tools/photogen/render.sh  use more cores
 set -eu
 
@@ -43,6 +44,10 @@ fi
 if want bmp; then
   render profil.pov 800 600 "+A0.2 +AM2 +R3" "$gen/profil.png"
   convert "$gen/profil.png" -strip -type TrueColor BMP3:"$root/runtime/sample/profil.bmp"
+fi
+if want dark; then
+  render ciemny.pov 800 600 "+A0.2 +AM2 +R3" "$gen/ciemny.png"
+  convert "$gen/ciemny.png" -strip -type TrueColor BMP3:"$root/runtime/sample/profil-ciemny.bmp"
 fi
 if want big; then
   # the large one only tests shrinking on open, so it is traced with a

@@ -1,0 +1,55 @@
+#include "PaintShading.h"
+
+#include "ButtonImage.h"
+#include "Device.h"
+#include "dbuff.h"
+
+TShadingModel ShadingModel = TShadingModel::Shift;
+TPaintStroke PaintStroke;
+
+void BeginPaintStroke(TPaintStroke& stroke, TShadingModel model, uint32_t color,
+                      const TStampLayers& layers, const TBuffor_Rysowania& selection,
+                      int photoWidth, int photoHeight) {
+  stroke.Model = model;
+  if (model != TShadingModel::Natural) return;
+  const TBuffor_Rysowania& body = layers.LimitedToArea ? layers.PaintArea : selection;
+  stroke.Table = NaturalShadeTable(color, MeasureBody(layers.Photo, body, photoWidth, photoHeight));
+  if (!stroke.Shaded) stroke.Shaded = std::make_unique<TBuffor_Rysowania>();
+  ShadePhoto(layers.Photo, stroke.Table, *stroke.Shaded);
+}
+
+namespace {
+void ShowModel(TButtonImage* button) {
+  const bool natural = ShadingModel == TShadingModel::Natural;
+  button->SetButtonState(natural);
+  button->setToolTip(LangString(natural ? QStringLiteral("CieniowanieNaturalne")
+                                        : QStringLiteral("CieniowanieKlasyczne")));
+  button->update();
+}
+}  // namespace
+
+TButtonImage* MakeShadingSwitch(QWidget* parent) {
+  auto* b = new TButtonImage(parent);
+  b->setObjectName(QStringLiteral("ShadingSwitch"));
+  b->setGeometry(2, 749, 140, 18);
+  b->SetCaption(QStringLiteral("LAKIER"));
+  b->BounceUp = false;
+  b->hide();
+  b->OnClick = [](TButtonImage* s) { ShadingSwitchClick(s); };
+  // A press released away from the switch toggles the latch without a click: show the model.
+  b->OnMouseUp = [](TButtonImage* s) {
+    if (!s->MouseInside()) ShowModel(s);
+  };
+  return b;
+}
+
+void SkinShadingSwitch(TButtonImage* button) {
+  SkinButton(button, QStringLiteral("EDITMAIN"));
+  ShowModel(button);
+}
+
+void ShadingSwitchClick(TButtonImage* button) {
+  // The latching button has already toggled; the model follows what it shows.
+  ShadingModel = button->ButtonState() ? TShadingModel::Natural : TShadingModel::Shift;
+  ShowModel(button);
+}
