@@ -107,6 +107,10 @@ uint8_t DraggedOpacity(uint8_t opacity, float dy) {
   return uint8_t(std::trunc(a));
 }
 
+int HandleGrey(int64_t timeMs) {
+  return int(std::trunc(std::fabs(std::sin(timeMs / 300.0) * 255)));
+}
+
 TPlacedElement& AppendElement() {
   ++LastElementIndex;
   Elements.resize(size_t(LastElementIndex) + 1);
@@ -125,6 +129,22 @@ void DeleteElement(int index) {
   std::move(Elements.begin() + index + 1, Elements.begin() + LastElementIndex + 1,
             Elements.begin() + index);
   --LastElementIndex;
+}
+
+void MirrorElementsWithPhoto(int photoWidth) {
+  const float w = float(2 * (photoWidth / 2));
+  for (int i = 0; i <= LastElementIndex && i < int(Elements.size()); ++i) {
+    const QuadCorners g = Elements[i].Corners;
+    TCorner* c = Elements[i].Corners.c;
+    if (Elements[i].Category == 3) {
+      c[0].x = w - g.c[1].x;
+      c[1].x = w - g.c[0].x;
+      c[2].x = w - g.c[3].x;
+      c[3].x = w - g.c[2].x;
+    } else {
+      for (int k = 0; k < 4; ++k) c[k].x = w - g.c[k].x;
+    }
+  }
 }
 
 void ChooseActiveElement(const std::vector<TPlacedElement>& list, int last, int category,

@@ -38,6 +38,9 @@ QuadCorners MirroredCorners(const QuadCorners& grabbed);
 // The opacity after a vertical drag: up makes it more opaque, kept within 50 ... 255.
 uint8_t DraggedOpacity(uint8_t opacity, float dy);
 
+// The grey of the corner handles at a time in milliseconds: trunc |255 sin(t / 300)|.
+int HandleGrey(int64_t timeMs);
+
 // The element list (Elements, LastElementIndex, ActiveElement of the editing state).
 // Makes room for one more element at LastElementIndex and returns it for the caller to fill.
 TPlacedElement& AppendElement();
@@ -45,6 +48,10 @@ TPlacedElement& AppendElement();
 void ClearElements();
 // Moves the records after index down by one place; the list's length stays.
 void DeleteElement(int index);
+
+// The whole picture's mirror moves every element with the photo of the given width (taken
+// rounded down to even): pictures show mirrored, inscriptions keep their reading direction.
+void MirrorElementsWithPhoto(int photoWidth);
 
 // The overlay's choice of the element under the pointer, over elements 0 ... last of the
 // category: keeps an active element that is already set; else the first element (in list

@@ -11,6 +11,7 @@
 #include <QUrl>
 
 #include "Brush.h"
+#include "Catalog.h"
 #include "ColorMath.h"
 #include "Device.h"
 #include "Frame.h"
@@ -266,6 +267,8 @@ void TMainEditor::FormCreate() {
   BrushSoftness = 1.0f;
   RegenerateBrush();
   PlaceBrushKnobs();
+  // 14. The element catalog; without one the element modes add nothing.
+  LoadCatalog(ProgramDir() + "data/data.ini");
   // 15, 16. The first track and the player's timer.
   Player->StartFirstTrack();
   Player->EnableTimer();

@@ -8,6 +8,9 @@
 
 #include "Brush.h"
 #include "Device.h"
+#include "ElementDraw.h"
+#include "ElementTools.h"
+#include "Elements.h"
 #include "Frame.h"
 #include "MEditor.h"
 #include "Photo.h"
@@ -41,8 +44,7 @@ bool TMainEditor::OpenFoto(const QString& fileName, bool mirror) {
                     .arg(QFileInfo(fileName).fileName(), reason));
     return false;
   }
-  Elements.clear();
-  LastElementIndex = -1;
+  ClearElements();
   TintColor = DefaultLayerColor;
   LoadPhotoIntoLayers(bitmap, *PhotoLayer, *SelectionLayer, *TintLayer, *PaintAreaLayer,
                       *PaintLayer, TintColor.Color);
@@ -91,6 +93,8 @@ void TMainEditor::Timer1Timer() {
       in.PolygonCount = n - 2;
       in.PolygonIdle = false;
     }
+    in.DrawElements = [](int category) { DrawElements(category); };
+    in.DrawMarks = [t = in.TimeMs] { DrawElementOverlay(ElementCategory, t); };
     ComposeFrame(in);
   }
   const int ms = int(elapsed.elapsed());
@@ -111,6 +115,8 @@ void TMainEditor::Panel1MouseDown(const TPanelMouse& m) {
     Stamp(false);
   else if (PointerAction == ActionErase)
     Stamp(true);
+  else
+    ElementMouseDown();
 }
 
 void TMainEditor::Panel1MouseMove(const TPanelMouse& m) {
@@ -132,6 +138,7 @@ void TMainEditor::Panel1MouseMove(const TPanelMouse& m) {
         default: break;
       }
     }
+    if (View.MouseHeld && ActiveElement != -1) ElementDrag(d.x, d.y, m.Buttons & Qt::RightButton);
   }
   StorePointer(View, m.X, m.Y);
 }
@@ -217,20 +224,7 @@ void TMainEditor::MirrorPicture() {
       (*layer)->MirrorHorizontally(View.PhotoWidth, View.PhotoHeight);
       Upload(**layer);
     }
-    const float w = float(2 * (View.PhotoWidth / 2));
-    for (int i = 0; i <= LastElementIndex && i < int(Elements.size()); ++i) {
-      const QuadCorners g = Elements[i].Corners;
-      TCorner* c = Elements[i].Corners.c;
-      if (Elements[i].Category == 3) {
-        // Inscriptions move to the mirrored place but keep their reading direction.
-        c[0].x = w - g.c[1].x;
-        c[1].x = w - g.c[0].x;
-        c[2].x = w - g.c[3].x;
-        c[3].x = w - g.c[2].x;
-      } else {
-        for (int k = 0; k < 4; ++k) c[k].x = w - g.c[k].x;
-      }
-    }
+    MirrorElementsWithPhoto(View.PhotoWidth);
   }
   BounceUpAll(nullptr);
 }
@@ -267,6 +261,7 @@ void TMainEditor::ButtonImage15Click(TButtonImage* sender) {
   } else if (Is("KONIEC")) {
     BounceUpAll(nullptr);
   }
+  ElementSlotCommand(CurrentTool, 2);
 }
 
 void TMainEditor::ButtonImage16Click(TButtonImage* sender) {
@@ -277,6 +272,7 @@ void TMainEditor::ButtonImage16Click(TButtonImage* sender) {
     StartPolygon(Polygon, false, PointerAction);
   else if (Is("KONIEC"))
     BounceUpAll(nullptr);
+  ElementSlotCommand(CurrentTool, 3);
 }
 
 void TMainEditor::ButtonImage17Click(TButtonImage* sender) {
@@ -293,6 +289,7 @@ void TMainEditor::ButtonImage17Click(TButtonImage* sender) {
   } else if (Is("PRZYCIEMNIANIE")) {
     OpenPicker(ColorChooser);
   }
+  ElementSlotCommand(CurrentTool, 4);
 }
 
 void TMainEditor::ButtonImage18Click(TButtonImage* sender) {
@@ -303,6 +300,7 @@ void TMainEditor::ButtonImage18Click(TButtonImage* sender) {
     StartPolygon(Polygon, true, PointerAction);
   else if (Is("KONIEC"))
     BounceUpAll(nullptr);
+  ElementSlotCommand(CurrentTool, 5);
 }
 
 void TMainEditor::ButtonImage19Click(TButtonImage* sender) {
@@ -318,6 +316,7 @@ void TMainEditor::ButtonImage19Click(TButtonImage* sender) {
     PointerAction = ActionNone;
     BounceUpAll(nullptr);
   }
+  ElementSlotCommand(CurrentTool, 6);
 }
 
 void TMainEditor::ButtonImage20Click(TButtonImage* sender) {
@@ -326,6 +325,7 @@ void TMainEditor::ButtonImage20Click(TButtonImage* sender) {
     OpenPicker(ColorChooser);
   else if (Is("PRZYCIEMNIANIE"))
     PointerAction = ActionTintOpacity;
+  ElementSlotCommand(CurrentTool, 7);
 }
 
 void TMainEditor::ButtonImage21Click(TButtonImage* sender) {
@@ -341,14 +341,19 @@ void TMainEditor::ButtonImage21Click(TButtonImage* sender) {
     Polygon.PaintLimitedToArea = false;
     BounceUpAll(nullptr);
   }
+  ElementSlotCommand(CurrentTool, 8);
 }
 
 void TMainEditor::ButtonImage22Click(TButtonImage* sender) {
   SlotFrame(sender, true);
   if (Is("LAKIEROWANIE")) PointerAction = ActionErase;
+  ElementSlotCommand(CurrentTool, 9);
 }
 
-void TMainEditor::ButtonImage29Click(TButtonImage* sender) { SlotFrame(sender, true); }
+void TMainEditor::ButtonImage29Click(TButtonImage* sender) {
+  SlotFrame(sender, true);
+  ElementSlotCommand(CurrentTool, 10);
+}
 
 void TMainEditor::RegenerateBrush() {
   GenerateBrush(CurrentBrush, BrushSize, BrushSoftWidth(BrushSize, BrushSoftness));

@@ -310,3 +310,19 @@ TEST_F(ElementToolsTest, PressOnlyToolsReleaseTheMouseAndColourPointsAtTheElemen
   EXPECT_FALSE(ElementPress());
   EXPECT_FALSE(View.MouseHeld) << "a press beside every element grabs nothing";
 }
+
+TEST_F(ElementToolsTest, WholePictureMirrorFlipsPicturesButNotInscriptions) {
+  Add(Rect(100, 10, 300, 50, 1));  // sticker
+  Add(Rect(100, 10, 300, 50, 3));  // inscription
+  const QuadCorners sticker = Elements[0].Corners, inscription = Elements[1].Corners;
+  MirrorElementsWithPhoto(1001);  // taken as 1000
+  // The sticker's left corners go right: the picture shows mirrored.
+  ExpectCorners(Elements[0].Corners, {{900, 50}, {700, 50}, {700, 10}, {900, 10}}, 0);
+  // The inscription lands at the same place but its C0 stays left, so it still reads left to
+  // right.
+  ExpectCorners(Elements[1].Corners, {{700, 50}, {900, 50}, {900, 10}, {700, 10}}, 0);
+  EXPECT_EQ(Elements[1].Corners.c[0].s, 0.0f);
+  MirrorElementsWithPhoto(1001);
+  EXPECT_TRUE(Same(Elements[0].Corners, sticker));
+  EXPECT_TRUE(Same(Elements[1].Corners, inscription));
+}
