@@ -11,6 +11,7 @@
 #include "Catalog.h"
 #include "EditorFixture.h"
 #include "Elements.h"
+#include "PickColor.h"
 #include "PickElement.h"
 #include "zmienne.h"
 
@@ -189,4 +190,65 @@ TEST_F(ElementSessionTest, StickerShowsOnlyOnTheMarkedBody) {
   const Rgb outside = f.At(c.x() + 40, c.y()), before = photo.At(c.x() + 40, c.y());
   EXPECT_FALSE(Near(outside, kSticker, 30)) << "off the body: " << outside;
   EXPECT_TRUE(Near(outside, QColor(before.r, before.g, before.b), 2)) << "the photo shows there";
+}
+
+TEST_F(ElementSessionTest, ElementModeSlotsArmTheirTools) {
+  struct Case {
+    const char* mode;
+    int slot;
+    uint8_t action;
+  };
+  const Case cases[] = {
+      {"FELGI", 3, ActionScale},     {"FELGI", 5, ActionMove},      {"FELGI", 7, ActionOpacity},
+      {"FELGI", 9, ActionNone},      {"BREWKI", 3, ActionMove},     {"BREWKI", 5, ActionRotate},
+      {"BREWKI", 7, ActionColor},    {"BREWKI", 9, ActionMirror},   {"NAKLEJKI", 4, ActionScale},
+      {"NAKLEJKI", 9, ActionMirror}, {"NAKLEJKI", 10, ActionColor}, {"NAPISY", 6, ActionCorner},
+      {"NAPISY", 8, ActionDelete},   {"NAPISY", 9, ActionColor},    {"NAPISY", 2, ActionNone},
+  };
+  for (const Case& c : cases) {
+    SwitchMode(c.mode);
+    Click(Slot(c.slot));
+    EXPECT_EQ(PointerAction, c.action) << c.mode << " slot " << c.slot;
+    EXPECT_FALSE(ElementsChooser->isVisible()) << c.mode << " slot " << c.slot;
+  }
+
+  // The add slot opens the chooser each time; it never stays latched.
+  SwitchMode("BREWKI");
+  for (int i = 0; i < 2; ++i) {
+    Click(Slot(2));
+    EXPECT_TRUE(ElementsChooser->isVisible());
+    EXPECT_FALSE(Slot(2)->ButtonState());
+    Click(ElementsChooser->ButtonImage2);
+    EXPECT_FALSE(ElementsChooser->isVisible());
+    EXPECT_TRUE(E().isEnabled());
+  }
+  EXPECT_EQ(LastElementIndex, -1) << "the covers' group is empty";
+
+  // A catalog without the mode's group: the add slot does nothing.
+  Catalog.resize(2);
+  Click(Slot(2));
+  EXPECT_FALSE(ElementsChooser->isVisible());
+  EXPECT_TRUE(E().isEnabled());
+}
+
+TEST_F(ElementSessionTest, ColouredStickerTurnsToItsGreyPicture) {
+  SwitchMode("NAKLEJKI");
+  AddFirstPicture();
+  ASSERT_EQ(LastElementIndex, 0);
+  const uint32_t grey = Elements[0].GrayTexture;
+  Click(Slot(10));
+  ASSERT_EQ(PointerAction, ActionColor);
+  const QPoint p = NewElementCentre() - QPoint(9, 6);
+  Move(p);
+  ReadPanel();
+  Press(p);
+  ASSERT_TRUE(ColorChooser->isVisible());
+  EXPECT_FALSE(E().isEnabled());
+  EXPECT_EQ(ColorTarget, &Elements[0].Color);
+  EXPECT_EQ(PointerAction, ActionColor) << "the tool stays armed";
+  Click(ColorChooser->ButtonImage1);
+  EXPECT_FALSE(ColorChooser->isVisible());
+  EXPECT_TRUE(E().isEnabled());
+  Release(p);
+  EXPECT_EQ(Elements[0].Texture, grey);
 }
