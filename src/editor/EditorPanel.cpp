@@ -5,6 +5,9 @@
 
 #include "Brush.h"
 #include "Device.h"
+#include "ElementDraw.h"
+#include "ElementTools.h"
+#include "Elements.h"
 #include "Frame.h"
 #include "MEditor.h"
 #include "PaintShading.h"
@@ -70,6 +73,8 @@ void TMainEditor::Timer1Timer() {
       in.PolygonCount = n - 2;
       in.PolygonIdle = false;
     }
+    in.DrawElements = [](int category) { DrawElements(category); };
+    in.DrawMarks = [t = in.TimeMs] { DrawElementOverlay(ElementCategory, t); };
     ComposeFrame(in);
   }
   const int ms = int(elapsed.elapsed());
@@ -90,8 +95,11 @@ void TMainEditor::Panel1MouseDown(const TPanelMouse& m) {
                      {*PaintLayer, *PhotoLayer, *PaintAreaLayer, Polygon.PaintLimitedToArea},
                      *SelectionLayer, View.PhotoWidth, View.PhotoHeight);
     Stamp(false);
-  } else if (PointerAction == ActionErase)
+  } else if (PointerAction == ActionErase) {
     Stamp(true);
+  } else {
+    ElementMouseDown();
+  }
 }
 
 void TMainEditor::Panel1MouseMove(const TPanelMouse& m) {
@@ -109,6 +117,7 @@ void TMainEditor::Panel1MouseMove(const TPanelMouse& m) {
         default: break;
       }
     }
+    if (View.MouseHeld && ActiveElement != -1) ElementDrag(d.x, d.y, m.Buttons & Qt::RightButton);
   }
   StorePointer(View, m.X, m.Y);
 }

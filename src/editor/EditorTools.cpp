@@ -7,7 +7,9 @@
 
 #include "Brush.h"
 #include "Device.h"
+#include "Catalog.h"
 #include "MEditor.h"
+#include "PickElement.h"
 #include "PickColor.h"
 #include "ToolPanel.h"
 #include "zmienne.h"
@@ -45,8 +47,15 @@ void TMainEditor::ReleaseButtons(bool keepClicked) {
 }
 
 void TMainEditor::OpenPicker(TPicker picker) {
-  // The element chooser and the inscription editor open from their modes' cells.
-  if (picker == TPicker::Color) OpenPicker(ColorChooser);
+  switch (picker) {
+    case TPicker::Color: OpenPicker(ColorChooser); break;
+    case TPicker::Element:
+      // A catalog without this mode's group leaves the add command without effect.
+      if (ElementsChooser && ElementCategory >= 0 && ElementCategory < int(Catalog.size()))
+        OpenPicker(ElementsChooser);
+      break;
+    case TPicker::Inscription: break;
+  }
 }
 
 void TMainEditor::OpenPicker(QWidget* picker) {

@@ -11,6 +11,7 @@
 #include <QUrl>
 
 #include "Brush.h"
+#include "Catalog.h"
 #include "ColorMath.h"
 #include "Device.h"
 #include "Frame.h"
@@ -264,6 +265,8 @@ void TMainEditor::FormCreate() {
   BrushSoftness = 1.0f;
   RegenerateBrush();
   PlaceBrushKnobs();
+  // The element catalog; without one the element modes add nothing.
+  LoadCatalog(ProgramDir() + "data/data.ini");
   // The first track and the player's timer.
   Player->StartFirstTrack();
   Player->EnableTimer();

@@ -1,5 +1,6 @@
 #include "ToolPanel.h"
 
+#include "Elements.h"
 #include "zmienne.h"
 
 namespace {
@@ -29,13 +30,17 @@ const TToolCell kTable[kModeCount][kSlots] = {
     {Run(NewTint), Run(AddPolygon), Run(ChooseColor), Run(SubtractPolygon),
      Run(ClearTint), Arm(ActionTintOpacity), {}, {}, {}},
     /* Stickers */
-    {{}, {}, {}, {}, {}, {}, {}, {}, {}},
+    {Run(AddElement), Arm(ActionMove), Arm(ActionScale), Arm(ActionRotate),
+     Arm(ActionCorner), Arm(ActionOpacity), Arm(ActionDelete), Arm(ActionMirror), Arm(ActionColor)},
     /* Inscriptions */
-    {{}, {}, {}, {}, {}, {}, {}, {}, {}},
+    {Run(AddInscription), Arm(ActionMove), Arm(ActionScale), Arm(ActionRotate),
+     Arm(ActionCorner), Arm(ActionOpacity), Arm(ActionDelete), Arm(ActionColor), {}},
     /* Rims */
-    {{}, {}, {}, {}, {}, {}, {}, {}, {}},
+    {Run(AddElement), Arm(ActionScale), Arm(ActionRotate), Arm(ActionMove),
+     Arm(ActionCorner), Arm(ActionOpacity), Arm(ActionDelete), {}, {}},
     /* Covers */
-    {{}, {}, {}, {}, {}, {}, {}, {}, {}},
+    {Run(AddElement), Arm(ActionMove), Arm(ActionScale), Arm(ActionRotate),
+     Arm(ActionCorner), Arm(ActionColor), Arm(ActionDelete), Arm(ActionMirror), {}},
     /* Finish: saving, printing and copying the picture will fill 2, 3 and 5 */
     {Run(ReleaseButtons), Run(ReleaseButtons), {}, Run(ReleaseButtons),
      {}, {}, {}, {}, {}},
@@ -99,8 +104,7 @@ TPhotoStatus LoadPhoto(const QString& fileName, bool mirror) {
   QImage bitmap;
   const TPhotoStatus status = PreparePhoto(fileName, mirror, bitmap);
   if (!status.Ok()) return status;  // nothing has changed: the current photo and its work stay
-  Elements.clear();
-  LastElementIndex = -1;
+  ClearElements();
   TintColor = DefaultLayerColor;
   LoadPhotoIntoLayers(bitmap, *PhotoLayer, *SelectionLayer, *TintLayer, *PaintAreaLayer,
                       *PaintLayer, TintColor.Color);
@@ -115,20 +119,7 @@ void MirrorPhotoAndElements() {
     (*layer)->MirrorHorizontally(View.PhotoWidth, View.PhotoHeight);
     Upload(**layer);
   }
-  const float w = float(2 * (View.PhotoWidth / 2));
-  for (int i = 0; i <= LastElementIndex && i < int(Elements.size()); ++i) {
-    const QuadCorners g = Elements[i].Corners;
-    TCorner* c = Elements[i].Corners.c;
-    if (Elements[i].Category == CategoryInscriptions) {
-      // Inscriptions move to the mirrored place but keep their reading direction.
-      c[0].x = w - g.c[1].x;
-      c[1].x = w - g.c[0].x;
-      c[2].x = w - g.c[3].x;
-      c[3].x = w - g.c[2].x;
-    } else {
-      for (int k = 0; k < 4; ++k) c[k].x = w - g.c[k].x;
-    }
-  }
+  MirrorElementsWithPhoto(View.PhotoWidth);
 }
 
 namespace ToolCommands {
@@ -179,5 +170,9 @@ void ClearTint(TEditorEnv& env) {
 void ChooseColor(TEditorEnv& env) { env.OpenPicker(TPicker::Color); }
 
 void ReleaseButtons(TEditorEnv& env) { env.ReleaseButtons(false); }
+
+// The chooser places a picture of the mode's group; the window knows whether the catalog has one.
+void AddElement(TEditorEnv& env) { env.OpenPicker(TPicker::Element); }
+void AddInscription(TEditorEnv& env) { env.OpenPicker(TPicker::Inscription); }
 
 }  // namespace ToolCommands

@@ -55,4 +55,6 @@ void ClearPaint(TEditorEnv& env);
 void ClearTint(TEditorEnv& env);
 void ChooseColor(TEditorEnv& env);
 void ReleaseButtons(TEditorEnv& env);
+void AddElement(TEditorEnv& env);
+void AddInscription(TEditorEnv& env);
 }  // namespace ToolCommands

@@ -1,9 +1,174 @@
 #include "PickElement.h"
 
+#include <QDir>
+#include <QMessageBox>
+
+#include "Device.h"
+#include "GLFuncs.h"
+#include "zmienne.h"
+
 TElementsChooser* ElementsChooser = nullptr;
+
+namespace {
+
+constexpr QRect kTrackRect(302, 17, 12, 177);
+constexpr QRect kThumbRect(302, 17, 12, 21);
+
+bool LeftHeld(Qt::MouseButtons b) {
+  return b & Qt::LeftButton;
+}
+
+}  // namespace
 
 TElementsChooser::TElementsChooser()
     : TPickerWindow(320, 240, QStringLiteral("FELGI"), QStringLiteral("RES_FELGI_BACK"),
                     QRect(0, 212, 33, 33), QRect(31, 212, 57, 25)) {
   ElementsChooser = this;
+  FormCreate();
+}
+
+TElementsChooser::~TElementsChooser() {
+  if (ElementsChooser == this) ElementsChooser = nullptr;
+}
+
+void TElementsChooser::FormCreate() {
+  // The base window has skinned OK and CANCEL with the prefix "FELGI" already.
+  const QPoint cells[kChooserCells] = {{8, 8}, {104, 8}, {200, 8}, {8, 108}, {104, 108}, {200, 108}};
+  TImage** images[kChooserCells] = {&Image3, &Image4, &Image5, &Image8, &Image7, &Image6};
+  for (int s = 0; s < kChooserCells; ++s) {
+    *images[s] = new TImage(this);
+    (*images[s])->setGeometry(QRect(cells[s], QSize(96, 96)));
+    slots_[s] = *images[s];
+    const auto select = [this](TImage* image, Qt::MouseButtons b, QPoint) { SlotMouse(image, b); };
+    slots_[s]->OnMouseDown = slots_[s]->OnMouseMove = slots_[s]->OnMouseUp = select;
+  }
+
+  Image10 = new TImage(this);
+  Image10->setGeometry(Image3->x(), Image3->y(), 97, 97);
+  Image10->SetPicture(LoadPngResource(QStringLiteral("FELGI_SELECTED")));
+  // The highlight lies over the selected cell; presses go to the cell below it.
+  Image10->setAttribute(Qt::WA_TransparentForMouseEvents);
+
+  Label1 = new QLabel(this);
+  Label1->setGeometry(248, 218, 49, 17);
+  Label1->setAlignment(Qt::AlignCenter);
+  Label1->setAttribute(Qt::WA_TranslucentBackground);
+  QFont font(QStringLiteral("Tahoma"));
+  font.setBold(true);
+  font.setPixelSize(12);
+  Label1->setFont(font);
+  Label1->setStyleSheet(QStringLiteral("color: #f5a040; background: transparent;"));
+
+  Image9 = new TImage(this);
+  Image9->setGeometry(kTrackRect);
+  Image9->OnMouseDown = Image9->OnMouseMove = [this](TImage*, Qt::MouseButtons b, QPoint p) {
+    Image9MouseMove(b, p.y());
+  };
+  Image2 = new TImage(this);
+  Image2->setGeometry(kThumbRect);
+  Image2->SetPicture(LoadPngResource(QStringLiteral("FELGI_BAR")));
+  Image2->OnMouseMove = [this](TImage*, Qt::MouseButtons b, QPoint p) { Image2MouseMove(b, p.y()); };
+
+  Label2 = new TImage(this);
+  Label2->setGeometry(296, 0, 25, 17);
+  Label2->OnMouseUp = [this](TImage*, Qt::MouseButtons, QPoint) { Label2MouseUp(); };
+  Label3 = new TImage(this);
+  Label3->setGeometry(295, 192, 25, 17);
+  Label3->OnMouseUp = [this](TImage*, Qt::MouseButtons, QPoint) { Label3MouseUp(); };
+
+  SelectedSlot = 0;
+
+  Source.Read = [](const QString& path, QImage& picture) { return picture.load(path, "PNG"); };
+  Source.MakeTexture = [](const QImage& picture) -> uint32_t {
+    if (!MakeCurrentGL()) return 0;
+    // With an alpha channel every picture is uploaded bottom row first, as the corners expect.
+    return TextureFromGraphic(picture.convertToFormat(QImage::Format_ARGB32), true);
+  };
+  ShowError = [this](const QString& text) {
+    QMessageBox::warning(this, QStringLiteral("carstyler"), text);
+  };
+  // OK closes only when the picture could be placed.
+  ButtonImage1->OnClick = [this](TButtonImage*) {
+    if (PlaceSelected()) CloseWithCallback();
+  };
+}
+
+CatalogGroup* TElementsChooser::Group() const {
+  if (ElementCategory < 0 || ElementCategory >= int(Catalog.size())) return nullptr;
+  return &Catalog[ElementCategory];
+}
+
+int TElementsChooser::PictureCount() const {
+  const CatalogGroup* g = Group();
+  return g ? int(g->Pictures.size()) : 0;
+}
+
+void TElementsChooser::LoadSettings() {
+  const CatalogGroup* g = Group();
+  TopIndex = g ? std::clamp(g->SavedTopIndex, 0, MaxTopIndex(PictureCount())) : 0;
+  ShowElements();
+}
+
+void TElementsChooser::ShowElements() {
+  const CatalogGroup* g = Group();
+  for (int s = 0; s < kChooserCells; ++s) {
+    const int index = TopIndex + s;
+    // Past the end of a short group the cells stay empty.
+    slots_[s]->SetPicture(g && index < int(g->Pictures.size()) ? g->Pictures[index].Thumbnail
+                                                              : QImage());
+  }
+  Label1->setText(QString::number(TopIndex + SelectedSlot + 1));
+}
+
+void TElementsChooser::SlotMouse(TImage* image, Qt::MouseButtons buttons) {
+  if (!LeftHeld(buttons)) return;
+  Image10->move(image->pos());
+  SelectedSlot = CellAt(image->x(), image->y());
+  Label1->setText(QString::number(TopIndex + SelectedSlot + 1));
+}
+
+void TElementsChooser::Image9MouseMove(Qt::MouseButtons buttons, int y) {
+  if (!LeftHeld(buttons)) return;
+  const TTrackScroll t = TrackScroll(y, Image9->y(), Image9->height(), PictureCount());
+  Image2->move(Image2->x(), t.ThumbTop);
+  TopIndex = t.TopIndex;
+  if (CatalogGroup* g = Group()) g->SavedTopIndex = TopIndex;
+  ShowElements();
+}
+
+void TElementsChooser::Image2MouseMove(Qt::MouseButtons buttons, int y) {
+  // Dragged by the thumb itself, the thumb's top stays 8 pixels above the pointer.
+  Image9MouseMove(buttons, y + Image2->y() - 15);
+}
+
+void TElementsChooser::Label2MouseUp() {
+  TopIndex = ArrowTopIndex(TopIndex, -1, PictureCount());
+  Image2->move(Image2->x(),
+               ThumbTopForIndex(TopIndex, PictureCount(), Image9->y(), Image9->height()));
+  ShowElements();
+}
+
+void TElementsChooser::Label3MouseUp() {
+  TopIndex = ArrowTopIndex(TopIndex, +1, PictureCount());
+  Image2->move(Image2->x(),
+               ThumbTopForIndex(TopIndex, PictureCount(), Image9->y(), Image9->height()));
+  ShowElements();
+}
+
+bool TElementsChooser::PlaceSelected() {
+  CatalogGroup* g = Group();
+  const int index = TopIndex + SelectedSlot;
+  // An empty cell, or an entry the catalog left without a name, places nothing.
+  if (!g || index >= int(g->Pictures.size()) || g->Pictures[index].Name.isEmpty()) return true;
+  CatalogPicture& picture = g->Pictures[index];
+  QString failed;
+  if (!LoadCatalogPicture(picture, CatalogFolder, g->Name,
+                          CurrentTool == QLatin1String("NAKLEJKI"), Source, failed)) {
+    if (ShowError)
+      ShowError(LangString(QStringLiteral("NieMoznaWczytacObrazka")) + '\n' +
+                QDir::toNativeSeparators(failed));
+    return false;
+  }
+  PlacePicture(picture, ElementCategory, View);
+  return true;
 }

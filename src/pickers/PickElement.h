@@ -1,12 +1,58 @@
 #pragma once
 
+#include <QLabel>
+#include <functional>
+
+#include "ElementPlacement.h"
 #include "Picker.h"
 
-// The element chooser: six catalog pictures at a time, a scroll track, OK places the selection.
+// The element chooser: the pictures of the current mode's catalog group six at a time, a scroll
+// track with arrows, and OK, which places the selected picture as a new element.
 class TElementsChooser : public TPickerWindow {
   Q_OBJECT
  public:
   TElementsChooser();
+  ~TElementsChooser() override;
+
+  // Shows the group where its track was last left; the thumb and the selection stay.
+  void LoadSettings() override;
+  // The cells show the pictures from TopIndex on; the number is that of the selected picture.
+  void ShowElements();
+
+  TImage* SlotImage(int slot) const { return slots_[slot]; }
+
+  // Handlers, positions relative to the control.
+  void SlotMouse(TImage* image, Qt::MouseButtons buttons);
+  void Image9MouseMove(Qt::MouseButtons buttons, int y);  // the track
+  void Image2MouseMove(Qt::MouseButtons buttons, int y);  // the thumb
+  void Label2MouseUp();                                   // up arrow
+  void Label3MouseUp();                                   // down arrow
+  // OK: places the selected picture. False when its file could not be read; the chooser then
+  // stays open.
+  bool PlaceSelected();
+
+  int TopIndex = 0;
+  int SelectedSlot = 0;
+
+  TImage* Image2;   // scroll thumb
+  TImage *Image3, *Image4, *Image5, *Image6, *Image7, *Image8;  // the cells
+  TImage* Image9;   // scroll track
+  TImage* Image10;  // selection highlight
+  QLabel* Label1;   // number of the selected picture
+  TImage* Label2;   // click zone over the up arrow
+  TImage* Label3;   // click zone over the down arrow
+
+  // Reading the picture files and making textures; replaceable for tests.
+  TPictureSource Source;
+  // Tells the user about a picture that cannot be read; replaceable for tests.
+  std::function<void(const QString& text)> ShowError;
+
+ private:
+  void FormCreate();
+  CatalogGroup* Group() const;  // the current mode's group; null when the catalog lacks it
+  int PictureCount() const;
+
+  TImage* slots_[kChooserCells] = {};
 };
 
 extern TElementsChooser* ElementsChooser;

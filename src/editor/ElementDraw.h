@@ -1,0 +1,13 @@
+#pragma once
+
+// The placed elements on the drawing panel: thin OpenGL over the element list and the view. Both
+// set up their own transform; the frame calls them with its context current.
+
+#include <cstdint>
+
+// Every present element of the category, tinted by its colour, at its opacity.
+void DrawElements(int category);
+// Outlines the element under the pointer, or in corner mode every element's corners with
+// pulsing handles, and chooses ActiveElement (and ActiveCorner) for the next press. Nothing is
+// drawn or chosen while a capture runs.
+void DrawElementOverlay(int category, int64_t timeMs);

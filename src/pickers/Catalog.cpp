@@ -1,0 +1,85 @@
+#include "Catalog.h"
+
+#include <QFileInfo>
+#include <algorithm>
+
+#include "IniFile.h"
+
+std::vector<CatalogGroup> Catalog;
+QString CatalogFolder;
+
+namespace {
+
+// Counts are read from files that anyone may edit; a wild one must not exhaust the memory.
+constexpr int kMaxCount = 10000;
+
+int ReadCount(const TIniFile& ini, const QString& section, const QString& key) {
+  bool ok = false;
+  const int n = ini.ReadString(section, key).toInt(&ok);
+  return ok ? std::clamp(n, 0, kMaxCount) : 0;
+}
+
+int ReadSize(const TIniFile& ini, const QString& key) {
+  bool ok = false;
+  const int n = ini.ReadString(QStringLiteral("pics"), key).toInt(&ok);
+  return ok ? n : 512;
+}
+
+QString ReadName(const TIniFile& ini, const QString& section, const QString& key) {
+  const QString name = ini.ReadString(section, key);
+  return SafeCatalogName(name) ? name : QString();
+}
+
+QString GroupFolder(const QString& folder, const QString& group) {
+  return folder + group + '/';
+}
+
+}  // namespace
+
+bool SafeCatalogName(const QString& name) {
+  return !name.contains('/') && !name.contains('\\') && !name.contains(QLatin1String(".."));
+}
+
+QString ThumbnailPath(const QString& folder, const QString& group, const QString& picture) {
+  return GroupFolder(folder, group) + "small/" + picture + "m.png";
+}
+
+QString BigPicturePath(const QString& folder, const QString& group, const QString& picture) {
+  return GroupFolder(folder, group) + "big/" + picture + ".png";
+}
+
+QString GrayPicturePath(const QString& folder, const QString& group, const QString& picture) {
+  return GroupFolder(folder, group) + "gray/" + picture + ".png";
+}
+
+std::vector<CatalogGroup> ReadCatalog(const QString& path) {
+  const TIniFile main = TIniFile::FromFile(path);
+  std::vector<CatalogGroup> groups(ReadCount(main, QStringLiteral("data"), QStringLiteral("NbGroups")));
+  const QString folder = QFileInfo(path).path() + '/';
+  for (size_t i = 0; i < groups.size(); ++i) {
+    CatalogGroup& g = groups[i];
+    g.Name = ReadName(main, QStringLiteral("groups"), "group" + QString::number(i + 1));
+    // A group without a name reads the main file as its group file, as its path then says.
+    const TIniFile file = TIniFile::FromFile(GroupFolder(folder, g.Name) + "data.ini");
+    g.PictureCount = ReadCount(file, QStringLiteral("data"), QStringLiteral("NbPics"));
+    g.Pictures.resize(g.PictureCount);
+    g.SavedTopIndex = 0;
+    for (int j = 0; j < g.PictureCount; ++j) {
+      CatalogPicture& p = g.Pictures[j];
+      const QString key = "pic" + QString::number(j + 1);
+      p.Name = ReadName(file, QStringLiteral("pics"), key);
+      p.PlaceWidth = ReadSize(file, key + 'w');
+      p.PlaceHeight = ReadSize(file, key + 'h');
+      p.Loaded = false;
+      QImage thumbnail;
+      if (!thumbnail.load(ThumbnailPath(folder, g.Name, p.Name), "PNG")) return groups;
+      p.Thumbnail = thumbnail;
+    }
+  }
+  return groups;
+}
+
+void LoadCatalog(const QString& path) {
+  Catalog = ReadCatalog(path);
+  CatalogFolder = QFileInfo(path).path() + '/';
+}

@@ -1,0 +1,51 @@
+#pragma once
+
+// The element catalog on disk: a main ini file naming the groups (rims, stickers, headlight
+// covers, in that order), one ini file per group naming its pictures, and the pictures as PNG
+// files in each group's "small" (thumbnails), "big" and "gray" folders. Read once at start; no
+// widgets and no OpenGL here.
+
+#include <QImage>
+#include <QString>
+#include <cstdint>
+#include <vector>
+
+struct CatalogPicture {
+  QString Name;               // base name of its files; empty for a missing entry
+  int32_t PlaceWidth = 0;     // the centred part of the big picture an element shows
+  int32_t PlaceHeight = 0;
+  int32_t BigWidth = 0;       // the big picture's size, known once it is loaded
+  int32_t BigHeight = 0;
+  bool Loaded = false;        // its textures exist
+  uint32_t Texture = 0;
+  uint32_t GrayTexture = 0;   // stickers: the grey picture's texture; others: Texture
+  QImage Thumbnail;           // null when missing
+};
+
+struct CatalogGroup {
+  QString Name;               // its folder
+  int32_t PictureCount = 0;
+  int32_t SavedTopIndex = 0;  // where the chooser's track left the group
+  std::vector<CatalogPicture> Pictures;
+};
+
+// The catalog the program uses, and the folder of its main file (ending in '/'), under which
+// every catalog file lies.
+extern std::vector<CatalogGroup> Catalog;
+extern QString CatalogFolder;
+
+// Reads the catalog whose main file is at path. Never fails: a missing main file gives no
+// groups, a missing group file a group without pictures; a missing or broken thumbnail ends the
+// reading there, keeping what was read before (later records stay empty).
+std::vector<CatalogGroup> ReadCatalog(const QString& path);
+// ReadCatalog into Catalog and CatalogFolder.
+void LoadCatalog(const QString& path);
+
+// A group or picture name is used only when it names something inside its folder: names with a
+// path separator or ".." read as missing entries.
+bool SafeCatalogName(const QString& name);
+
+// The files of a picture under a catalog folder.
+QString ThumbnailPath(const QString& folder, const QString& group, const QString& picture);
+QString BigPicturePath(const QString& folder, const QString& group, const QString& picture);
+QString GrayPicturePath(const QString& folder, const QString& group, const QString& picture);

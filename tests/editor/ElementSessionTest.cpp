@@ -1,0 +1,254 @@
+// Placing and fitting catalog pictures like a user: the tool slots, the element chooser and the
+// mouse on the drawing panel, checked on the panel's own frame. The catalog is a small one the
+// test writes.
+
+#include <QDir>
+#include <QImage>
+#include <QTemporaryDir>
+#include <QTest>
+#include <cstdlib>
+
+#include "Catalog.h"
+#include "EditorFixture.h"
+#include "Elements.h"
+#include "PickColor.h"
+#include "PickElement.h"
+#include "zmienne.h"
+
+// Readable colours in failures.
+static std::ostream& operator<<(std::ostream& os, Rgb c) {
+  return os << "(" << c.r << ", " << c.g << ", " << c.b << ")";
+}
+
+namespace {
+
+// The rim's picture: four coloured quarters, so the frame shows where each part of it went.
+const QColor kTopLeft(255, 0, 255), kTopRight(0, 255, 255), kBottomLeft(255, 255, 0),
+    kBottomRight(0, 0, 255);
+const QColor kSticker(0, 200, 0);
+
+bool Near(Rgb c, QColor want, int tolerance = 6) {
+  return std::abs(c.r - want.red()) <= tolerance && std::abs(c.g - want.green()) <= tolerance &&
+         std::abs(c.b - want.blue()) <= tolerance;
+}
+
+void Save(const QImage& img, const QString& path) {
+  QDir().mkpath(QFileInfo(path).path());
+  ASSERT_TRUE(img.save(path, "PNG")) << path.toStdString();
+}
+
+class ElementSessionTest : public EditorTest {
+ protected:
+  void SetUp() override {
+    EditorTest::SetUp();
+    const QString data = dir_.path() + "/data/";
+    QImage rim(256, 256, QImage::Format_ARGB32);
+    rim.fill(kTopLeft);
+    for (int y = 0; y < 256; ++y)
+      for (int x = 0; x < 256; ++x)
+        if (x >= 128 || y >= 128)
+          rim.setPixelColor(x, y, y < 128 ? kTopRight : x < 128 ? kBottomLeft : kBottomRight);
+    Save(rim, data + "felgi/big/quarters.png");
+    Save(rim.scaled(96, 96), data + "felgi/small/quartersm.png");
+    QImage sticker(256, 256, QImage::Format_ARGB32);
+    sticker.fill(kSticker);
+    Save(sticker, data + "naklejki/big/green.png");
+    Save(sticker.scaled(96, 96), data + "naklejki/small/greenm.png");
+    sticker.fill(QColor(230, 230, 230));
+    Save(sticker, data + "naklejki/gray/green.png");
+    Write(data + "data.ini", "[data]\nNbGroups=3\n[groups]\ngroup1=felgi\ngroup2=naklejki\n"
+                             "group3=brewki\n");
+    Write(data + "felgi/data.ini", "[data]\nNbPics=1\n[pics]\npic1=quarters\npic1w=256\n"
+                                   "pic1h=256\n");
+    Write(data + "naklejki/data.ini", "[data]\nNbPics=1\n[pics]\npic1=green\npic1w=256\n"
+                                      "pic1h=256\n");
+    LoadCatalog(data + "data.ini");
+    ElementsChooser->hide();
+  }
+  void TearDown() override {
+    EditorTest::TearDown();
+    ElementsChooser->hide();
+    E().setEnabled(true);
+    Catalog.clear();
+  }
+
+  static void Write(const QString& path, const QByteArray& text) {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(text);
+  }
+
+  // Opens the chooser from the add slot, selects the first cell and confirms.
+  void AddFirstPicture() {
+    Click(Slot(2));
+    ASSERT_TRUE(ElementsChooser->isVisible());
+    EXPECT_FALSE(E().isEnabled());
+    QTest::mouseClick(ElementsChooser->Image3, Qt::LeftButton, {}, QPoint(20, 20));
+    Click(ElementsChooser->ButtonImage1);
+    EXPECT_FALSE(ElementsChooser->isVisible());
+    EXPECT_TRUE(E().isEnabled());
+  }
+
+  // Where a new element's centre lies on the panel: the middle of the view, shifted by the
+  // centring of a photo narrower or lower than the view, which the placement leaves out.
+  static QPoint NewElementCentre() {
+    return QPoint(int(423.5f + View.CentreX), int(300.5f + View.CentreY));
+  }
+
+  // A drag with the mouse on the panel whose tools' pointer starts at `from` (panel pixels):
+  // hover, let a frame find the element under it, press, move, release.
+  void DragOnPanel(QPoint from, QPoint by) {
+    const QPoint p = from - QPoint(9, 6);
+    Move(p);
+    ReadPanel();
+    Press(p);
+    Move(p + by);
+    Release(p + by);
+  }
+
+  // The photo point under a panel pixel in the current view.
+  QPointF PhotoAt(QPointF panel) const {
+    return QPointF((panel.x() - View.CentreX + View.ScrollX) / View.ViewScale,
+                   (panel.y() - View.CentreY + View.ScrollY) / View.ViewScale);
+  }
+
+  QTemporaryDir dir_;
+};
+
+}  // namespace
+
+TEST_F(ElementSessionTest, RimChosenPlacedMovedAndFittedByACorner) {
+  SwitchMode("FELGI");
+  ASSERT_EQ(ElementCategory, 0);
+  AddFirstPicture();
+  ASSERT_EQ(LastElementIndex, 0);
+
+  // In the middle of the view, 256 / 2 panel pixels wide, upright and not mirrored.
+  PanelFrame f = ReadPanel();
+  const QPoint centre = NewElementCentre();
+  const QPoint quarter[4] = {{-32, -32}, {32, -32}, {-32, 32}, {32, 32}};
+  const QColor colours[4] = {kTopLeft, kTopRight, kBottomLeft, kBottomRight};
+  for (int q = 0; q < 4; ++q) {
+    const QPoint p = centre + quarter[q];
+    EXPECT_TRUE(Near(f.At(p.x(), p.y()), colours[q])) << q << ": " << f.At(p.x(), p.y());
+  }
+  EXPECT_TRUE(Near(f.At(centre.x() - 60, centre.y() - 20), kTopLeft));
+  EXPECT_FALSE(Near(f.At(centre.x() - 70, centre.y() - 20), kTopLeft)) << "128 pixels wide";
+  EXPECT_TRUE(Near(f.At(centre.x() - 20, centre.y() + 60), kBottomLeft));
+  EXPECT_FALSE(Near(f.At(centre.x() - 20, centre.y() + 70), kBottomLeft)) << "128 pixels high";
+
+  // Slot 5 moves rims: the element follows a drag of (100, 50).
+  Click(Slot(5));
+  ASSERT_EQ(PointerAction, ActionMove);
+  DragOnPanel(centre, QPoint(100, 50));
+  f = ReadPanel();
+  const QPoint moved = centre + QPoint(100, 50);
+  for (int q = 0; q < 4; ++q) {
+    const QPoint p = moved + quarter[q];
+    EXPECT_TRUE(Near(f.At(p.x(), p.y()), colours[q])) << "moved " << q;
+  }
+  EXPECT_FALSE(Near(f.At(centre.x() - 32, centre.y() - 32), kTopLeft)) << "the photo shows again";
+
+  // Slot 6: the corner handles. The right-top corner, 64 pixels right of and above the centre,
+  // is caught from 5 pixels off and dragged by (60, -40); the rim's right-top quarter follows it
+  // beyond the old square.
+  Click(Slot(6));
+  ASSERT_EQ(PointerAction, ActionCorner);
+  const TCorner before = Elements[0].Corners.c[2], other = Elements[0].Corners.c[1];
+  DragOnPanel(moved + QPoint(64 - 3, -64 + 4), QPoint(60, -40));
+  const TCorner after = Elements[0].Corners.c[2];
+  EXPECT_FLOAT_EQ(after.x - before.x, 60 / View.ViewScale);
+  EXPECT_FLOAT_EQ(after.y - before.y, -40 / View.ViewScale);
+  EXPECT_EQ(Elements[0].Corners.c[1].x, other.x) << "the other corners stay";
+  EXPECT_EQ(Elements[0].Corners.c[1].y, other.y) << "the other corners stay";
+  f = ReadPanel();
+  const QPoint beyond = moved + QPoint(64 + 22, -64 + 11);
+  EXPECT_TRUE(Near(f.At(beyond.x(), beyond.y()), kTopRight, 40)) << f.At(beyond.x(), beyond.y());
+  EXPECT_TRUE(Near(f.At(moved.x() - 32, moved.y() + 32), kBottomLeft)) << "C0 stayed";
+}
+
+TEST_F(ElementSessionTest, StickerShowsOnlyOnTheMarkedBody) {
+  // The body is marked left of the new element's centre, over the left half of where the
+  // sticker will lie.
+  const PanelFrame photo = ReadPanel();
+  const QPoint c = NewElementCentre();
+  SwitchMode("ZAZNACZANIE");
+  Click(Slot(2));
+  answers = {true};
+  for (QPoint p : {c + QPoint(-170, -150), c + QPoint(0, -150), c + QPoint(0, 150),
+                   c + QPoint(-170, 150)})
+    ClickCorner(PhotoAt(p));
+  ClickCorner(PhotoAt(c + QPoint(-167, -148)));
+  ASSERT_EQ(questions.size(), 1);
+
+  SwitchMode("NAKLEJKI");
+  AddFirstPicture();
+  ASSERT_EQ(LastElementIndex, 0);
+  EXPECT_NE(Elements[0].GrayTexture, Elements[0].Texture);
+  const PanelFrame f = ReadPanel();
+  EXPECT_TRUE(Near(f.At(c.x() - 40, c.y()), kSticker)) << "on the body: " << f.At(c.x() - 40, c.y());
+  const Rgb outside = f.At(c.x() + 40, c.y()), before = photo.At(c.x() + 40, c.y());
+  EXPECT_FALSE(Near(outside, kSticker, 30)) << "off the body: " << outside;
+  EXPECT_TRUE(Near(outside, QColor(before.r, before.g, before.b), 2)) << "the photo shows there";
+}
+
+TEST_F(ElementSessionTest, ElementModeSlotsArmTheirTools) {
+  struct Case {
+    const char* mode;
+    int slot;
+    uint8_t action;
+  };
+  const Case cases[] = {
+      {"FELGI", 3, ActionScale},     {"FELGI", 5, ActionMove},      {"FELGI", 7, ActionOpacity},
+      {"FELGI", 9, ActionNone},      {"BREWKI", 3, ActionMove},     {"BREWKI", 5, ActionRotate},
+      {"BREWKI", 7, ActionColor},    {"BREWKI", 9, ActionMirror},   {"NAKLEJKI", 4, ActionScale},
+      {"NAKLEJKI", 9, ActionMirror}, {"NAKLEJKI", 10, ActionColor}, {"NAPISY", 6, ActionCorner},
+      {"NAPISY", 8, ActionDelete},   {"NAPISY", 9, ActionColor},    {"NAPISY", 2, ActionNone},
+  };
+  for (const Case& c : cases) {
+    SwitchMode(c.mode);
+    Click(Slot(c.slot));
+    EXPECT_EQ(PointerAction, c.action) << c.mode << " slot " << c.slot;
+    EXPECT_FALSE(ElementsChooser->isVisible()) << c.mode << " slot " << c.slot;
+  }
+
+  // The add slot opens the chooser each time; it never stays latched.
+  SwitchMode("BREWKI");
+  for (int i = 0; i < 2; ++i) {
+    Click(Slot(2));
+    EXPECT_TRUE(ElementsChooser->isVisible());
+    EXPECT_FALSE(Slot(2)->ButtonState());
+    Click(ElementsChooser->ButtonImage2);
+    EXPECT_FALSE(ElementsChooser->isVisible());
+    EXPECT_TRUE(E().isEnabled());
+  }
+  EXPECT_EQ(LastElementIndex, -1) << "the covers' group is empty";
+
+  // A catalog without the mode's group: the add slot does nothing.
+  Catalog.resize(2);
+  Click(Slot(2));
+  EXPECT_FALSE(ElementsChooser->isVisible());
+  EXPECT_TRUE(E().isEnabled());
+}
+
+TEST_F(ElementSessionTest, ColouredStickerTurnsToItsGreyPicture) {
+  SwitchMode("NAKLEJKI");
+  AddFirstPicture();
+  ASSERT_EQ(LastElementIndex, 0);
+  const uint32_t grey = Elements[0].GrayTexture;
+  Click(Slot(10));
+  ASSERT_EQ(PointerAction, ActionColor);
+  const QPoint p = NewElementCentre() - QPoint(9, 6);
+  Move(p);
+  ReadPanel();
+  Press(p);
+  ASSERT_TRUE(ColorChooser->isVisible());
+  EXPECT_FALSE(E().isEnabled());
+  EXPECT_EQ(ColorTarget, &Elements[0].Color);
+  EXPECT_EQ(PointerAction, ActionColor) << "the tool stays armed";
+  Click(ColorChooser->ButtonImage1);
+  EXPECT_FALSE(ColorChooser->isVisible());
+  EXPECT_TRUE(E().isEnabled());
+  Release(p);
+  EXPECT_EQ(Elements[0].Texture, grey);
+}
