@@ -4,6 +4,7 @@
 #include <QCloseEvent>
 #include <QFileInfo>
 #include <QImageReader>
+#include <QKeyEvent>
 #include <QMessageBox>
 #include <QPainter>
 #include <QScreen>
@@ -116,7 +117,8 @@ void TFormBack::mousePressEvent(QMouseEvent* e) {
 }
 
 void TFormBack::keyPressEvent(QKeyEvent* e) {
-  if (Timer1.isActive())
+  // A key still held from answering the exit question repeats; only a fresh press counts.
+  if (Timer1.isActive() && !e->isAutoRepeat())
     Timer1Timer();
   else
     QWidget::keyPressEvent(e);
