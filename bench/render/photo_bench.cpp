@@ -113,8 +113,7 @@ void BM_DecodeShrinkMirrorTurned(benchmark::State& state) {
   out.close();
   for (auto _ : state) {
     QImage bitmap;
-    QString reason;
-    PreparePhoto(turned, true, bitmap, reason);
+    PreparePhoto(turned, true, bitmap);
     if (bitmap.width() != 1536) state.SkipWithError("not turned");
     benchmark::DoNotOptimize(bitmap.constBits());
   }

@@ -182,11 +182,10 @@ TEST_F(ExifFiles, EveryOrientationInEachLayoutIsTurnedUpright) {
                 int(o));
       const QString path = Write(file);
       QImage prepared, decoded;
-      QString reason;
-      ASSERT_TRUE(PreparePhoto(path, false, prepared, reason)) << reason.toStdString();
+      ASSERT_TRUE(PreparePhoto(path, false, prepared).Ok());
       EXPECT_EQ(prepared.format(), QImage::Format_RGB888);
       EXPECT_EQ(Blocks(prepared), kUpright[o]) << "prepared";
-      ASSERT_TRUE(DecodePhotoFile(path, decoded, reason)) << reason.toStdString();
+      ASSERT_TRUE(DecodePhotoFile(path, decoded).Ok());
       EXPECT_EQ(Blocks(decoded), kUpright[o]) << "decoded";
     }
   }
@@ -201,8 +200,7 @@ TEST_F(ExifFiles, MirroringComesAfterTheTurn) {
     SCOPED_TRACE(o);
     const QString path = Write(WithSegment(jpeg, Exif(Tiff({true, o})), Place::AfterJfif));
     QImage prepared;
-    QString reason;
-    ASSERT_TRUE(PreparePhoto(path, true, prepared, reason));
+    ASSERT_TRUE(PreparePhoto(path, true, prepared).Ok());
     EXPECT_EQ(prepared.format(), QImage::Format_RGB888);
     EXPECT_EQ(Blocks(prepared), mirrored[o]);
   }
@@ -216,8 +214,7 @@ TEST_F(ExifFiles, TurnedPhotoIsShrunkToTheLimit) {
     for (int x = 0; x < 64; ++x) big.setPixelColor(x, y, QColor(220, 30, 30));
   const QByteArray file = WithSegment(Jpeg(big), Exif(Tiff({false, 6})), Place::AfterJfif);
   QImage prepared;
-  QString reason;
-  ASSERT_TRUE(PreparePhoto(Write(file), false, prepared, reason));
+  ASSERT_TRUE(PreparePhoto(Write(file), false, prepared).Ok());
   ASSERT_EQ(prepared.size(), QSize(10, 1025));
   // The red left end of the stored strip is at the top once turned clockwise.
   EXPECT_GT(prepared.pixelColor(5, 5).red(), 180);
@@ -250,8 +247,7 @@ TEST_F(ExifFiles, MalformedExifLeavesThePictureAsStored) {
     EXPECT_EQ(JpegExifOrientation(reinterpret_cast<const uchar*>(file.constData()), file.size()),
               1);
     QImage prepared;
-    QString reason;
-    ASSERT_TRUE(PreparePhoto(Write(file), false, prepared, reason)) << reason.toStdString();
+    ASSERT_TRUE(PreparePhoto(Write(file), false, prepared).Ok());
     EXPECT_EQ(Blocks(prepared), "RGB/CMY");
   }
 }
