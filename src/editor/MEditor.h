@@ -14,6 +14,7 @@
 #include "Image.h"
 
 class TMusicPlayer;
+class QPrinter;
 
 // The editor's main window: drawing panel, mode buttons, tool panel, player controls.
 class TMainEditor : public QWidget {
@@ -130,6 +131,18 @@ class TMainEditor : public QWidget {
   std::function<QString()> ChoosePhotoFile;
   // Tells the user about a refused file; replaceable for tests.
   std::function<void(const QString& text)> ShowError;
+
+  // The finished picture (Export.cpp): the composition at the photo's resolution as a 24-bit
+  // picture; without a photo bitmap is left as it was. The finishing slots save, print and copy it.
+  void PrintToBMP(QImage& bitmap);
+  void SavePictureCommand();
+  void PrintPictureCommand();
+  void CopyPictureCommand();
+  // The save dialog: the file and, through filter, the chosen filter; empty when cancelled. The
+  // print dialog: false when cancelled. Both replaceable for tests; empty means the real dialog.
+  std::function<QString(const QString& folder, QString& filter)> ChooseSaveFile;
+  std::function<bool(QPrinter& printer)> SetUpPrinter;
+  QString LastPictureFolder;  // where the save dialog opens; the last folder saved to in this run
 
   // Called once the editor is hidden for the credits (the backdrop starts its end timer).
   std::function<void()> OnHiddenForCredits;

@@ -266,6 +266,7 @@ void TMainEditor::ButtonImage15Click(TButtonImage* sender) {
     StartPolygon(Polygon, false, PointerAction);
   } else if (Is("KONIEC")) {
     BounceUpAll(nullptr);
+    SavePictureCommand();
   }
 }
 
@@ -275,8 +276,10 @@ void TMainEditor::ButtonImage16Click(TButtonImage* sender) {
     MirrorPicture();
   else if (Is("ZAZNACZANIE") || Is("LAKIEROWANIE") || Is("PRZYCIEMNIANIE"))
     StartPolygon(Polygon, false, PointerAction);
-  else if (Is("KONIEC"))
+  else if (Is("KONIEC")) {
     BounceUpAll(nullptr);
+    PrintPictureCommand();
+  }
 }
 
 void TMainEditor::ButtonImage17Click(TButtonImage* sender) {
@@ -301,8 +304,10 @@ void TMainEditor::ButtonImage18Click(TButtonImage* sender) {
     OpenPhotoCommand(true);
   else if (Is("ZAZNACZANIE") || Is("LAKIEROWANIE") || Is("PRZYCIEMNIANIE"))
     StartPolygon(Polygon, true, PointerAction);
-  else if (Is("KONIEC"))
+  else if (Is("KONIEC")) {
     BounceUpAll(nullptr);
+    CopyPictureCommand();
+  }
 }
 
 void TMainEditor::ButtonImage19Click(TButtonImage* sender) {
