@@ -157,7 +157,10 @@ TEST_F(Finish, CaptureOfOddSizesIsThePhotoItself) {
 }
 
 TEST_F(Finish, CaptureLeavesTheViewAndTheScreenAlone) {
-  for (int i = 0; i < 5; ++i) E().Button1Click();  // zoomed in and scrolled
+  E().ButtonImage30Click(E().ButtonImage30);  // 1:1, then one step further in, and scrolled
+  View.ZoomStep = 5;
+  E().Button1Click();
+  ASSERT_GT(View.ViewScale, 1.05f);
   View.ScrollBarX.SetPosition(123);
   View.ScrollBarY.SetPosition(45);
   E().Timer1Timer();
