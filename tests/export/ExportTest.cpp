@@ -93,12 +93,6 @@ class Finish : public EditorTest {
       return nextSaveFile_;
     };
   }
-  void TearDown() override {
-    E().ChooseSaveFile = nullptr;
-    E().SetUpPrinter = nullptr;
-    EditorTest::TearDown();
-  }
-
   // Opens a photo written as a PNG file.
   void OpenPhoto(const QImage& photo) {
     const QString path = dir_.filePath("photo.png");
