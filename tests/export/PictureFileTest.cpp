@@ -132,10 +132,16 @@ TEST(PictureFile, FailedSavesKeepTheOldFile) {
     EXPECT_EQ(ReadAll(existing), old);
   }
 
-  if (geteuid() == 0) {
-    GTEST_SKIP() << "running as root, which writes into read-only folders: that case is not "
-                    "checked here";
-  }
+}
+
+TEST(PictureFile, ReadOnlyFolderKeepsTheOldFile) {
+  if (geteuid() == 0) GTEST_SKIP() << "running as root, which writes into read-only folders";
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QByteArray old("the picture saved last time");
+  const QString existing = dir.filePath("car.jpg");
+  WriteAll(existing, old);
+  const QImage picture = Sample(400, 300);
   ASSERT_TRUE(QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::ExeOwner));
   const TSaveFailure failure = SavePicture(picture, existing, F::Jpeg);
   QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
