@@ -161,6 +161,16 @@ void BM_QImageWriterJpeg(benchmark::State& state) {
 }
 BENCHMARK(BM_QImageWriterJpeg)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The save's encoding alone: JPEG without colour halving, into memory.
+void BM_EncodeJpeg444(benchmark::State& state) {
+  const QImage picture = PictureOf2048();
+  for (auto _ : state) {
+    const QByteArray bytes = EncodePicture(picture, TPictureFormat::Jpeg);
+    benchmark::DoNotOptimize(bytes.data());
+  }
+}
+BENCHMARK(BM_EncodeJpeg444)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 // The save: JPEG without colour halving, through a temporary file renamed over the target.
 void BM_SavePictureJpeg(benchmark::State& state) {
   const QImage picture = PictureOf2048();
