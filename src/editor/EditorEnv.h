@@ -10,6 +10,8 @@
 
 enum class TPicker : uint8_t { Color, Element, Inscription };
 enum class TFileChoice : uint8_t { OpenPhoto };
+// What the finishing mode does with the picture at the photo's resolution.
+enum class TFinish : uint8_t { Save, Print, Copy };
 
 class TEditorEnv {
  public:
@@ -23,4 +25,6 @@ class TEditorEnv {
   // The file the user picks; empty when cancelled.
   virtual QString ChooseFile(TFileChoice choice) = 0;
   virtual void ReportError(const TUserError& error) = 0;
+  // Captures the finished picture and saves, prints or copies it, reporting what fails.
+  virtual void FinishPicture(TFinish what) = 0;
 };

@@ -31,6 +31,34 @@ TPolygonPoint PointerCorner(const TViewState& v) {
 
 }  // namespace
 
+// What the frame draws from: the layers, the view and the editing state as they are now.
+TFrameInputs TMainEditor::FrameInputs() const {
+  TFrameInputs in;
+  in.PhotoLayer = PhotoLayer.get();
+  in.SelectionLayer = SelectionLayer.get();
+  in.TintLayer = TintLayer.get();
+  in.PaintAreaLayer = PaintAreaLayer.get();
+  in.PaintLayer = PaintLayer.get();
+  for (int i = 0; i < 4; ++i) in.BackgroundTextures[i] = BackgroundTextures[i];
+  in.View = &View;
+  in.ShowSelection = InMode(TMode::Selection);
+  in.ShowPaintArea = InMode(TMode::Paint);
+  in.TintOpacity = TintOpacity;
+  in.PaintOpacity = PaintOpacity;
+  in.TimeMs = TickMs();
+  in.CaptureRunning = CaptureRunning;
+  // Stickers and inscriptions are drawn between the photo's passes; without any, the second
+  // pass can leave out the tiles the photo covers completely.
+  in.ElementsBetweenPasses = false;
+  for (int i = 0; i <= LastElementIndex && i < int(Elements.size()); ++i)
+    if (Elements[i].Present && (Elements[i].Category == CategoryStickers ||
+                                Elements[i].Category == CategoryInscriptions))
+      in.ElementsBetweenPasses = true;
+  in.DrawElements = [](int category) { DrawElements(category); };
+  in.DrawMarks = [t = in.TimeMs] { DrawElementOverlay(ElementCategory, t); };
+  return in;
+}
+
 void TMainEditor::Timer1Timer() {
   QElapsedTimer elapsed;
   elapsed.start();
@@ -42,27 +70,7 @@ void TMainEditor::Timer1Timer() {
   }
   if (!View.MouseHeld) ActiveElement = -1;
   if (PhotoLayer && Panel1->GLReady() && MakeCurrentGL()) {
-    TFrameInputs in;
-    in.PhotoLayer = PhotoLayer.get();
-    in.SelectionLayer = SelectionLayer.get();
-    in.TintLayer = TintLayer.get();
-    in.PaintAreaLayer = PaintAreaLayer.get();
-    in.PaintLayer = PaintLayer.get();
-    for (int i = 0; i < 4; ++i) in.BackgroundTextures[i] = BackgroundTextures[i];
-    in.View = &View;
-    in.ShowSelection = InMode(TMode::Selection);
-    in.ShowPaintArea = InMode(TMode::Paint);
-    in.TintOpacity = TintOpacity;
-    in.PaintOpacity = PaintOpacity;
-    in.TimeMs = TickMs();
-    in.CaptureRunning = CaptureRunning;
-    // Stickers and inscriptions are drawn between the photo's passes; without any, the second
-    // pass can leave out the tiles the photo covers completely.
-    in.ElementsBetweenPasses = false;
-    for (int i = 0; i <= LastElementIndex && i < int(Elements.size()); ++i)
-      if (Elements[i].Present && (Elements[i].Category == CategoryStickers ||
-                                  Elements[i].Category == CategoryInscriptions))
-        in.ElementsBetweenPasses = true;
+    TFrameInputs in = FrameInputs();
     QVarLengthArray<QPoint, 64> line;
     if (!Polygon.PolygonIdle && Polygon.PolygonCount > 0) {
       const int n = std::min<int>(Polygon.PolygonCount + 2, int(Polygon.PolygonPoints.size()));
@@ -73,8 +81,6 @@ void TMainEditor::Timer1Timer() {
       in.PolygonCount = n - 2;
       in.PolygonIdle = false;
     }
-    in.DrawElements = [](int category) { DrawElements(category); };
-    in.DrawMarks = [t = in.TimeMs] { DrawElementOverlay(ElementCategory, t); };
     ComposeFrame(in);
   }
   const int ms = int(elapsed.elapsed());

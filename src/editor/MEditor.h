@@ -13,9 +13,11 @@
 #include "EditorEnv.h"
 #include "GLFuncs.h"
 #include "Image.h"
+#include "Frame.h"
 #include "Modes.h"
 
 class TMusicPlayer;
+class QPrinter;
 
 // The editor's main window: drawing panel, mode buttons, tool panel, player controls. Its code
 // is split by concern: construction, skins and modes (MEditor.cpp); the drawing panel's frame,
@@ -145,6 +147,19 @@ class TMainEditor : public QWidget, public TEditorEnv {
   // Tells the user about a refused file; replaceable for tests.
   std::function<void(const QString& text)> ShowError;
 
+  // The finished picture (Export.cpp): the composition at the photo's resolution as a 24-bit
+  // picture; without a photo bitmap is left as it was. The finishing slots save, print and copy it.
+  void PrintToBMP(QImage& bitmap);
+  void FinishPicture(TFinish what) override;
+  void SavePictureCommand();
+  void PrintPictureCommand();
+  void CopyPictureCommand();
+  // The save dialog: the file and, through filter, the chosen filter; empty when cancelled. The
+  // print dialog: false when cancelled. Both replaceable for tests; empty means the real dialog.
+  std::function<QString(const QString& folder, QString& filter)> ChooseSaveFile;
+  std::function<bool(QPrinter& printer)> SetUpPrinter;
+  QString LastPictureFolder;  // where the save dialog opens; the last folder saved to in this run
+
   // Called once the editor is hidden for the credits (the backdrop starts its end timer).
   std::function<void()> OnHiddenForCredits;
   // Opens a document with the desktop's viewer; replaceable so tests see what was asked.
@@ -172,6 +187,8 @@ class TMainEditor : public QWidget, public TEditorEnv {
   void RegenerateBrush();
   // The brush position: the stored pointer relative to the photo's top-left corner on screen.
   void Stamp(bool erase);
+  // What the frame draws from now; the polygon line is the frame tick's own.
+  TFrameInputs FrameInputs() const;
   void ToolSlotClick(int slot, TButtonImage* sender);
 
   std::vector<TButtonImage*> buttons_;  // component order

@@ -41,8 +41,8 @@ const TToolCell kTable[kModeCount][kSlots] = {
     /* Covers */
     {Run(AddElement), Arm(ActionMove), Arm(ActionScale), Arm(ActionRotate),
      Arm(ActionCorner), Arm(ActionColor), Arm(ActionDelete), Arm(ActionMirror), {}},
-    /* Finish: saving, printing and copying the picture will fill 2, 3 and 5 */
-    {Run(ReleaseButtons), Run(ReleaseButtons), {}, Run(ReleaseButtons),
+    /* Finish */
+    {Run(SavePicture), Run(PrintPicture), {}, Run(CopyPicture),
      {}, {}, {}, {}, {}},
 };
 
@@ -58,6 +58,12 @@ void OpenPhotoFile(TEditorEnv& env, bool mirror) {
   if (file.isEmpty()) return;
   const TPhotoStatus status = LoadPhoto(file, mirror);
   if (!status.Ok()) env.ReportError(PhotoOpenError(status, file));
+}
+
+// The finishing commands release their button first: each is one-shot.
+void Finish(TEditorEnv& env, TFinish what) {
+  env.ReleaseButtons(false);
+  env.FinishPicture(what);
 }
 
 }  // namespace
@@ -172,6 +178,10 @@ void ChooseColor(TEditorEnv& env) { env.OpenPicker(TPicker::Color); }
 void ReleaseButtons(TEditorEnv& env) { env.ReleaseButtons(false); }
 
 // The chooser places a picture of the mode's group; the window knows whether the catalog has one.
+void SavePicture(TEditorEnv& env) { Finish(env, TFinish::Save); }
+void PrintPicture(TEditorEnv& env) { Finish(env, TFinish::Print); }
+void CopyPicture(TEditorEnv& env) { Finish(env, TFinish::Copy); }
+
 void AddElement(TEditorEnv& env) { env.OpenPicker(TPicker::Element); }
 void AddInscription(TEditorEnv& env) { env.OpenPicker(TPicker::Inscription); }
 

@@ -55,6 +55,9 @@ void ClearPaint(TEditorEnv& env);
 void ClearTint(TEditorEnv& env);
 void ChooseColor(TEditorEnv& env);
 void ReleaseButtons(TEditorEnv& env);
+void SavePicture(TEditorEnv& env);
+void PrintPicture(TEditorEnv& env);
+void CopyPicture(TEditorEnv& env);
 void AddElement(TEditorEnv& env);
 void AddInscription(TEditorEnv& env);
 }  // namespace ToolCommands

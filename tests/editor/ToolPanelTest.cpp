@@ -26,11 +26,13 @@ class TRecordingEnv : public TEditorEnv {
     return file;
   }
   void ReportError(const TUserError& error) override { errors.push_back(error); }
+  void FinishPicture(TFinish what) override { finishes.push_back(what); }
 
   std::vector<bool> releases;  // true: the clicked button was kept
   std::vector<TPicker> pickers;
   std::vector<QString> questions;
   std::vector<TUserError> errors;
+  std::vector<TFinish> finishes;
   int choices = 0;
   QString file;
 };
@@ -74,8 +76,16 @@ TEST_F(ToolPanel, EverySlotDisarmsReleasesTheOthersAndArmsOrRunsItsCell) {
       {TMode::Selection, 3, ActionPolygon, kStarted, {true}},
       {TMode::Tint, 5, ActionPolygon, kStarted, {true}},
       {TMode::Photo, 4, ActionNone, kKept, {true}},           // an empty cell
-      {TMode::Stickers, 7, ActionNone, kDropped, {true}},     // an empty cell past slot 5
+      {TMode::Stickers, 7, ActionOpacity, kDropped, {true}},
+      {TMode::Stickers, 10, ActionColor, kDropped, {true}},
+      {TMode::Rims, 3, ActionScale, kKept, {true}},           // rims stretch where others move
+      {TMode::Rims, 5, ActionMove, kKept, {true}},
+      {TMode::Rims, 9, ActionNone, kDropped, {true}},         // rims have no mirror
       {TMode::Rims, 10, ActionNone, kDropped, {true}},
+      {TMode::Covers, 7, ActionColor, kDropped, {true}},      // covers colour instead of fading
+      {TMode::Covers, 9, ActionMirror, kDropped, {true}},
+      {TMode::Inscriptions, 9, ActionColor, kDropped, {true}},
+      {TMode::Inscriptions, 10, ActionNone, kDropped, {true}},
       {TMode::Finish, 3, ActionNone, kKept, {true, false}},   // a command releasing everything
       {TMode::Selection, 4, ActionNone, kDropped, {true, false}},
   };
@@ -120,6 +130,21 @@ TEST_F(ToolPanel, ColourSlotsOpenTheColourChooser) {
   RunToolSlot(TMode::Paint, 7, true, env);
   RunToolSlot(TMode::Tint, 4, true, env);
   EXPECT_EQ(env.pickers, (std::vector<TPicker>{TPicker::Color, TPicker::Color}));
+}
+
+TEST_F(ToolPanel, AddSlotsOpenTheirPickerAndFinishingSlotsHandOverThePicture) {
+  for (TMode mode : {TMode::Rims, TMode::Covers, TMode::Stickers, TMode::Inscriptions})
+    RunToolSlot(mode, 2, true, env);
+  EXPECT_EQ(env.pickers, (std::vector<TPicker>{TPicker::Element, TPicker::Element,
+                                               TPicker::Element, TPicker::Inscription}));
+  EXPECT_EQ(PointerAction, ActionNone);
+
+  env.releases.clear();
+  for (int slot : {2, 3, 5}) RunToolSlot(TMode::Finish, slot, true, env);
+  EXPECT_EQ(env.finishes,
+            (std::vector<TFinish>{TFinish::Save, TFinish::Print, TFinish::Copy}));
+  // Each releases its own button before the picture is made.
+  EXPECT_EQ(env.releases, (std::vector<bool>{true, false, true, false, true, false}));
 }
 
 TEST_F(ToolPanel, ClearingPaintEmptiesBothLayersAndUnlimitsTheBrush) {

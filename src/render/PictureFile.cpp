@@ -1,0 +1,165 @@
+#include "PictureFile.h"
+
+#include <QBuffer>
+#include <QFileInfo>
+#include <QImageWriter>
+#include <QRegularExpression>
+#include <QSaveFile>
+#include <algorithm>
+#include <csetjmp>
+#include <cstdio>
+#include <cstdlib>
+
+#include <jpeglib.h>
+
+namespace {
+
+bool FormatOfExtension(const QString& extension, TPictureFormat& format) {
+  const QString e = extension.toLower();
+  if (e == QLatin1String("jpg") || e == QLatin1String("jpeg")) {
+    format = TPictureFormat::Jpeg;
+  } else if (e == QLatin1String("png")) {
+    format = TPictureFormat::Png;
+  } else if (e == QLatin1String("bmp")) {
+    format = TPictureFormat::Bmp;
+  } else {
+    return false;
+  }
+  return true;
+}
+
+struct TJpegError {
+  jpeg_error_mgr mgr;
+  std::jmp_buf jump;
+};
+
+QByteArray EncodeJpeg(const QImage& picture) {
+  const QImage rgb = picture.format() == QImage::Format_RGB888
+                         ? picture
+                         : picture.convertToFormat(QImage::Format_RGB888);
+  jpeg_compress_struct info;
+  TJpegError error;
+  info.err = jpeg_std_error(&error.mgr);
+  error.mgr.error_exit = [](j_common_ptr c) {
+    std::longjmp(reinterpret_cast<TJpegError*>(c->err)->jump, 1);
+  };
+  unsigned char* buffer = nullptr;
+  unsigned long size = 0;
+  jpeg_create_compress(&info);
+  if (setjmp(error.jump)) {
+    jpeg_destroy_compress(&info);
+    std::free(buffer);
+    return {};
+  }
+  jpeg_mem_dest(&info, &buffer, &size);
+  info.image_width = JDIMENSION(rgb.width());
+  info.image_height = JDIMENSION(rgb.height());
+  info.input_components = 3;
+  info.in_color_space = JCS_RGB;
+  jpeg_set_defaults(&info);
+  jpeg_set_quality(&info, kJpegQuality, TRUE);
+  // Colour at full resolution: the default halves it both ways, which blurs coloured edges.
+  for (int c = 0; c < info.num_components; ++c)
+    info.comp_info[c].h_samp_factor = info.comp_info[c].v_samp_factor = 1;
+  jpeg_start_compress(&info, TRUE);
+  while (info.next_scanline < info.image_height) {
+    JSAMPROW row = const_cast<JSAMPROW>(rgb.constScanLine(int(info.next_scanline)));
+    jpeg_write_scanlines(&info, &row, 1);
+  }
+  jpeg_finish_compress(&info);
+  jpeg_destroy_compress(&info);
+  QByteArray bytes(reinterpret_cast<const char*>(buffer), qsizetype(size));
+  std::free(buffer);
+  return bytes;
+}
+
+QByteArray EncodeWithQt(const QImage& picture, const char* format) {
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  QImageWriter writer(&buffer, format);
+  return writer.write(picture) ? bytes : QByteArray();
+}
+
+TSaveFailure FailureOf(const QSaveFile& file, const QString& fileName) {
+  if (file.error() == QFileDevice::ResourceError) return TSaveFailure::DiskFull;
+  const QFileInfo target(fileName);
+  if (!QFileInfo(target.absolutePath()).isWritable() || (target.exists() && !target.isWritable()))
+    return TSaveFailure::NotWritable;
+  return TSaveFailure::WriteFailed;
+}
+
+}  // namespace
+
+TPictureFormat PictureFormatFor(const QString& fileName, const QString& filter) {
+  TPictureFormat format = TPictureFormat::Jpeg;
+  if (FormatOfExtension(QFileInfo(fileName).suffix(), format)) return format;
+  static const QRegularExpression pattern(QStringLiteral("\\*\\.(\\w+)"));
+  const QRegularExpressionMatch m = pattern.match(filter);
+  if (m.hasMatch() && FormatOfExtension(m.captured(1), format)) return format;
+  return TPictureFormat::Jpeg;
+}
+
+QString PictureExtension(TPictureFormat format) {
+  switch (format) {
+    case TPictureFormat::Png: return QStringLiteral("png");
+    case TPictureFormat::Bmp: return QStringLiteral("bmp");
+    case TPictureFormat::Jpeg: break;
+  }
+  return QStringLiteral("jpg");
+}
+
+QString WithPictureExtension(const QString& fileName, TPictureFormat format) {
+  if (fileName.isEmpty() || !QFileInfo(fileName).suffix().isEmpty()) return fileName;
+  // "name." has an empty suffix too; it gets the extension without a second dot.
+  return fileName.endsWith(QLatin1Char('.')) ? fileName + PictureExtension(format)
+                                             : fileName + QLatin1Char('.') + PictureExtension(format);
+}
+
+QByteArray EncodePicture(const QImage& picture, TPictureFormat format) {
+  if (picture.isNull()) return {};
+  switch (format) {
+    case TPictureFormat::Jpeg: return EncodeJpeg(picture);
+    case TPictureFormat::Png: return EncodeWithQt(picture, "png");
+    case TPictureFormat::Bmp:
+      // Qt writes pictures without a palette as 24-bit BMP.
+      return EncodeWithQt(picture.convertToFormat(QImage::Format_RGB888), "bmp");
+  }
+  return {};
+}
+
+const char* SaveFailureKey(TSaveFailure failure) {
+  switch (failure) {
+    case TSaveFailure::FolderMissing: return "PowodBrakFolderu";
+    case TSaveFailure::TargetIsFolder: return "PowodToFolder";
+    case TSaveFailure::NotWritable: return "PowodBrakUprawnien";
+    case TSaveFailure::DiskFull: return "PowodBrakMiejsca";
+    case TSaveFailure::WriteFailed: return "PowodBladZapisu";
+    case TSaveFailure::None: break;
+  }
+  return "";
+}
+
+TSaveFailure SavePicture(const QImage& picture, const QString& fileName, TPictureFormat format) {
+  const QFileInfo target(fileName);
+  if (!QFileInfo(target.absolutePath()).isDir()) return TSaveFailure::FolderMissing;
+  if (target.isDir()) return TSaveFailure::TargetIsFolder;
+  const QByteArray bytes = EncodePicture(picture, format);
+  if (bytes.isEmpty()) return TSaveFailure::WriteFailed;
+  QSaveFile file(fileName);
+  if (!file.open(QIODevice::WriteOnly)) return FailureOf(file, fileName);
+  if (file.write(bytes) != bytes.size()) {
+    const TSaveFailure failure = FailureOf(file, fileName);
+    file.cancelWriting();
+    return failure;
+  }
+  if (!file.commit()) return FailureOf(file, fileName);
+  return TSaveFailure::None;
+}
+
+QRectF FitPictureRect(QSizeF picture, const QRectF& page) {
+  if (picture.isEmpty() || page.isEmpty()) return {};
+  const QSizeF size = picture.scaled(page.size(), Qt::KeepAspectRatio);
+  return {page.x() + (page.width() - size.width()) / 2,
+          page.y() + (page.height() - size.height()) / 2, size.width(), size.height()};
+}

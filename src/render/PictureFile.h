@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QByteArray>
+#include <QImage>
+#include <QRectF>
+#include <QString>
+
+// Writing the finished picture to a file, and fitting it to a page. No widgets: these run headless.
+
+enum class TPictureFormat { Jpeg, Png, Bmp };
+
+// The format of a save: a picture extension of the name (any letter case) decides; otherwise the
+// first "*.ext" pattern of the save dialog's chosen filter; otherwise JPEG.
+TPictureFormat PictureFormatFor(const QString& fileName, const QString& filter);
+QString PictureExtension(TPictureFormat format);  // "jpg", "png", "bmp"
+// The name with the format's extension added when it has none.
+QString WithPictureExtension(const QString& fileName, TPictureFormat format);
+
+constexpr int kJpegQuality = 92;
+
+// The file's bytes: JPEG at kJpegQuality with full-resolution colour (4:4:4), PNG, or a 24-bit
+// BMP. Empty for a null picture.
+QByteArray EncodePicture(const QImage& picture, TPictureFormat format);
+
+// Why a save failed; each has its text in lang.ini.
+enum class TSaveFailure { None, FolderMissing, TargetIsFolder, NotWritable, DiskFull, WriteFailed };
+const char* SaveFailureKey(TSaveFailure failure);
+
+// Writes the picture through a temporary file that replaces the target only once it is complete,
+// so a failed save leaves an existing file as it was.
+TSaveFailure SavePicture(const QImage& picture, const QString& fileName, TPictureFormat format);
+
+// The largest rectangle of the picture's proportions inside the page, centred in it.
+QRectF FitPictureRect(QSizeF picture, const QRectF& page);

@@ -1,0 +1,219 @@
+#include <GL/gl.h>
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QTest>
+#include <array>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "Capture.h"
+#include "Frame.h"
+#include "GLFuncs.h"
+
+namespace {
+
+using Layer = TBuffor_Rysowania;
+
+void FillBox(Layer& l, int x0, int y0, int x1, int y1, uint32_t value) {
+  for (int y = y0; y < y1; ++y)
+    for (int x = x0; x < x1; ++x) std::memcpy(l.Pixel(x, y), &value, 4);
+}
+
+QuadCorners Box(float x0, float y0, float x1, float y1) {
+  QuadCorners q;
+  q.c[0] = {x0, y0, 0, 0};
+  q.c[1] = {x1, y0, 1, 0};
+  q.c[2] = {x1, y1, 1, 1};
+  q.c[3] = {x0, y1, 0, 1};
+  return q;
+}
+
+// A 600x400 photo on an editor-sized panel: the body marked at x 100..300, y 100..300, paint at
+// x 200..400, tint at x 450..550, and two rims (drawn after the tint, so never hidden) that cross
+// the photo's left and bottom-right edges. The marks and a polygon line are set up too; neither
+// belongs in the finished picture.
+class Capture : public ::testing::Test {
+ protected:
+  static constexpr int kW = 600, kH = 400;
+
+  void SetUp() override {
+    panel_ = std::make_unique<TGLPanel>();
+    panel_->setFixedSize(TViewState::kPanelWidth, TViewState::kPanelHeight);
+    panel_->OnGLReady = [&] {
+      InitGL(panel_.get(), TViewState::kPanelWidth, TViewState::kPanelHeight);
+    };
+    panel_->show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return panel_->GLReady(); }, 10000));
+    ASSERT_TRUE(MakeCurrentGL());
+    for (auto& l : layers_) {
+      l = std::make_unique<Layer>();
+      l->Create(&sink_);
+    }
+    QImage back(512, 512, QImage::Format_RGB888);
+    back.fill(QColor(40, 40, 40));
+    for (auto& t : in_.BackgroundTextures) t = TextureFromGraphic(back, true);
+    QImage cyan(4, 4, QImage::Format_RGB888);
+    cyan.fill(QColor(0, 255, 255));
+    cyan_ = TextureFromGraphic(cyan, false);
+    QImage white(4, 4, QImage::Format_RGB888);
+    white.fill(Qt::white);
+    white_ = TextureFromGraphic(white, false);
+
+    photo_ = QImage(kW, kH, QImage::Format_RGB888);
+    for (int y = 0; y < kH; ++y)
+      for (int x = 0; x < kW; ++x) photo_.setPixel(x, y, qRgb(x % 256, y % 256, 77));
+    layers_[0]->LoadFromBitmap(photo_);
+    FillBox(*layers_[1], 100, 100, 300, 300, 0xFF00FFFFu);
+    layers_[0]->InvertAlphaFrom(*layers_[1]);
+    FillBox(*layers_[4], 200, 100, 400, 300, 0xFFC80000u);  // blue 200
+    layers_[2]->Fill(0x0000C800u);                          // green 200 without coverage
+    FillBox(*layers_[2], 450, 100, 550, 300, 0xFF00C800u);
+    for (auto& l : layers_) l->UploadTiles(false);
+    FitPhoto(view_, kW, kH);
+
+    in_.PhotoLayer = layers_[0].get();
+    in_.SelectionLayer = layers_[1].get();
+    in_.TintLayer = layers_[2].get();
+    in_.PaintAreaLayer = layers_[3].get();
+    in_.PaintLayer = layers_[4].get();
+    in_.View = &view_;
+    in_.CurrentTool = "KONIEC";
+    in_.TintOpacity = 0.5f;
+    in_.DrawElements = [this](int category) {
+      if (category != 0) return;
+      // Elements place themselves from the view, as the element pass does.
+      glPushMatrix();
+      glLoadIdentity();
+      const float dx = view_.CentreX - view_.ScrollX, dy = view_.CentreY - view_.ScrollY;
+      for (const QuadCorners& q : {Box(-50, 320, 50, 380), Box(570, 370, 630, 430)})
+        DrawTexturedCorners(cyan_, q, view_.ViewScale, dx, dy, 255, 255, 255, 255);
+      glPopMatrix();
+    };
+    in_.DrawMarks = [this] {
+      DrawTexturedQuad(white_, -1000, -1000, 5000, 5000, 1, 1, 255, 255, 255, 255);
+    };
+    line_ = {QPoint(0, 0), QPoint(10, 10), QPoint(590, 390), QPoint(10, 390)};
+    in_.PolygonPoints = line_.data();
+    in_.PolygonCount = 2;
+    in_.PolygonIdle = false;
+  }
+
+  void TearDown() override { ReleaseGL(); }
+
+  // The oracle: one frame at scale 1 with the photo at the panel's corner, no marks or line,
+  // read back from the panel's framebuffer.
+  QImage PanelFrameAtOneToOne() {
+    TFrameInputs clean = in_;
+    clean.DrawMarks = nullptr;
+    clean.PolygonPoints = nullptr;
+    clean.CaptureRunning = true;  // flush only: the context stays current for the read
+    const TViewState kept = view_;
+    view_.ViewScale = 1;
+    view_.ScrollRangeX = view_.ScrollRangeY = 1;
+    view_.ScrollX = view_.ScrollY = 0;
+    EXPECT_TRUE(MakeCurrentGL());
+    ComposeFrame(clean);
+    view_ = kept;
+    return ReadPanel().copy(0, 0, kW, kH);
+  }
+
+  // The panel's framebuffer as it is, top row first.
+  static QImage ReadPanel() {
+    EXPECT_TRUE(MakeCurrentGL());
+    const int w = TViewState::kPanelWidth, h = TViewState::kPanelHeight;
+    QImage out(w, h, QImage::Format_RGB888);
+    std::vector<uint8_t> rgba(size_t(w) * h * 4);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) {
+        const uint8_t* p = &rgba[(size_t(h - 1 - y) * w + x) * 4];
+        out.setPixel(x, y, qRgb(p[0], p[1], p[2]));
+      }
+    return out;
+  }
+
+  std::unique_ptr<TGLPanel> panel_;
+  TGLTileSink sink_;
+  std::array<std::unique_ptr<Layer>, 5> layers_;
+  TViewState view_;
+  TFrameInputs in_;
+  QImage photo_;
+  std::vector<QPoint> line_;
+  uint32_t cyan_ = 0, white_ = 0;
+};
+
+void ExpectNear(const QImage& img, int x, int y, QRgb want) {
+  const QRgb got = img.pixel(x, y);
+  EXPECT_NEAR(qRed(got), qRed(want), 2) << "at " << x << "," << y;
+  EXPECT_NEAR(qGreen(got), qGreen(want), 2) << "at " << x << "," << y;
+  EXPECT_NEAR(qBlue(got), qBlue(want), 2) << "at " << x << "," << y;
+}
+
+TEST_F(Capture, EqualsTheFrameAtOneToOneWithElementsCutAtTheEdges) {
+  const QImage oracle = PanelFrameAtOneToOne();
+  for (int tile : {0, 97}) {
+    SCOPED_TRACE(tile ? "in tiles of 97" : "in one pass");
+    const QImage picture = CaptureComposition(in_, tile);
+    ASSERT_EQ(picture.format(), QImage::Format_RGB888);
+    ASSERT_EQ(picture.size(), QSize(kW, kH));
+    EXPECT_TRUE(picture == oracle);
+
+    ExpectNear(picture, 0, 0, photo_.pixel(0, 0));  // nothing around the photo
+    ExpectNear(picture, 150, 150, photo_.pixel(150, 150));  // body without paint
+    ExpectNear(picture, 250, 150, qRgb(0, 0, 200));         // body and paint
+    ExpectNear(picture, 350, 150, photo_.pixel(350, 150));  // paint outside the body is hidden
+    ExpectNear(picture, 500, 150, qRgb(122, 175, 38));      // green at 128 over (244, 150, 77)
+    // The rims crossing the edges keep their inside parts.
+    ExpectNear(picture, 0, 320, qRgb(0, 255, 255));
+    ExpectNear(picture, 49, 379, qRgb(0, 255, 255));
+    ExpectNear(picture, 50, 350, photo_.pixel(50, 350));
+    ExpectNear(picture, 599, 399, qRgb(0, 255, 255));
+    ExpectNear(picture, 570, 370, qRgb(0, 255, 255));
+    ExpectNear(picture, 569, 399, photo_.pixel(569, 399));
+  }
+}
+
+TEST_F(Capture, LeavesTheViewAndTheScreenAsTheyWere) {
+  const QImage shown = PanelFrameAtOneToOne();
+  view_.ViewScale = 0.73f;
+  view_.ScrollBarX.SetMax(40);
+  view_.ScrollBarX.SetPosition(13);
+  view_.ScrollRangeX = 40;
+  view_.ScrollY = 7;
+  view_.CentreX = 5.5f;
+  view_.CentreY = 3.25f;
+  const TViewState before = view_;
+  ViewWidth = 847;
+  ViewHeight = 601;
+  ASSERT_FALSE(CaptureComposition(in_).isNull());
+
+  EXPECT_EQ(view_.ViewScale, before.ViewScale);
+  EXPECT_EQ(view_.ScrollX, before.ScrollX);
+  EXPECT_EQ(view_.ScrollY, before.ScrollY);
+  EXPECT_EQ(view_.ScrollRangeX, before.ScrollRangeX);
+  EXPECT_EQ(view_.ScrollRangeY, before.ScrollRangeY);
+  EXPECT_EQ(view_.ScrollBarX.Position(), 13);
+  EXPECT_EQ(view_.CentreX, before.CentreX);
+  EXPECT_EQ(view_.CentreY, before.CentreY);
+  EXPECT_EQ(view_.ViewWidth, before.ViewWidth);
+  EXPECT_EQ(view_.ViewHeight, before.ViewHeight);
+  EXPECT_EQ(ViewWidth, 847);
+  EXPECT_EQ(ViewHeight, 601);
+  // The panel still holds its last frame, and the next frame draws exactly as before: the
+  // panel's framebuffer, viewport and projection are back.
+  EXPECT_TRUE(ReadPanel().copy(0, 0, kW, kH) == shown);
+  EXPECT_TRUE(PanelFrameAtOneToOne() == shown);
+}
+
+TEST_F(Capture, NothingWithoutAPhoto) {
+  view_.PhotoWidth = 0;
+  const QImage shown = ReadPanel();
+  EXPECT_TRUE(CaptureComposition(in_).isNull());
+  EXPECT_EQ(view_.PhotoWidth, 0);
+  EXPECT_TRUE(ReadPanel() == shown);
+}
+
+}  // namespace

@@ -1,0 +1,302 @@
+// The finishing mode's slots on the real editor: the captured picture against the frame read at
+// 1:1, the capture's edge cases, and saving, printing and copying through slots 2, 3 and 5.
+#include <GL/gl.h>
+
+#include <QClipboard>
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QPageLayout>
+#include <QPrinter>
+#include <QTemporaryDir>
+#include <cstring>
+#include <vector>
+
+#include "Device.h"
+#include "EditorFixture.h"
+#include "Export.h"
+#include "zmienne.h"
+
+namespace {
+
+void FillBox(TBuffor_Rysowania& l, int x0, int y0, int x1, int y1, uint32_t value) {
+  for (int y = y0; y < y1; ++y)
+    for (int x = x0; x < x1; ++x) std::memcpy(l.Pixel(x, y), &value, 4);
+}
+
+// The drawing panel's framebuffer as it stands, top row first.
+QImage PanelPixels() {
+  const int w = TViewState::kPanelWidth, h = TViewState::kPanelHeight;
+  QImage out(w, h, QImage::Format_RGB888);
+  if (!MakeCurrentGL()) return out;
+  std::vector<uint8_t> rgba(size_t(w) * h * 4);
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+  for (int y = 0; y < h; ++y) {
+    uchar* dst = out.scanLine(y);
+    const uint8_t* src = &rgba[size_t(h - 1 - y) * w * 4];
+    for (int x = 0; x < w; ++x) std::memcpy(dst + 3 * x, src + 4 * x, 3);
+  }
+  return out;
+}
+
+// The reference: the view at scale 1 moved over the photo panel by panel, each frame drawn in
+// capture mode and read back from the panel.
+QImage FramesAtOneToOne() {
+  const TViewState kept = View;
+  const int w = View.PhotoWidth, h = View.PhotoHeight;
+  const int pw = TViewState::kPanelWidth, ph = TViewState::kPanelHeight;
+  QImage out(w, h, QImage::Format_RGB888);
+  View.ViewScale = 1;
+  View.ScrollRangeX = View.ScrollRangeY = 1;
+  CaptureRunning = true;
+  for (int top = 0; top < h; top += ph)
+    for (int left = 0; left < w; left += pw) {
+      View.ScrollX = left;
+      View.ScrollY = top;
+      MainEditor->Timer1Timer();
+      const QImage panel = PanelPixels();
+      for (int y = 0; y < std::min(ph, h - top); ++y)
+        std::memcpy(out.scanLine(top + y) + left * 3, panel.constScanLine(y),
+                    size_t(std::min(pw, w - left)) * 3);
+    }
+  CaptureRunning = false;
+  View = kept;
+  return out;
+}
+
+QImage Pattern(int w, int h) {
+  QImage img(w, h, QImage::Format_RGB888);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) img.setPixel(x, y, qRgb((x * 3) % 256, (y * 5) % 256, (x + y) % 256));
+  return img;
+}
+
+double MeanDifference(const QImage& a, const QImage& b) {
+  double sum = 0;
+  for (int y = 0; y < a.height(); ++y) {
+    const uchar* p = a.constScanLine(y);
+    const uchar* q = b.constScanLine(y);
+    for (int i = 0; i < a.width() * 3; ++i) sum += std::abs(int(p[i]) - int(q[i]));
+  }
+  return sum / (double(a.width()) * a.height() * 3);
+}
+
+class Finish : public EditorTest {
+ protected:
+  void SetUp() override {
+    EditorTest::SetUp();
+    ASSERT_TRUE(dir_.isValid());
+    E().ChooseSaveFile = [this](const QString& folder, QString& filter) {
+      folders_ << folder;
+      filter = nextFilter_;
+      return nextSaveFile_;
+    };
+  }
+  // Opens a photo written as a PNG file.
+  void OpenPhoto(const QImage& photo) {
+    const QString path = dir_.filePath("photo.png");
+    ASSERT_TRUE(photo.save(path));
+    ASSERT_TRUE(E().OpenFoto(path, false));
+  }
+
+  // The body marked, paint inside and outside it, and a tinted window, all uploaded.
+  void RestyleSample() {
+    SelectionLayer->Fill(0);
+    FillBox(*SelectionLayer, 200, 300, 1000, 700, 0xFF000000u);
+    PhotoLayer->InvertAlphaFrom(*SelectionLayer);
+    FillBox(*PaintLayer, 150, 250, 900, 650, 0xFF3020D0u);  // red 208, green 32, blue 48
+    FillBox(*TintLayer, 700, 100, 1200, 250, 0xFF000000u | TintColor.Color);
+    for (auto* l : {PhotoLayer.get(), SelectionLayer.get(), PaintLayer.get(), TintLayer.get()})
+      l->UploadTiles(false);
+    PaintOpacity = 1.0f;
+  }
+
+  QImage Captured() {
+    QImage picture;
+    E().PrintToBMP(picture);
+    return picture;
+  }
+
+  QTemporaryDir dir_;
+  QString nextSaveFile_, nextFilter_;
+  QStringList folders_;
+};
+
+TEST_F(Finish, CaptureIsTheFrameAtOneToOne) {
+  RestyleSample();
+  SwitchMode("KONIEC");
+  const QImage picture = Captured();
+  ASSERT_EQ(picture.size(), QSize(1280, 960));
+  ASSERT_EQ(picture.format(), QImage::Format_RGB888);
+  EXPECT_TRUE(picture == FramesAtOneToOne());
+  EXPECT_EQ(picture.pixel(500, 500), qRgb(208, 32, 48));  // paint inside the body
+  EXPECT_EQ(picture.pixel(160, 260), PhotoLayer->Pixel(160, 260)[0] << 16 |
+                                         PhotoLayer->Pixel(160, 260)[1] << 8 |
+                                         PhotoLayer->Pixel(160, 260)[2] | 0xFF000000u);
+}
+
+// Sizes that do not fill whole tiles or panels: the picture is exactly the photo, from its
+// first pixel, with nothing of the background.
+TEST_F(Finish, CaptureOfOddSizesIsThePhotoItself) {
+  for (QSize size : {QSize(255, 601), QSize(300, 200), QSize(2048, 1536)}) {
+    SCOPED_TRACE(size.width());
+    const QImage photo = Pattern(size.width(), size.height());
+    OpenPhoto(photo);
+    const QImage picture = Captured();
+    ASSERT_EQ(picture.size(), size);
+    EXPECT_EQ(picture.pixel(0, 0), photo.pixel(0, 0));
+    EXPECT_TRUE(picture == photo);
+  }
+}
+
+TEST_F(Finish, CaptureLeavesTheViewAndTheScreenAlone) {
+  E().ButtonImage30Click(E().ButtonImage30);  // 1:1, then one step further in, and scrolled
+  View.ZoomStep = 5;
+  E().Button1Click();
+  ASSERT_GT(View.ViewScale, 1.05f);
+  View.ScrollBarX.SetPosition(123);
+  View.ScrollBarY.SetPosition(45);
+  E().Timer1Timer();
+  const TViewState before = View;
+  const QImage shown = PanelPixels();
+  ASSERT_FALSE(Captured().isNull());
+  EXPECT_EQ(View.ViewScale, before.ViewScale);
+  EXPECT_EQ(View.ScrollX, 123);
+  EXPECT_EQ(View.ScrollY, 45);
+  EXPECT_EQ(View.ScrollRangeX, before.ScrollRangeX);
+  EXPECT_EQ(View.ScrollRangeY, before.ScrollRangeY);
+  EXPECT_EQ(View.ScrollBarX.Position(), 123);
+  EXPECT_EQ(View.CentreX, before.CentreX);
+  EXPECT_EQ(View.CentreY, before.CentreY);
+  EXPECT_EQ(View.ViewWidth, 847);
+  EXPECT_EQ(ViewWidth, 847);
+  EXPECT_EQ(ViewHeight, 601);
+  EXPECT_FALSE(CaptureRunning);
+  EXPECT_TRUE(PanelPixels() == shown);  // the last frame is still there
+  E().Timer1Timer();
+  EXPECT_TRUE(PanelPixels() == shown);  // and the next one draws the same view
+}
+
+TEST_F(Finish, CaptureHasNoPolygonLine) {
+  QImage plain(400, 300, QImage::Format_RGB888);
+  plain.fill(QColor(10, 20, 30));
+  OpenPhoto(plain);
+  SwitchMode("ZAZNACZANIE");
+  Click(Slot(2));  // a new selection: the polygon tool is armed
+  ClickCorner({20, 20});
+  ClickCorner({380, 280});
+  PointAt({20, 280});
+  ASSERT_FALSE(Polygon.PolygonIdle);
+  ReadPanel();  // the line is on the screen, crossing the photo's centre ...
+  const QImage screen = PanelPixels();
+  const TPointF centre = PhotoToPanel(View, 200, 150);
+  int lineDots = 0;
+  for (int dy = -2; dy <= 2; ++dy)
+    for (int dx = -2; dx <= 2; ++dx)
+      lineDots += screen.pixel(int(centre.x) + dx, int(centre.y) + dy) != qRgb(10, 20, 30);
+  EXPECT_GT(lineDots, 0);
+  // ... but not in the picture.
+  const QImage picture = Captured();
+  QImage expected(400, 300, QImage::Format_RGB888);
+  expected.fill(QColor(10, 20, 30));
+  EXPECT_TRUE(picture == expected);
+}
+
+TEST_F(Finish, NothingWithoutAPhoto) {
+  const int width = View.PhotoWidth;
+  View.PhotoWidth = 0;
+  QImage untouched(3, 3, QImage::Format_RGB888);
+  untouched.fill(Qt::magenta);
+  QImage bitmap = untouched;
+  E().PrintToBMP(bitmap);
+  E().SavePictureCommand();
+  E().CopyPictureCommand();
+  View.PhotoWidth = width;
+  EXPECT_TRUE(bitmap == untouched);
+  EXPECT_TRUE(folders_.isEmpty());  // no save dialog
+  EXPECT_TRUE(errors.isEmpty());
+}
+
+TEST_F(Finish, Slot2SavesInTheChosenFormat) {
+  RestyleSample();
+  SwitchMode("KONIEC");
+  const QImage picture = Captured();
+  struct Case {
+    const char* name;
+    const char* filter;
+    const char* saved;
+    double meanTolerance;
+  } cases[] = {
+      {"car", "JPEG (*.jpg *.jpeg)", "car.jpg", 1.5},
+      {"car", "PNG (*.png)", "car.png", 0},
+      {"car", "Bitmapy (*.bmp)", "car.bmp", 0},
+      {"car2.png", "Bitmapy (*.bmp)", "car2.png", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.saved);
+    nextSaveFile_ = dir_.filePath(c.name);
+    nextFilter_ = c.filter;
+    Click(Slot(2));
+    for (TButtonImage* b : E().ImageButtons()) EXPECT_FALSE(b->ButtonState());
+    const QImage saved = QImage(dir_.filePath(c.saved)).convertToFormat(QImage::Format_RGB888);
+    ASSERT_EQ(saved.size(), picture.size());
+    EXPECT_LE(MeanDifference(saved, picture), c.meanTolerance);
+  }
+  EXPECT_TRUE(errors.isEmpty());
+  // The dialog opens where the last picture went.
+  ASSERT_EQ(folders_.size(), 4);
+  EXPECT_EQ(QDir(folders_.last()), QDir(dir_.path()));
+}
+
+TEST_F(Finish, AFailedSaveSaysWhichFileAndWhy) {
+  SwitchMode("KONIEC");
+  nextSaveFile_ = dir_.filePath("no such folder/car");
+  nextFilter_ = "PNG (*.png)";
+  Click(Slot(2));
+  ASSERT_EQ(errors.size(), 1);
+  EXPECT_EQ(errors[0], LangString("ZapisNieudany").arg(QDir::toNativeSeparators(
+                           dir_.filePath("no such folder/car.png"))) +
+                           "\n" + LangString("PowodBrakFolderu"));
+  EXPECT_FALSE(LangString("PowodBrakFolderu").isEmpty());
+  EXPECT_TRUE(errors[0].contains("car.png"));
+}
+
+TEST_F(Finish, Slot3PrintsOnePageTurnedToThePicture) {
+  SwitchMode("KONIEC");
+  const QString pdf = dir_.filePath("car.pdf");
+  QPageLayout::Orientation offered = QPageLayout::Portrait;
+  E().SetUpPrinter = [&](QPrinter& printer) {
+    offered = printer.pageLayout().orientation();
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(pdf);
+    return true;
+  };
+  Click(Slot(3));
+  for (TButtonImage* b : E().ImageButtons()) EXPECT_FALSE(b->ButtonState());
+  EXPECT_EQ(offered, QPageLayout::Landscape);
+  QFile file(pdf);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  const QByteArray bytes = file.readAll();
+  EXPECT_EQ(bytes.count("/Type /Page\n") + bytes.count("/Type /Page\r") +
+                bytes.count("/Type /Page/") + bytes.count("/Type /Page "),
+            1);
+  EXPECT_TRUE(bytes.contains("/Width 1280") && bytes.contains("/Height 960"));
+
+  QPrinter portrait;
+  PreparePrinter(portrait, QSize(300, 600));
+  EXPECT_EQ(portrait.pageLayout().orientation(), QPageLayout::Portrait);
+}
+
+TEST_F(Finish, Slot5CopiesThePicture) {
+  RestyleSample();
+  SwitchMode("KONIEC");
+  QGuiApplication::clipboard()->clear();
+  Click(Slot(5));
+  for (TButtonImage* b : E().ImageButtons()) EXPECT_FALSE(b->ButtonState());
+  const QImage copied = QGuiApplication::clipboard()->image();
+  ASSERT_EQ(copied.size(), QSize(1280, 960));
+  EXPECT_TRUE(copied.convertToFormat(QImage::Format_RGB888) == Captured());
+}
+
+}  // namespace

@@ -1,0 +1,180 @@
+#include <gtest/gtest.h>
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QImageReader>
+#include <QTemporaryDir>
+#include <csignal>
+#include <cstdlib>
+#include <unistd.h>
+
+#include <sys/resource.h>
+
+#include "PictureFile.h"
+
+namespace {
+
+using F = TPictureFormat;
+
+// Hard colour edges and fine detail: what the formats must keep.
+QImage Sample(int w = 96, int h = 64) {
+  QImage img(w, h, QImage::Format_RGB888);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x)
+      img.setPixel(x, y, x < w / 2 ? qRgb(200, 20, 30) : qRgb((x * 5) % 256, (y * 7) % 256, 180));
+  return img;
+}
+
+QByteArray ReadAll(const QString& path) {
+  QFile f(path);
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void WriteAll(const QString& path, const QByteArray& bytes) {
+  QFile f(path);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write(bytes);
+}
+
+int MaxDifference(const QImage& a, const QImage& b) {
+  int worst = 0;
+  for (int y = 0; y < a.height(); ++y)
+    for (int x = 0; x < a.width(); ++x) {
+      const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+      worst = std::max({worst, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                        std::abs(qBlue(p) - qBlue(q))});
+    }
+  return worst;
+}
+
+TEST(PictureFile, FormatFromTheNameElseFromTheFilter) {
+  const QString jpeg = "JPEG (*.jpg *.jpeg)", png = "PNG (*.png)", bmp = "Bitmapy (*.bmp)";
+  struct Case {
+    const char* name;
+    QString filter;
+    F format;
+    const char* saved;
+  } cases[] = {
+      {"auto", png, F::Png, "auto.png"},
+      {"auto", bmp, F::Bmp, "auto.bmp"},
+      {"auto", jpeg, F::Jpeg, "auto.jpg"},
+      {"auto.", png, F::Png, "auto.png"},
+      {"auto.JPEG", png, F::Jpeg, "auto.JPEG"},  // the name's extension wins, in any case
+      {"auto.Bmp", jpeg, F::Bmp, "auto.Bmp"},
+      {"dir.v2/auto.png", bmp, F::Png, "dir.v2/auto.png"},
+      {"dir.v2/auto", bmp, F::Bmp, "dir.v2/auto.bmp"},
+      {"golf.gti", png, F::Png, "golf.gti"},  // an extension of its own stays
+      {"auto", "", F::Jpeg, "auto.jpg"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const F f = PictureFormatFor(c.name, c.filter);
+    EXPECT_EQ(f, c.format);
+    EXPECT_EQ(WithPictureExtension(c.name, f), QString(c.saved));
+  }
+}
+
+TEST(PictureFile, EachFormatReadsBack) {
+  const QImage picture = Sample();
+  // JPEG: quality 92 without colour subsampling, so the red half's edge stays sharp.
+  const QByteArray jpeg = EncodePicture(picture, F::Jpeg);
+  const int sof = jpeg.indexOf("\xFF\xC0");
+  ASSERT_GT(sof, 0);
+  ASSERT_EQ(uint8_t(jpeg[sof + 9]), 3);
+  for (int k = 0; k < 3; ++k) EXPECT_EQ(uint8_t(jpeg[sof + 11 + 3 * k]), 0x11) << "component " << k;
+  const QImage fromJpeg = QImage::fromData(jpeg, "JPEG");
+  ASSERT_EQ(fromJpeg.size(), picture.size());
+  EXPECT_LE(MaxDifference(fromJpeg, picture), 24);
+  const QRgb edge = fromJpeg.pixel(picture.width() / 2 - 1, 20);  // last red column
+  EXPECT_NEAR(qRed(edge), 200, 12);
+  EXPECT_NEAR(qGreen(edge), 20, 12);
+
+  const QImage fromPng = QImage::fromData(EncodePicture(picture, F::Png), "PNG");
+  EXPECT_EQ(fromPng.convertToFormat(QImage::Format_RGB888), picture);
+
+  const QByteArray bmp = EncodePicture(picture, F::Bmp);
+  ASSERT_GT(bmp.size(), 30);
+  EXPECT_EQ(bmp.left(2), QByteArray("BM"));
+  EXPECT_EQ(uint8_t(bmp[28]), 24);  // bits per pixel
+  EXPECT_EQ(QImage::fromData(bmp, "BMP").convertToFormat(QImage::Format_RGB888), picture);
+
+  EXPECT_TRUE(EncodePicture(QImage(), F::Jpeg).isEmpty());
+}
+
+// A failed save leaves the file that was there byte for byte and says why.
+TEST(PictureFile, FailedSavesKeepTheOldFile) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QByteArray old("the picture saved last time");
+  const QString existing = dir.filePath("car.jpg");
+  WriteAll(existing, old);
+  const QImage picture = Sample(400, 300);
+
+  EXPECT_EQ(SavePicture(picture, dir.filePath("gone/car.jpg"), F::Jpeg),
+            TSaveFailure::FolderMissing);
+  ASSERT_TRUE(QDir(dir.path()).mkdir("car.png"));
+  EXPECT_EQ(SavePicture(picture, dir.filePath("car.png"), F::Png), TSaveFailure::TargetIsFolder);
+
+  // The disk fills up while the new file is written (a file size limit, which holds for every
+  // user, root included).
+  {
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = saved;
+    small.rlim_cur = 1024;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    const TSaveFailure failure = SavePicture(picture, existing, F::Jpeg);
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, oldHandler);
+    EXPECT_EQ(failure, TSaveFailure::WriteFailed);
+    EXPECT_EQ(ReadAll(existing), old);
+  }
+
+}
+
+TEST(PictureFile, ReadOnlyFolderKeepsTheOldFile) {
+  if (geteuid() == 0) GTEST_SKIP() << "running as root, which writes into read-only folders";
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QByteArray old("the picture saved last time");
+  const QString existing = dir.filePath("car.jpg");
+  WriteAll(existing, old);
+  const QImage picture = Sample(400, 300);
+  ASSERT_TRUE(QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::ExeOwner));
+  const TSaveFailure failure = SavePicture(picture, existing, F::Jpeg);
+  QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+  EXPECT_EQ(failure, TSaveFailure::NotWritable);
+  EXPECT_EQ(ReadAll(existing), old);
+}
+
+TEST(PictureFile, SaveReplacesTheFileWhenItSucceeds) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath("car.bmp");
+  WriteAll(path, "old");
+  ASSERT_EQ(SavePicture(Sample(), path, F::Bmp), TSaveFailure::None);
+  EXPECT_EQ(QImage(path).convertToFormat(QImage::Format_RGB888), Sample());
+  EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"car.bmp"});  // no leftovers
+}
+
+TEST(PictureFile, PictureFitsThePageCentred) {
+  struct Case {
+    QSizeF picture;
+    QRectF page, fitted;
+  } cases[] = {
+      {{1280, 960}, {0, 0, 1100, 800}, {16.6666667, 0, 1066.6666667, 800}},
+      {{300, 600}, {10, 20, 400, 400}, {110, 20, 200, 400}},
+      {{100, 50}, {0, 0, 1000, 1000}, {0, 250, 1000, 500}},  // enlarged to the page
+  };
+  for (const Case& c : cases) {
+    const QRectF r = FitPictureRect(c.picture, c.page);
+    EXPECT_NEAR(r.x(), c.fitted.x(), 1e-3);
+    EXPECT_NEAR(r.y(), c.fitted.y(), 1e-3);
+    EXPECT_NEAR(r.width(), c.fitted.width(), 1e-3);
+    EXPECT_NEAR(r.height(), c.fitted.height(), 1e-3);
+  }
+  EXPECT_TRUE(FitPictureRect({0, 0}, {0, 0, 10, 10}).isEmpty());
+}
+
+}  // namespace
