@@ -54,15 +54,13 @@ void Setup(Scene& s) {
   QImage back(512, 512, QImage::Format_RGB888);
   back.fill(QColor(30, 30, 40));
   for (auto& t : s.in.BackgroundTextures) t = TextureFromGraphic(back, true);
-  QString reason;
-  DecodePhotoFile(CARSTYLER_SAMPLE_PHOTO, s.sample, reason);
+  DecodePhotoFile(CARSTYLER_SAMPLE_PHOTO, s.sample);
   s.in.PhotoLayer = s.layers[0].get();
   s.in.SelectionLayer = s.layers[1].get();
   s.in.TintLayer = s.layers[2].get();
   s.in.PaintAreaLayer = s.layers[3].get();
   s.in.PaintLayer = s.layers[4].get();
   s.in.View = &s.view;
-  s.in.CurrentTool = "KONIEC";
 }
 
 // The photo at the given size, its body marked in the middle, paint over all of it and a tint

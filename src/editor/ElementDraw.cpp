@@ -18,7 +18,8 @@ float OffsetY() {
 void Outline(const TPlacedElement& e) {
   glBindTexture(GL_TEXTURE_2D, 0);
   glDisable(GL_TEXTURE_2D);
-  DrawCornersOutline(e.Corners, View.ViewScale, OffsetX(), OffsetY(), 255, 255, 255, 255);
+  DrawCornersOutline(e.Corners, View.ViewScale, OffsetX(), OffsetY(), View.ViewWidth,
+                     View.ViewHeight, 255, 255, 255, 255);
 }
 
 }  // namespace
@@ -30,7 +31,8 @@ void DrawElements(int category) {
     const TPlacedElement& e = Elements[i];
     if (!e.Present || e.Category != category) continue;
     const uint32_t c = e.Color.Color;
-    DrawTexturedCorners(e.Texture, e.Corners, View.ViewScale, OffsetX(), OffsetY(), e.Opacity,
+    DrawTexturedCorners(e.Texture, e.Corners, View.ViewScale, OffsetX(), OffsetY(), View.ViewWidth,
+                        View.ViewHeight, e.Opacity,
                         c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
   }
   glPopMatrix();

@@ -31,14 +31,11 @@ struct TSavedGL {
   GLint framebuffer = 0;
   GLint viewport[4] = {};
   GLfloat projection[16] = {};
-  int viewWidth = 0, viewHeight = 0;
 
   void Save() {
     glGetIntegerv(GL_FRAMEBUFFER_BINDING, &framebuffer);
     glGetIntegerv(GL_VIEWPORT, viewport);
     glGetFloatv(GL_PROJECTION_MATRIX, projection);
-    viewWidth = ViewWidth;
-    viewHeight = ViewHeight;
   }
   void Restore(QOpenGLFunctions& f) const {
     f.glBindFramebuffer(GL_FRAMEBUFFER, GLuint(framebuffer));
@@ -47,8 +44,6 @@ struct TSavedGL {
     glLoadMatrixf(projection);
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
-    ViewWidth = viewWidth;
-    ViewHeight = viewHeight;
   }
 };
 

@@ -79,7 +79,6 @@ class Capture : public ::testing::Test {
     in_.PaintAreaLayer = layers_[3].get();
     in_.PaintLayer = layers_[4].get();
     in_.View = &view_;
-    in_.CurrentTool = "KONIEC";
     in_.TintOpacity = 0.5f;
     in_.DrawElements = [this](int category) {
       if (category != 0) return;
@@ -88,7 +87,8 @@ class Capture : public ::testing::Test {
       glLoadIdentity();
       const float dx = view_.CentreX - view_.ScrollX, dy = view_.CentreY - view_.ScrollY;
       for (const QuadCorners& q : {Box(-50, 320, 50, 380), Box(570, 370, 630, 430)})
-        DrawTexturedCorners(cyan_, q, view_.ViewScale, dx, dy, 255, 255, 255, 255);
+        DrawTexturedCorners(cyan_, q, view_.ViewScale, dx, dy, view_.ViewWidth,
+                            view_.ViewHeight, 255, 255, 255, 255);
       glPopMatrix();
     };
     in_.DrawMarks = [this] {
@@ -186,8 +186,6 @@ TEST_F(Capture, LeavesTheViewAndTheScreenAsTheyWere) {
   view_.CentreX = 5.5f;
   view_.CentreY = 3.25f;
   const TViewState before = view_;
-  ViewWidth = 847;
-  ViewHeight = 601;
   ASSERT_FALSE(CaptureComposition(in_).isNull());
 
   EXPECT_EQ(view_.ViewScale, before.ViewScale);
@@ -200,8 +198,6 @@ TEST_F(Capture, LeavesTheViewAndTheScreenAsTheyWere) {
   EXPECT_EQ(view_.CentreY, before.CentreY);
   EXPECT_EQ(view_.ViewWidth, before.ViewWidth);
   EXPECT_EQ(view_.ViewHeight, before.ViewHeight);
-  EXPECT_EQ(ViewWidth, 847);
-  EXPECT_EQ(ViewHeight, 601);
   // The panel still holds its last frame, and the next frame draws exactly as before: the
   // panel's framebuffer, viewport and projection are back.
   EXPECT_TRUE(ReadPanel().copy(0, 0, kW, kH) == shown);

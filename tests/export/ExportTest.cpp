@@ -170,8 +170,6 @@ TEST_F(Finish, CaptureLeavesTheViewAndTheScreenAlone) {
   EXPECT_EQ(View.CentreX, before.CentreX);
   EXPECT_EQ(View.CentreY, before.CentreY);
   EXPECT_EQ(View.ViewWidth, 847);
-  EXPECT_EQ(ViewWidth, 847);
-  EXPECT_EQ(ViewHeight, 601);
   EXPECT_FALSE(CaptureRunning);
   EXPECT_TRUE(PanelPixels() == shown);  // the last frame is still there
   E().Timer1Timer();
