@@ -10,6 +10,7 @@
 #include "Device.h"
 #include "Frame.h"
 #include "MEditor.h"
+#include "Napis.h"
 #include "Photo.h"
 #include "PickColor.h"
 #include "zmienne.h"
@@ -264,6 +265,8 @@ void TMainEditor::ButtonImage15Click(TButtonImage* sender) {
     TintLayer->Fill(TintColor.Color);
     Upload(*TintLayer);
     StartPolygon(Polygon, false, PointerAction);
+  } else if (Is("NAPISY")) {
+    OpenPicker(NapisEditor);
   } else if (Is("KONIEC")) {
     BounceUpAll(nullptr);
   }
