@@ -59,7 +59,8 @@ class TFontItemDelegate : public QStyledItemDelegate {
 
   void paint(QPainter* p, const QStyleOptionViewItem& option,
              const QModelIndex& index) const override {
-    const bool selected = option.state & (QStyle::State_Selected | QStyle::State_MouseOver);
+    // The popup's selection follows the pointer, so it alone is highlighted.
+    const bool selected = option.state & QStyle::State_Selected;
     const QPalette& pal = option.palette;
     p->fillRect(option.rect, selected ? pal.color(QPalette::Highlight) : pal.color(QPalette::Base));
     const QString family = index.data().toString();
@@ -74,6 +75,16 @@ class TFontItemDelegate : public QStyledItemDelegate {
 }  // namespace
 
 TFontList::TFontList(QWidget* parent, int dpi) : QComboBox(parent), dpi_(dpi) {
+  // A plain drop-down below the box, at most maxVisibleItems high, in every platform style.
+  setStyleSheet(QStringLiteral(
+      "QComboBox { combobox-popup: 0; }"
+      "QComboBox QAbstractItemView { background: #14161a; border: 1px solid #525965; }"
+      "QScrollBar:vertical { background: #1b1e23; width: 10px; margin: 0; }"
+      "QScrollBar::handle:vertical { background: #5a616d; min-height: 24px; border-radius: 4px; "
+      "margin: 1px; }"
+      "QScrollBar::handle:vertical:hover { background: #f29a2e; }"
+      "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
+      "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: none; }"));
   setItemDelegate(new TFontItemDelegate(this));
   QPalette pal = palette();
   pal.setColor(QPalette::Base, kField);
@@ -152,6 +163,7 @@ void TNapisEditor::FormCreate() {
   Edit1->setFont(editFont);
   Edit1->setMaxLength(kMaxTextLength);
   Edit1->setText(QStringLiteral("abc"));
+  Edit1->setTextMargins(4, 0, 4, 0);
   QPalette editPal = Edit1->palette();
   editPal.setColor(QPalette::Base, QColor(0xfb, 0xfb, 0xfc));
   editPal.setColor(QPalette::Text, QColor(0x10, 0x12, 0x16));

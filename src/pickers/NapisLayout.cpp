@@ -68,7 +68,7 @@ int FitSizeStepwise(TTextMeasure& measure, int limit) {
   return size;
 }
 
-int FitSize(TTextMeasure& measure, int dpi, int limit, int guess) {
+int FitSize(TTextMeasure& measure, int dpi, int limit, int guess, QSize* fitted) {
   // Every size up to lo fits (size 1 needs no proof); hi does not fit, or lies past the cap.
   int lo = 1, hi = kInscriptionMaxPoints + 1;
   QSize loSize, hiSize;
@@ -96,7 +96,15 @@ int FitSize(TTextMeasure& measure, int dpi, int limit, int guess) {
       next = std::clamp(next, lo + 1, hi - 1);
     }
   }
+  if (fitted) *fitted = loSize.isValid() ? loSize : measure.Measure(lo);
   return lo;
+}
+
+int GuessPoints(qsizetype length, int dpi) {
+  // Letters about half as wide as the size, lines a fifth taller.
+  const double pixels = std::min(kInscriptionBitmapSize / 1.2,
+                                 kInscriptionBitmapSize / (0.5 * std::max<qsizetype>(1, length)));
+  return PointsAtMost(pixels, dpi);
 }
 
 TInscriptionLayout LayoutInscription(const QString& typed, const QString& family, int dpi) {
@@ -105,12 +113,9 @@ TInscriptionLayout LayoutInscription(const QString& typed, const QString& family
   layout.Family = family;
   layout.Dpi = dpi;
   TFontTextMeasure measure(family, layout.Text, dpi);
-  // A first guess from the length alone: letters about half as wide as the size, lines a fifth
-  // taller. It only saves a step or two; the search does not rely on it.
-  const double pixels = std::min(kInscriptionBitmapSize / 1.2,
-                                 kInscriptionBitmapSize / (0.5 * std::max<qsizetype>(1, layout.Text.size())));
-  layout.Points = FitSize(measure, dpi, kInscriptionBitmapSize, PointsAtMost(pixels, dpi));
-  const QSize size = measure.Measure(layout.Points);
+  QSize size;
+  layout.Points =
+      FitSize(measure, dpi, kInscriptionBitmapSize, GuessPoints(layout.Text.size(), dpi), &size);
   layout.Width = size.width();
   layout.Height = size.height();
   return layout;

@@ -49,8 +49,13 @@ int FitSizeStepwise(TTextMeasure& measure, int limit = kInscriptionBitmapSize);
 // text's proportions, the predicted boundary (fits, next does not) is checked, and only when the
 // prediction misses does it widen the bracket by doubling and close it by halving. Equal to
 // FitSizeStepwise whenever a size that does not fit is followed by no size that does.
-// `dpi` turns points into the pixels the prediction scales; `guess` is where it starts.
-int FitSize(TTextMeasure& measure, int dpi, int limit = kInscriptionBitmapSize, int guess = 32);
+// `dpi` turns points into the pixels the prediction scales; `guess` is where it starts. The box
+// at the size found goes to `fitted`, measured already on the way.
+int FitSize(TTextMeasure& measure, int dpi, int limit = kInscriptionBitmapSize, int guess = 32,
+            QSize* fitted = nullptr);
+
+// A first guess at the size for a text of this many characters, from its length alone.
+int GuessPoints(qsizetype length, int dpi);
 
 // What an OK renders: the padded text, its size and its box in pixels.
 struct TInscriptionLayout {
