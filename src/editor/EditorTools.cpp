@@ -9,6 +9,7 @@
 #include "Device.h"
 #include "Catalog.h"
 #include "MEditor.h"
+#include "Napis.h"
 #include "PickElement.h"
 #include "PickColor.h"
 #include "ToolPanel.h"
@@ -54,7 +55,7 @@ void TMainEditor::OpenPicker(TPicker picker) {
       if (ElementsChooser && ElementCategory >= 0 && ElementCategory < int(Catalog.size()))
         OpenPicker(ElementsChooser);
       break;
-    case TPicker::Inscription: break;
+    case TPicker::Inscription: OpenPicker(NapisEditor); break;
   }
 }
 

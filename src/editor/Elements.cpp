@@ -118,7 +118,12 @@ TPlacedElement& AppendElement() {
   return Elements[LastElementIndex];
 }
 
+void (*ReleaseElementTexture)(TPlacedElement& element) = nullptr;
+
 void ClearElements() {
+  if (ReleaseElementTexture)
+    for (int i = 0; i <= LastElementIndex && i < int(Elements.size()); ++i)
+      ReleaseElementTexture(Elements[i]);
   Elements.clear();
   LastElementIndex = -1;
   ActiveElement = -1;
@@ -126,6 +131,7 @@ void ClearElements() {
 
 void DeleteElement(int index) {
   if (!Valid(index)) return;
+  if (ReleaseElementTexture) ReleaseElementTexture(Elements[index]);
   std::move(Elements.begin() + index + 1, Elements.begin() + LastElementIndex + 1,
             Elements.begin() + index);
   --LastElementIndex;

@@ -44,6 +44,9 @@ int HandleGrey(int64_t timeMs);
 // The element list (Elements, LastElementIndex, ActiveElement of the editing state).
 // Makes room for one more element at LastElementIndex and returns it for the caller to fill.
 TPlacedElement& AppendElement();
+// Frees what an element owns alone (an inscription's texture) when it is deleted or the list is
+// cleared; set by the window that makes such textures. Catalog textures are shared and stay.
+extern void (*ReleaseElementTexture)(TPlacedElement& element);
 // Forgets every element; textures stay alive (the catalog hands them to later elements).
 void ClearElements();
 // Moves the records after index down by one place; the list's length stays.

@@ -12,6 +12,8 @@
 
 #include "Brush.h"
 #include "Catalog.h"
+#include "Elements.h"
+#include "Inscription.h"
 #include "ColorMath.h"
 #include "Device.h"
 #include "Frame.h"
@@ -267,6 +269,8 @@ void TMainEditor::FormCreate() {
   PlaceBrushKnobs();
   // The element catalog; without one the element modes add nothing.
   LoadCatalog(ProgramDir() + "data/data.ini");
+  // Inscriptions own their textures: deleting one frees it.
+  ReleaseElementTexture = ReleaseInscriptionTexture;
   // The first track and the player's timer.
   Player->StartFirstTrack();
   Player->EnableTimer();

@@ -86,7 +86,7 @@ std::vector<Expect> ExpectedResources() {
   skin("RES_FELGI_OK", {"HOVER", "ON"}, 31, 28);
   skin("RES_FELGI_CANCEL", {"HOVER", "ON"}, 71, 28);
   skin("RES_NAPIS_OK", {"HOVER", "ON"}, 38, 35);
-  skin("RES_NAPIS_CANCEL", {"HOVER", "ON"}, 62, 35);
+  skin("RES_NAPIS_CANCEL", {"HOVER", "ON"}, 58, 38);
   for (const auto& [mode, withPictures] : kSlotsWithPictures) {
     for (int n : withPictures) {
       const QString base = QString("RES_EDITMAIN_%1%2_TOOLS").arg(mode).arg(n);

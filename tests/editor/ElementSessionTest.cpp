@@ -203,7 +203,7 @@ TEST_F(ElementSessionTest, ElementModeSlotsArmTheirTools) {
       {"FELGI", 9, ActionNone},      {"BREWKI", 3, ActionMove},     {"BREWKI", 5, ActionRotate},
       {"BREWKI", 7, ActionColor},    {"BREWKI", 9, ActionMirror},   {"NAKLEJKI", 4, ActionScale},
       {"NAKLEJKI", 9, ActionMirror}, {"NAKLEJKI", 10, ActionColor}, {"NAPISY", 6, ActionCorner},
-      {"NAPISY", 8, ActionDelete},   {"NAPISY", 9, ActionColor},    {"NAPISY", 2, ActionNone},
+      {"NAPISY", 8, ActionDelete},   {"NAPISY", 9, ActionColor},
   };
   for (const Case& c : cases) {
     SwitchMode(c.mode);

@@ -268,7 +268,7 @@ void AddPickerArt(std::vector<Picture>& out) {
   }
   DrawWell(napis, QRectF(132.5, 96.5, 257, 40), 4);
   out.push_back({"RES_NAPIS_BACK", napis, false});
-  AddButtons(out, napis, "NAPIS", QRect(9, 99, 38, 35), QRect(47, 99, 62, 35));
+  AddButtons(out, napis, "NAPIS", QRect(9, 99, 38, 35), QRect(47, 99, 58, 38));
 }
 
 }  // namespace artgen
