@@ -3,13 +3,14 @@
 // What the tool panel's commands may ask of the main window. The commands work on the editing
 // state and reach windows, dialogs and buttons only through this.
 
+#include <QImage>
 #include <QString>
 #include <cstdint>
 
 #include "UserError.h"
 
 enum class TPicker : uint8_t { Color, Element, Inscription };
-enum class TFileChoice : uint8_t { OpenPhoto };
+enum class TFileChoice : uint8_t { OpenPhoto, OpenProject, SaveProject };
 // What the finishing mode does with the picture at the photo's resolution.
 enum class TFinish : uint8_t { Save, Print, Copy };
 
@@ -27,4 +28,8 @@ class TEditorEnv {
   virtual void ReportError(const TUserError& error) = 0;
   // Captures the finished picture and saves, prints or copies it, reporting what fails.
   virtual void FinishPicture(TFinish what) = 0;
+  // The finished picture at the photo's resolution, for a saved project; null when unavailable.
+  virtual QImage CapturePicture() { return {}; }
+  // The lang.ini text of key.
+  virtual QString Text(const QString& key) { return key; }
 };

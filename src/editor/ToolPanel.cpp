@@ -1,6 +1,7 @@
 #include "ToolPanel.h"
 
 #include "Elements.h"
+#include "ProjectFile.h"
 #include "zmienne.h"
 
 namespace {
@@ -18,7 +19,7 @@ const TToolCell kTable[kModeCount][kSlots] = {
     // slot 2          3                 4                     5
     // 6               7                 8                     9            10
     /* Photo */
-    {Run(OpenPhoto), Run(MirrorPicture), {}, Run(OpenMirroredPhoto),
+    {Run(OpenPhoto), Run(MirrorPicture), Run(OpenProject), Run(OpenMirroredPhoto),
      {}, {}, {}, {}, {}},
     /* Selection */
     {Run(NewSelection), Run(AddPolygon), Run(ClearSelection), Run(SubtractPolygon),
@@ -42,7 +43,7 @@ const TToolCell kTable[kModeCount][kSlots] = {
     {Run(AddElement), Arm(ActionMove), Arm(ActionScale), Arm(ActionRotate),
      Arm(ActionCorner), Arm(ActionColor), Arm(ActionDelete), Arm(ActionMirror), {}},
     /* Finish */
-    {Run(SavePicture), Run(PrintPicture), {}, Run(CopyPicture),
+    {Run(SavePicture), Run(PrintPicture), Run(SaveProject), Run(CopyPicture),
      {}, {}, {}, {}, {}},
 };
 
@@ -56,6 +57,11 @@ void OpenPhotoFile(TEditorEnv& env, bool mirror) {
   env.ReleaseButtons(false);
   const QString file = env.ChooseFile(TFileChoice::OpenPhoto);
   if (file.isEmpty()) return;
+  // A project picked in the photo dialog opens as a project rather than being refused.
+  if (IsProjectFile(file)) {
+    OpenProjectFile(env, file);
+    return;
+  }
   const TPhotoStatus status = LoadPhoto(file, mirror);
   if (!status.Ok()) env.ReportError(PhotoOpenError(status, file));
 }
@@ -128,10 +134,50 @@ void MirrorPhotoAndElements() {
   MirrorElementsWithPhoto(View.PhotoWidth);
 }
 
+bool OpenProjectFile(TEditorEnv& env, const QString& fileName) {
+  TProject project;
+  const TUserError error = ReadProjectFile(fileName, project);
+  if (!error.Key.isEmpty()) {
+    env.ReportError(error);  // nothing has changed
+    return false;
+  }
+  ApplyProject(project);
+  if (RestoreElementTextures) {
+    const QStringList missing = RestoreElementTextures();
+    if (!missing.isEmpty())
+      env.ReportError({QStringLiteral("ProjektBrakObrazkow"), {missing.join(QStringLiteral(", "))}, {}, {}});
+  }
+  return true;
+}
+
+bool SaveProjectAs(TEditorEnv& env, const QString& fileName) {
+  const std::array<QString, kProjectLayers> names = {
+      env.Text(QStringLiteral("WarstwaZdjecie")), env.Text(QStringLiteral("WarstwaZaznaczenie")),
+      env.Text(QStringLiteral("WarstwaPrzyciemnienie")),
+      env.Text(QStringLiteral("WarstwaObszarMalowania")), env.Text(QStringLiteral("WarstwaMalowanie"))};
+  const TUserError error =
+      SaveProjectFile(fileName, CaptureProject(), env.CapturePicture(), names);
+  if (!error.Key.isEmpty()) env.ReportError(error);
+  return error.Key.isEmpty();
+}
+
 namespace ToolCommands {
 
 void OpenPhoto(TEditorEnv& env) { OpenPhotoFile(env, false); }
 void OpenMirroredPhoto(TEditorEnv& env) { OpenPhotoFile(env, true); }
+
+void OpenProject(TEditorEnv& env) {
+  env.ReleaseButtons(false);
+  const QString file = env.ChooseFile(TFileChoice::OpenProject);
+  if (!file.isEmpty()) OpenProjectFile(env, file);
+}
+
+void SaveProject(TEditorEnv& env) {
+  env.ReleaseButtons(false);
+  if (!PhotoLoaded()) return;
+  const QString file = env.ChooseFile(TFileChoice::SaveProject);
+  if (!file.isEmpty()) SaveProjectAs(env, file);
+}
 
 void MirrorPicture(TEditorEnv& env) {
   MirrorPhotoAndElements();

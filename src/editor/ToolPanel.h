@@ -40,10 +40,19 @@ TPhotoStatus LoadPhoto(const QString& fileName, bool mirror);
 // reading direction.
 void MirrorPhotoAndElements();
 
+// Opens a project file: on success the editing state is the project's and the window has made
+// its elements' textures (a missing catalog picture is reported); on failure it is reported and
+// nothing has changed.
+bool OpenProjectFile(TEditorEnv& env, const QString& fileName);
+// Saves the editing state as a project file, reporting a failure.
+bool SaveProjectAs(TEditorEnv& env, const QString& fileName);
+
 // The commands of the table.
 namespace ToolCommands {
 void OpenPhoto(TEditorEnv& env);
 void OpenMirroredPhoto(TEditorEnv& env);
+void OpenProject(TEditorEnv& env);
+void SaveProject(TEditorEnv& env);
 void MirrorPicture(TEditorEnv& env);
 void NewSelection(TEditorEnv& env);
 void NewPaintArea(TEditorEnv& env);

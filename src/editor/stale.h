@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QImage>
+#include <QString>
 #include <cstdint>
 #include <vector>
 
@@ -29,6 +31,10 @@ struct TPlacedElement {
   int32_t Category = 0;  // 0 rims, 1 stickers, 2 headlight covers, 3 inscriptions
   ColorSettings Color;
   QuadCorners Corners;
+  // What it shows, so a saved project can make its texture again: a catalog picture by group
+  // folder and picture name, or an inscription by its text, font family and rendered mask.
+  QString Group, Picture, Text, Font;
+  QImage Mask;
 };
 
 // What a press or drag on the drawing panel does; the value is also the panel's cursor number.

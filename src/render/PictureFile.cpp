@@ -144,7 +144,13 @@ TSaveFailure SavePicture(const QImage& picture, const QString& fileName, TPictur
   const QFileInfo target(fileName);
   if (!QFileInfo(target.absolutePath()).isDir()) return TSaveFailure::FolderMissing;
   if (target.isDir()) return TSaveFailure::TargetIsFolder;
-  const QByteArray bytes = EncodePicture(picture, format);
+  return SaveFileBytes(EncodePicture(picture, format), fileName);
+}
+
+TSaveFailure SaveFileBytes(const QByteArray& bytes, const QString& fileName) {
+  const QFileInfo target(fileName);
+  if (!QFileInfo(target.absolutePath()).isDir()) return TSaveFailure::FolderMissing;
+  if (target.isDir()) return TSaveFailure::TargetIsFolder;
   if (bytes.isEmpty()) return TSaveFailure::WriteFailed;
   QSaveFile file(fileName);
   if (!file.open(QIODevice::WriteOnly)) return FailureOf(file, fileName);

@@ -29,6 +29,8 @@ const char* SaveFailureKey(TSaveFailure failure);
 // Writes the picture through a temporary file that replaces the target only once it is complete,
 // so a failed save leaves an existing file as it was.
 TSaveFailure SavePicture(const QImage& picture, const QString& fileName, TPictureFormat format);
+// The same for bytes already encoded; empty bytes are a failure.
+TSaveFailure SaveFileBytes(const QByteArray& bytes, const QString& fileName);
 
 // The largest rectangle of the picture's proportions inside the page, centred in it.
 QRectF FitPictureRect(QSizeF picture, const QRectF& page);

@@ -1,0 +1,390 @@
+// The project file headless: a saved project reopens bit for bit, reads as a plain OpenRaster
+// file, and broken or hostile files are refused before anything in the editor changes.
+
+#include <gtest/gtest.h>
+#include <zip.h>
+
+#include <QBuffer>
+#include <QCryptographicHash>
+#include <QFile>
+#include <QImageReader>
+#include <QTemporaryDir>
+#include <QXmlStreamReader>
+#include <memory>
+#include <random>
+#include <vector>
+
+#include "Elements.h"
+#include "ProjectFile.h"
+#include "ToolPanel.h"
+#include "zmienne.h"
+
+namespace {
+
+using TEntries = std::vector<std::pair<QString, QByteArray>>;
+
+class TProjectEnv : public TEditorEnv {
+ public:
+  void ReleaseButtons(bool) override {}
+  void OpenPicker(TPicker) override {}
+  bool Ask(const QString&) override { return true; }
+  QString ChooseFile(TFileChoice choice) override {
+    choices.push_back(choice);
+    return file;
+  }
+  void ReportError(const TUserError& error) override { errors.push_back(error); }
+  void FinishPicture(TFinish) override {}
+  QString Text(const QString& key) override { return QStringLiteral("name of ") + key; }
+
+  std::vector<TFileChoice> choices;
+  std::vector<TUserError> errors;
+  QString file;
+};
+
+// A zip of the entries in order; store keeps every entry uncompressed but deflated.
+QByteArray MakeZip(const TEntries& entries, bool store = true, const QString& deflated = {}) {
+  zip_source_t* out = zip_source_buffer_create(nullptr, 0, 0, nullptr);
+  zip_t* z = zip_open_from_source(out, ZIP_TRUNCATE, nullptr);
+  zip_source_keep(out);
+  for (const auto& [name, bytes] : entries) {
+    zip_source_t* s = zip_source_buffer(z, bytes.constData(), zip_uint64_t(bytes.size()), 0);
+    const zip_int64_t i = zip_file_add(z, name.toUtf8().constData(), s, 0);
+    zip_set_file_compression(z, zip_uint64_t(i),
+                             store && name != deflated ? ZIP_CM_STORE : ZIP_CM_DEFLATE, 0);
+  }
+  EXPECT_EQ(zip_close(z), 0);
+  zip_source_open(out);
+  zip_stat_t st;
+  zip_source_stat(out, &st);
+  QByteArray bytes(qsizetype(st.size), 0);
+  zip_source_read(out, bytes.data(), st.size);
+  zip_source_close(out);
+  zip_source_free(out);
+  return bytes;
+}
+
+// Every entry of a zip, in order, with its compression method.
+TEntries ReadZip(const QByteArray& bytes, std::vector<int>* methods = nullptr) {
+  TEntries entries;
+  zip_source_t* src = zip_source_buffer_create(bytes.constData(), zip_uint64_t(bytes.size()), 0, nullptr);
+  zip_t* z = zip_open_from_source(src, ZIP_RDONLY, nullptr);
+  if (!z) return entries;
+  for (zip_int64_t i = 0; i < zip_get_num_entries(z, 0); ++i) {
+    zip_stat_t st;
+    zip_stat_index(z, zip_uint64_t(i), 0, &st);
+    QByteArray data(qsizetype(st.size), 0);
+    zip_file_t* f = zip_fopen_index(z, zip_uint64_t(i), 0);
+    EXPECT_EQ(zip_fread(f, data.data(), st.size), zip_int64_t(st.size));
+    zip_fclose(f);
+    entries.emplace_back(QString::fromUtf8(st.name), data);
+    if (methods) methods->push_back(st.comp_method);
+  }
+  zip_discard(z);
+  return entries;
+}
+
+QByteArray Png(const QImage& image) {
+  QByteArray bytes;
+  QBuffer b(&bytes);
+  b.open(QIODevice::WriteOnly);
+  image.save(&b, "PNG");
+  return bytes;
+}
+
+// A fingerprint of the whole editing state a failed open must leave alone.
+QByteArray StateDigest() {
+  QCryptographicHash h(QCryptographicHash::Sha1);
+  for (auto* layer : {&PhotoLayer, &SelectionLayer, &TintLayer, &PaintAreaLayer, &PaintLayer})
+    h.addData(QByteArrayView(reinterpret_cast<const char*>((*layer)->Pixels),
+                             qsizetype(512) * TBuffor_Rysowania::Stride));  // the photo's rows
+  h.addData(QByteArray::number(LastElementIndex));
+  for (const TPlacedElement& e : Elements)
+    h.addData(QByteArrayView(reinterpret_cast<const char*>(&e.Corners), sizeof e.Corners));
+  h.addData(QByteArray::number(PaintColor.Color) + QByteArray::number(TintColor.Color) +
+            QByteArray::number(TintOpacity) + QByteArray::number(View.ViewScale) +
+            QByteArray::number(View.ScrollX) + QByteArray::number(View.PhotoWidth));
+  return h.result();
+}
+
+class ProjectFile : public ::testing::Test {
+ protected:
+  static constexpr int kW = 400, kH = 300;
+
+  void SetUp() override {
+    for (auto* layer : {&PhotoLayer, &SelectionLayer, &TintLayer, &PaintAreaLayer, &PaintLayer})
+      *layer = std::make_unique<TBuffor_Rysowania>();
+    ResetEditingState();
+    ClearElements();
+    ASSERT_TRUE(dir.isValid());
+    path = dir.filePath(QStringLiteral("car.ora"));
+  }
+  void TearDown() override {
+    for (auto* layer : {&PhotoLayer, &SelectionLayer, &TintLayer, &PaintAreaLayer, &PaintLayer})
+      layer->reset();
+    ClearElements();
+    View = TViewState();
+    ResetEditingState();
+  }
+
+  // Work on a photo: every layer filled with noise (including colour under zero alpha, which
+  // premultiplying would lose), three elements, colours, opacities and a zoomed, scrolled view.
+  static void Work(uint32_t seed) {
+    std::mt19937 rng(seed);
+    for (auto* layer : {&PhotoLayer, &SelectionLayer, &TintLayer, &PaintAreaLayer, &PaintLayer})
+      for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW; ++x) {
+          uint8_t* p = (*layer)->Pixel(x, y);
+          const uint32_t r = rng();
+          p[0] = uint8_t(r), p[1] = uint8_t(r >> 8), p[2] = uint8_t(r >> 16);
+          p[3] = (r >> 24) % 3 == 0 ? 0 : uint8_t(r >> 24);
+        }
+    FitPhoto(View, kW, kH);
+    View.ViewScale = 3.0f;
+    RescaleScrolling(View);
+    View.ScrollBarX.SetPosition(123);
+    View.ScrollBarY.SetPosition(45);
+    View.ZoomStep = 1.75f;
+    UpdateCentre(View);
+
+    PaintColor = {0x123456, {1, 2, 3}, 77, 40, 50};
+    TintColor = {0x0A0B0C, {200, 201, 202}, 12, 13, 14};
+    PaintOpacity = 0.3333333f;
+    TintOpacity = 0.61f;
+    Polygon.PaintLimitedToArea = true;
+
+    TPlacedElement& rim = AppendElement();
+    rim = {1, 7, 7, 200, 0, {0xFF00FF, {9, 8, 7}, 1, 2, 3},
+           {{{0.1f, 0.2f, 0.0f, 1.0f}, {100.7f, 0.2f, 1, 1}, {100.7f, 80.3f, 1, 0}, {0.1f, 80.3f, 0, 0}}},
+           QStringLiteral("felgi"), QStringLiteral("sport5"), {}, {}, {}};
+    TPlacedElement& sticker = AppendElement();
+    sticker = {1, 8, 9, 55, 1, {0x00FF00, {1, 1, 1}, 4, 5, 6},
+               {{{-3.14159274f, 1e-7f, 0.25f, 0.75f}, {5, 6, 0.75f, 0.75f}, {7, 8, 0.75f, 0.25f}, {9, 10, 0.25f, 0.25f}}},
+               QStringLiteral("naklejki"), QStringLiteral("płomień"), {}, {}, {}};
+    QImage mask(64, 32, QImage::Format_RGB888);
+    for (int y = 0; y < 32; ++y)
+      for (int x = 0; x < 64; ++x) mask.setPixel(x, y, qRgb(x * 4, y * 8, (x ^ y) * 3));
+    TPlacedElement& text = AppendElement();
+    text = {1, 9, 9, 255, 3, {0xFFFFFF, {0, 0, 0}, 0, 0, 0},
+            {{{1, 2, 1, 0}, {3, 4, 0, 0}, {5, 6, 0, 1}, {7, 8, 1, 1}}},
+            {}, {}, QStringLiteral("Żółw & <Śmig> \"1\""), QStringLiteral("Bebas Neue"), mask};
+  }
+
+  QTemporaryDir dir;
+  QString path;
+  TProjectEnv env;
+};
+
+TEST_F(ProjectFile, ReopensEveryLayerElementColourAndTheViewExactly) {
+  Work(1);
+  const TProject saved = CaptureProject();
+  const TViewState savedView = View;
+  const std::vector<TPlacedElement> savedElements(Elements.begin(), Elements.begin() + 3);
+  ASSERT_TRUE(SaveProjectAs(env, path));
+
+  // Different work in between: the open replaces all of it.
+  Work(2);
+  ClearElements();
+  AppendElement().Category = 2;
+  PaintColor = {};
+  Polygon.PaintLimitedToArea = false;
+  ZoomOneToOne(View);
+
+  ASSERT_TRUE(OpenProjectFile(env, path));
+  EXPECT_TRUE(env.errors.empty());
+  const auto layers = std::array{PhotoLayer.get(), SelectionLayer.get(), TintLayer.get(),
+                                 PaintAreaLayer.get(), PaintLayer.get()};
+  for (size_t i = 0; i < layers.size(); ++i)
+    for (int y = 0; y < kH; ++y)
+      ASSERT_EQ(std::memcmp(layers[i]->Pixel(0, y), saved.Layers[i].constScanLine(y), kW * 4), 0)
+          << "layer " << i << " row " << y;
+
+  ASSERT_EQ(LastElementIndex, 2);
+  for (int i = 0; i < 3; ++i) {
+    const TPlacedElement &a = savedElements[size_t(i)], &b = Elements[size_t(i)];
+    SCOPED_TRACE(i);
+    EXPECT_EQ(b.Present, a.Present);
+    EXPECT_EQ(b.Opacity, a.Opacity);
+    EXPECT_EQ(b.Category, a.Category);
+    EXPECT_EQ(b.Color.Color, a.Color.Color);
+    EXPECT_EQ(std::memcmp(b.Color.Hue, a.Color.Hue, 3), 0);
+    EXPECT_EQ(b.Color.HueMarkerTop, a.Color.HueMarkerTop);
+    EXPECT_EQ(b.Color.SquareMarkerLeft, a.Color.SquareMarkerLeft);
+    EXPECT_EQ(b.Color.SquareMarkerTop, a.Color.SquareMarkerTop);
+    EXPECT_EQ(std::memcmp(&b.Corners, &a.Corners, sizeof a.Corners), 0);  // floats bit for bit
+    EXPECT_EQ(b.Group, a.Group);
+    EXPECT_EQ(b.Picture, a.Picture);
+    EXPECT_EQ(b.Text, a.Text);
+    EXPECT_EQ(b.Font, a.Font);
+    EXPECT_EQ(b.Mask.convertToFormat(QImage::Format_RGB888), a.Mask);
+    EXPECT_EQ(b.Texture, 0u);  // made again by the window
+  }
+  EXPECT_EQ(PaintColor.Color, 0x123456u);
+  EXPECT_EQ(PaintColor.HueMarkerTop, 77);
+  EXPECT_EQ(TintColor.Color, 0x0A0B0Cu);
+  EXPECT_EQ(TintColor.Hue[2], 202);
+  EXPECT_EQ(PaintOpacity, 0.3333333f);
+  EXPECT_EQ(TintOpacity, 0.61f);
+  EXPECT_TRUE(Polygon.PaintLimitedToArea);
+  EXPECT_EQ(View.PhotoWidth, kW);
+  EXPECT_EQ(View.PhotoHeight, kH);
+  EXPECT_EQ(View.ViewScale, savedView.ViewScale);
+  EXPECT_EQ(View.FitScale, savedView.FitScale);
+  EXPECT_EQ(View.ScrollX, savedView.ScrollX);
+  EXPECT_EQ(View.ScrollY, savedView.ScrollY);
+  EXPECT_EQ(View.ScrollRangeX, savedView.ScrollRangeX);
+  EXPECT_EQ(View.CentreX, savedView.CentreX);
+  EXPECT_EQ(View.ZoomStep, savedView.ZoomStep);
+}
+
+TEST_F(ProjectFile, ReadsAsAPlainOpenRasterFile) {
+  Work(3);
+  ASSERT_TRUE(SaveProjectAs(env, path));
+  QFile f(path);
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  const QByteArray bytes = f.readAll();
+  // The mimetype is the first entry, stored, with no extra field: its text sits at byte 38.
+  EXPECT_EQ(bytes.mid(30, 8), "mimetype");
+  EXPECT_EQ(bytes.mid(38, 16), "image/openraster");
+  std::vector<int> methods;
+  const TEntries entries = ReadZip(bytes, &methods);
+  ASSERT_FALSE(entries.empty());
+  EXPECT_EQ(entries[0].first, "mimetype");
+  EXPECT_EQ(methods[0], ZIP_CM_STORE);
+  auto entry = [&](const QString& name) {
+    for (const auto& [n, data] : entries)
+      if (n == name) return data;
+    ADD_FAILURE() << "no entry " << name.toStdString();
+    return QByteArray();
+  };
+
+  QXmlStreamReader x(entry(QStringLiteral("stack.xml")));
+  ASSERT_TRUE(x.readNextStartElement());
+  EXPECT_EQ(x.name(), QLatin1String("image"));
+  EXPECT_EQ(x.attributes().value("w").toInt(), kW);
+  EXPECT_EQ(x.attributes().value("h").toInt(), kH);
+  QStringList names, visible;
+  while (x.readNextStartElement()) {
+    if (x.name() != QLatin1String("layer")) continue;
+    const QXmlStreamAttributes a = x.attributes();
+    names << a.value("name").toString();
+    if (a.value("visibility") == QLatin1String("visible")) visible << a.value("src").toString();
+    QBuffer png;
+    png.setData(entry(a.value("src").toString()));
+    QImageReader reader(&png, "png");
+    EXPECT_EQ(reader.size(), QSize(kW, kH)) << a.value("src").toString().toStdString();
+    EXPECT_FALSE(reader.read().isNull());
+    x.skipCurrentElement();
+  }
+  EXPECT_FALSE(x.hasError());
+  EXPECT_EQ(names, (QStringList{"name of WarstwaMalowanie", "name of WarstwaObszarMalowania",
+                                "name of WarstwaPrzyciemnienie", "name of WarstwaZaznaczenie",
+                                "name of WarstwaZdjecie"}));
+  // The masks stay hidden so another program shows photo, tint and paint.
+  EXPECT_EQ(visible, (QStringList{"data/paint.png", "data/tint.png", "data/photo.png"}));
+  for (const char* picture : {"mergedimage.png", "Thumbnails/thumbnail.png"}) {
+    QBuffer png;
+    png.setData(entry(QLatin1String(picture)));
+    EXPECT_FALSE(QImageReader(&png, "png").read().isNull()) << picture;
+  }
+  EXPECT_TRUE(IsProjectFile(path));
+}
+
+TEST_F(ProjectFile, BrokenAndHostileFilesAreRefusedWithTheWorkUntouched) {
+  Work(4);
+  ASSERT_TRUE(SaveProjectAs(env, path));
+  QFile f(path);
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  const QByteArray good = f.readAll();
+  const TEntries entries = ReadZip(good);
+  auto with = [&](const QString& name, const QByteArray& data) {
+    TEntries e = entries;
+    bool replaced = false;
+    for (auto& [n, d] : e)
+      if (n == name) d = data, replaced = true;
+    if (!replaced) e.emplace_back(name, data);
+    return MakeZip(e);
+  };
+  auto without = [&](const QString& name) {
+    TEntries e;
+    for (const auto& entry : entries)
+      if (entry.first != name) e.push_back(entry);
+    return MakeZip(e);
+  };
+  QByteArray stack;
+  for (const auto& [n, d] : entries)
+    if (n == "stack.xml") stack = d;
+  QByteArray absurd = stack;
+  absurd.replace(QByteArray("w=\"400\""), QByteArray("w=\"100000\""));
+  // A layer that inflates past the bound on one entry.
+  TEntries bomb = entries;
+  for (auto& [n, d] : bomb)
+    if (n == "data/photo.png") d = QByteArray(80 << 20, 0);
+
+  struct Case {
+    const char* what;
+    QByteArray bytes;
+    const char* detail;
+  };
+  const Case cases[] = {
+      {"truncated", good.left(good.size() / 2), "ProjektNieOra"},
+      {"not a zip", QByteArray("just some text, not a zip at all"), "ProjektNieOra"},
+      {"a zip of something else", MakeZip({{"readme.txt", "hello"}}), "ProjektNieOra"},
+      {"wrong mimetype", with("mimetype", "image/png"), "ProjektNieOra"},
+      {"mimetype compressed", MakeZip(entries, false), "ProjektNieOra"},
+      {"no stack.xml", without("stack.xml"), "ProjektBrakWpisu"},
+      {"malformed stack.xml", with("stack.xml", "<image w=\"300\" h=\"2"), "ProjektZlyOpis"},
+      {"absurd size", with("stack.xml", absurd), "ProjektRozmiar"},
+      {"no editor data", without("carstyler/project.xml"), "ProjektObcy"},
+      {"malformed editor data", with("carstyler/project.xml", "<carstyler-project version=\"1\"><paint"),
+       "ProjektZlyOpis"},
+      {"layer of the wrong size", with("data/tint.png", Png(QImage(399, 300, QImage::Format_ARGB32))),
+       "ProjektZlaWarstwa"},
+      {"layer not a picture", with("data/paint.png", "garbage"), "ProjektZlaWarstwa"},
+      {"missing layer", without("data/selection.png"), "ProjektBrakWpisu"},
+      {"parent path", with("../outside.png", "x"), "ProjektSciezka"},
+      {"absolute path", with("/etc/passwd", "x"), "ProjektSciezka"},
+      {"bomb", MakeZip(bomb, true, "data/photo.png"), "ProjektZaDuzyWpis"},
+  };
+  // The comparison starts from what the first open left, and each refusal must leave that.
+  const QByteArray before = StateDigest();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const QString bad = dir.filePath(QStringLiteral("bad.ora"));
+    QFile out(bad);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    out.write(c.bytes);
+    out.close();
+    env.errors.clear();
+    EXPECT_FALSE(OpenProjectFile(env, bad));
+    ASSERT_EQ(env.errors.size(), 1u);
+    EXPECT_EQ(env.errors[0].Key.toStdString(), "ProjektBlad");
+    EXPECT_EQ(env.errors[0].DetailKey.toStdString(), c.detail);
+    EXPECT_EQ(StateDigest(), before);
+  }
+}
+
+TEST_F(ProjectFile, AFailedSaveKeepsTheOldFileAndThePhotoDialogOpensProjects) {
+  Work(5);
+  ASSERT_TRUE(SaveProjectAs(env, path));
+  QFile f(path);
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  const QByteArray old = f.readAll();
+  f.close();
+  // A folder of that name is in the way: the save fails and says why.
+  EXPECT_FALSE(SaveProjectAs(env, dir.path()));
+  ASSERT_EQ(env.errors.size(), 1u);
+  EXPECT_EQ(env.errors[0].Key, "ProjektZapisNieudany");
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  EXPECT_EQ(f.readAll(), old);
+
+  // Chosen in the photo dialog, a project opens as a project.
+  ClearElements();
+  env.errors.clear();
+  env.file = path;
+  RunToolSlot(TMode::Photo, 2, true, env);
+  EXPECT_TRUE(env.errors.empty());
+  EXPECT_EQ(LastElementIndex, 2);
+  EXPECT_EQ(Elements[2].Font, "Bebas Neue");
+}
+
+}  // namespace
