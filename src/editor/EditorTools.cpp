@@ -1,6 +1,7 @@
 // The main editor's tool panel: the slot buttons run the tool panel's table, the window answers
 // what its commands ask (TEditorEnv), photo opening, and the brush sliders.
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <algorithm>
 #include <cmath>
@@ -80,8 +81,30 @@ bool TMainEditor::Ask(const QString& textKey) {
 
 QString TMainEditor::ChooseFile(TFileChoice choice) {
   if (choice == TFileChoice::OpenPhoto && ChoosePhotoFile) return ChoosePhotoFile();
+  if (choice == TFileChoice::OpenProject || choice == TFileChoice::SaveProject) {
+    const bool save = choice == TFileChoice::SaveProject;
+    QString file = ChooseProjectFile ? ChooseProjectFile(save) : RunProjectDialog(save);
+    if (save && !file.isEmpty() && QFileInfo(file).suffix().compare(u"ora", Qt::CaseInsensitive))
+      file += QStringLiteral(".ora");
+    if (!file.isEmpty()) LastProjectFolder = QFileInfo(file).absolutePath();
+    return file;
+  }
   return QString();
 }
+
+QString TMainEditor::RunProjectDialog(bool save) {
+  const QString folder = LastProjectFolder.isEmpty() ? ProgramDir() + "sample/" : LastProjectFolder;
+  QFileDialog dialog(this, QString(), folder, LangString(QStringLiteral("FiltrProjektow")));
+  dialog.setOption(QFileDialog::DontUseNativeDialog);
+  dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+  dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+  if (save) dialog.setDefaultSuffix(QStringLiteral("ora"));
+  return dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()
+             ? dialog.selectedFiles().first()
+             : QString();
+}
+
+QString TMainEditor::Text(const QString& key) { return LangString(key); }
 
 void TMainEditor::ReportError(const TUserError& error) {
   if (ShowError) ShowError(UserErrorText(error, [](const QString& key) { return LangString(key); }));

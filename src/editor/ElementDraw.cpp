@@ -30,6 +30,12 @@ void DrawElements(int category) {
   for (int i = 0; i <= LastElementIndex && i < int(Elements.size()); ++i) {
     const TPlacedElement& e = Elements[i];
     if (!e.Present || e.Category != category) continue;
+    if (e.Texture == 0) {
+      // A project's picture missing from this catalog: an outline marks where it stands.
+      if (!CaptureRunning) Outline(e);
+      glEnable(GL_TEXTURE_2D);
+      continue;
+    }
     const uint32_t c = e.Color.Color;
     DrawTexturedCorners(e.Texture, e.Corners, View.ViewScale, OffsetX(), OffsetY(), View.ViewWidth,
                         View.ViewHeight, e.Opacity,

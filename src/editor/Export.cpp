@@ -73,6 +73,12 @@ void TMainEditor::PrintToBMP(QImage& bitmap) {
   if (!picture.isNull()) bitmap = std::move(picture);
 }
 
+QImage TMainEditor::CapturePicture() {
+  QImage picture;
+  PrintToBMP(picture);
+  return picture;
+}
+
 void TMainEditor::FinishPicture(TFinish what) {
   switch (what) {
     case TFinish::Save: SavePictureCommand(); break;

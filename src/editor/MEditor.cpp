@@ -8,6 +8,7 @@
 #include <QMessageBox>
 #include <QRandomGenerator>
 #include <QScreen>
+#include <QShortcut>
 #include <QUrl>
 
 #include "Brush.h"
@@ -20,6 +21,8 @@
 #include "PaintShading.h"
 #include "Photo.h"
 #include "Player.h"
+#include "ProjectFile.h"
+#include "ProjectTextures.h"
 #include "ToolPanel.h"
 #include "zmienne.h"
 
@@ -201,6 +204,13 @@ TMainEditor::TMainEditor(QWidget* parent) : QWidget(parent) {
   ShowError = [this](const QString& text) {
     QMessageBox::warning(this, QStringLiteral("carstyler"), text);
   };
+  // Saving the project from the keyboard leaves the armed tool as it is.
+  auto* saveProject = new QShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S), this);
+  connect(saveProject, &QShortcut::activated, this, [this] {
+    if (!PhotoLoaded()) return;
+    const QString file = ChooseFile(TFileChoice::SaveProject);
+    if (!file.isEmpty()) SaveProjectAs(*this, file);
+  });
 
   OpenDocument = [](const QString& path) { QDesktopServices::openUrl(QUrl::fromLocalFile(path)); };
   FormCreate();
@@ -271,6 +281,8 @@ void TMainEditor::FormCreate() {
   LoadCatalog(ProgramDir() + "data/data.ini");
   // Inscriptions own their textures: deleting one frees it.
   ReleaseElementTexture = ReleaseInscriptionTexture;
+  // An opened project's elements get their textures here, where the catalog and GL are.
+  RestoreElementTextures = RestoreProjectTextures;
   // The first track and the player's timer.
   Player->StartFirstTrack();
   Player->EnableTimer();

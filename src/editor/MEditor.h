@@ -101,6 +101,9 @@ class TMainEditor : public QWidget, public TEditorEnv {
   bool Ask(const QString& textKey) override;  // the editor's own question: owned, no icon
   QString ChooseFile(TFileChoice choice) override;
   void ReportError(const TUserError& error) override;
+  QImage CapturePicture() override;
+  QString Text(const QString& key) override;
+  QString RunProjectDialog(bool save);
   // Drops an unfinished polygon (the tool stays armed only through StartPolygon).
   void AbandonPolygonTool();
   void MirrorPicture();
@@ -144,6 +147,10 @@ class TMainEditor : public QWidget, public TEditorEnv {
 
   // The file the user picks for "open photo"; empty when cancelled. Replaceable for tests.
   std::function<QString()> ChoosePhotoFile;
+  // The project file to open (save false) or to save as; empty when cancelled. Replaceable for
+  // tests; empty means the real dialog.
+  std::function<QString(bool save)> ChooseProjectFile;
+  QString LastProjectFolder;  // where the project dialogs open; the last one used in this run
   // Tells the user about a refused file; replaceable for tests.
   std::function<void(const QString& text)> ShowError;
 

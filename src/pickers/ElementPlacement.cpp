@@ -86,7 +86,8 @@ bool LoadCatalogPicture(CatalogPicture& picture, const QString& folder, const QS
   return true;
 }
 
-void PlacePicture(const CatalogPicture& picture, int category, const TViewState& v) {
+void PlacePicture(const CatalogPicture& picture, int category, const TViewState& v,
+                  const QString& group) {
   TPlacedElement& e = AppendElement();
   e.Present = 1;
   e.Category = category;
@@ -96,4 +97,6 @@ void PlacePicture(const CatalogPicture& picture, int category, const TViewState&
   e.Color = DefaultElementColor;
   e.Corners = PlacementCorners(float(picture.PlaceWidth), float(picture.PlaceHeight),
                                picture.BigWidth, picture.BigHeight, v);
+  e.Group = group;
+  e.Picture = picture.Name;
 }

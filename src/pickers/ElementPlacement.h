@@ -50,5 +50,7 @@ struct TPictureSource {
 bool LoadCatalogPicture(CatalogPicture& picture, const QString& folder, const QString& group,
                         bool gray, const TPictureSource& source, QString& failedPath);
 
-// Appends an element of the category showing a loaded picture, as the chooser's OK does.
-void PlacePicture(const CatalogPicture& picture, int category, const TViewState& v);
+// Appends an element of the category showing a loaded picture, as the chooser's OK does; group
+// (the picture's catalog folder) is kept with it so a saved project finds the picture again.
+void PlacePicture(const CatalogPicture& picture, int category, const TViewState& v,
+                  const QString& group = {});

@@ -196,5 +196,10 @@ void TNapisEditor::PlaceInscription() {
       LayoutInscription(Edit1->text(), ComboBox1->currentText(), dpi_);
   const QImage bitmap = RenderInscription(layout);
   const uint32_t texture = MakeCurrentGL() ? MaskTextureFromBitmap(bitmap, true) : 0;
-  AppendInscription(texture, InscriptionCorners(layout.Width, layout.Height, View));
+  const int index = AppendInscription(texture, InscriptionCorners(layout.Width, layout.Height, View));
+  // Kept so a saved project makes the same texture again.
+  TPlacedElement& e = Elements[size_t(index)];
+  e.Text = Edit1->text();
+  e.Font = ComboBox1->currentText();
+  e.Mask = bitmap;
 }

@@ -169,6 +169,6 @@ bool TElementsChooser::PlaceSelected() {
                 QDir::toNativeSeparators(failed));
     return false;
   }
-  PlacePicture(picture, ElementCategory, View);
+  PlacePicture(picture, ElementCategory, View, g->Name);
   return true;
 }

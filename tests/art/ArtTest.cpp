@@ -35,7 +35,7 @@ const QStringList kModes = {"ZDJECIE", "ZAZNACZANIE", "LAKIEROWANIE", "PRZYCIEMN
 
 // Tool slots that carry pictures in each mode; the others must stay blank.
 const std::map<QString, std::vector<int>> kSlotsWithPictures = {
-    {"ZDJECIE", {1, 2, 3, 5}},
+    {"ZDJECIE", {1, 2, 3, 4, 5}},
     {"ZAZNACZANIE", {1, 2, 3, 4, 5}},
     {"LAKIEROWANIE", {1, 2, 3, 4, 5, 6, 7, 8, 9}},
     {"PRZYCIEMNIANIE", {1, 2, 3, 4, 5, 6, 7}},
@@ -43,7 +43,7 @@ const std::map<QString, std::vector<int>> kSlotsWithPictures = {
     {"BREWKI", {1, 2, 3, 4, 5, 6, 7, 8, 9}},
     {"NAKLEJKI", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}},
     {"NAPISY", {1, 2, 3, 4, 5, 6, 7, 8, 9}},
-    {"KONIEC", {1, 2, 3, 5}},
+    {"KONIEC", {1, 2, 3, 4, 5}},
 };
 
 std::vector<Expect> ExpectedResources() {

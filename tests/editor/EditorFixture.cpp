@@ -95,6 +95,7 @@ void EditorTest::SetUp() {
   };
   E().ShowError = [this](const QString& text) { errors << text; };
   E().ChoosePhotoFile = [this] { return nextPhotoFile; };
+  E().ChooseProjectFile = [this](bool) { return nextProjectFile; };
   // The finishing slots' dialogs answer Cancel unless a test says otherwise.
   E().ChooseSaveFile = [](const QString&, QString&) { return QString(); };
   E().SetUpPrinter = [](QPrinter&) { return false; };

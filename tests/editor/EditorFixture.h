@@ -74,6 +74,7 @@ class EditorTest : public ::testing::Test {
   QStringList questions;
   QStringList errors;
   QString nextPhotoFile;
+  QString nextProjectFile;  // what the project dialogs answer; empty: Cancel
 
  private:
   Qt::MouseButtons held_;

@@ -53,12 +53,12 @@ TEST_F(ModesTest, EachModeLoadsItsToolPanelAndState) {
       {"ZAZNACZANIE", Slots({1, 2, 3, 4, 5}), kSelection, kUnchanged, 0, -1},
       {"LAKIEROWANIE", Slots({1, 2, 3, 4, 5, 6, 7, 8, 9}), kPaintArea, kPaintArea, 0, -1},
       {"NAKLEJKI", Slots({1, 2, 3, 4, 5, 6, 7, 8, 9, 10}), kUnchanged, kUnchanged, -1, 1},
-      {"KONIEC", Slots({1, 2, 3, 5}), kUnchanged, kUnchanged, -1, -1},
+      {"KONIEC", Slots({1, 2, 3, 4, 5}), kUnchanged, kUnchanged, -1, -1},
       {"PRZYCIEMNIANIE", Slots({1, 2, 3, 4, 5, 6, 7}), kTint, kTint, 1, -1},
       {"FELGI", Slots({1, 2, 3, 4, 5, 6, 7, 8}), kUnchanged, kUnchanged, -1, 0},
       {"NAPISY", Slots({1, 2, 3, 4, 5, 6, 7, 8, 9}), kUnchanged, kUnchanged, -1, 3},
       {"BREWKI", Slots({1, 2, 3, 4, 5, 6, 7, 8, 9}), kUnchanged, kUnchanged, -1, 2},
-      {"ZDJECIE", Slots({1, 2, 3, 5}), kUnchanged, kUnchanged, -1, -1},
+      {"ZDJECIE", Slots({1, 2, 3, 4, 5}), kUnchanged, kUnchanged, -1, -1},
   };
   const QImage blank[2] = {LoadBitmapResource("RES_EDITMAIN_TOOL_0"),
                            LoadBitmapResource("RES_EDITMAIN_TOOL_1")};
@@ -220,7 +220,7 @@ TEST_F(ModesTest, ToolSlotCommandsPerMode) {
   const SlotRow rows[] = {
       {"ZDJECIE", 2, ActionNone, false, kKept, kNone},
       {"ZDJECIE", 3, ActionNone, false, kKept, kNone, true, false, true},
-      {"ZDJECIE", 4, ActionNone, true, kKept, kNone},
+      {"ZDJECIE", 4, ActionNone, false, kKept, kNone},
       {"ZDJECIE", 5, ActionNone, false, kKept, kNone},
       {"ZDJECIE", 6, ActionNone, true, kDropped, kNone},
       {"ZDJECIE", 9, ActionNone, true, kDropped, kNone},
@@ -253,7 +253,7 @@ TEST_F(ModesTest, ToolSlotCommandsPerMode) {
 
       {"KONIEC", 2, ActionNone, false, kKept, kNone},
       {"KONIEC", 3, ActionNone, false, kKept, kNone},
-      {"KONIEC", 4, ActionNone, true, kKept, kNone},
+      {"KONIEC", 4, ActionNone, false, kKept, kNone},
       {"KONIEC", 5, ActionNone, false, kKept, kNone},
       {"KONIEC", 7, ActionNone, true, kDropped, kNone},
   };

@@ -75,7 +75,8 @@ TEST_F(ToolPanel, EverySlotDisarmsReleasesTheOthersAndArmsOrRunsItsCell) {
       {TMode::Tint, 7, ActionTintOpacity, kDropped, {true}},
       {TMode::Selection, 3, ActionPolygon, kStarted, {true}},
       {TMode::Tint, 5, ActionPolygon, kStarted, {true}},
-      {TMode::Photo, 4, ActionNone, kKept, {true}},           // an empty cell
+      {TMode::Photo, 4, ActionNone, kKept, {true, false}},    // open project: releases all
+      {TMode::Photo, 6, ActionNone, kDropped, {true}},        // an empty cell
       {TMode::Stickers, 7, ActionOpacity, kDropped, {true}},
       {TMode::Stickers, 10, ActionColor, kDropped, {true}},
       {TMode::Rims, 3, ActionScale, kKept, {true}},           // rims stretch where others move

@@ -52,7 +52,10 @@ const std::vector<ModeArt>& Modes() {
        "ZDJĘCIE",
        "Zdjęcie",
        Icon::Photo,
-       {{2, Icon::Open, "Otwórz"}, {3, Icon::Mirror, "Odbij"}, {5, Icon::OpenMirrored, "Odbite"}}},
+       {{2, Icon::Open, "Otwórz"},
+        {3, Icon::Mirror, "Odbij"},
+        {4, Icon::ProjectOpen, "Projekt"},
+        {5, Icon::OpenMirrored, "Odbite"}}},
       {"ZAZNACZANIE",
        "ZL",
        "ZAZNACZANIE",
@@ -143,7 +146,10 @@ const std::vector<ModeArt>& Modes() {
        "KONIEC",
        "Koniec",
        Icon::Finish,
-       {{2, Icon::Save, "Zapisz"}, {3, Icon::Print, "Drukuj"}, {5, Icon::Copy, "Kopiuj"}}},
+       {{2, Icon::Save, "Zapisz"},
+        {3, Icon::Print, "Drukuj"},
+        {4, Icon::ProjectSave, "Projekt"},
+        {5, Icon::Copy, "Kopiuj"}}},
   };
   return modes;
 }

@@ -52,6 +52,18 @@ void Folder(QPainter& p, const QColor& c, const QColor& accent) {
   p.drawPath(front);
 }
 
+// Three stacked sheets seen from above: a layered project.
+void LayerStack(QPainter& p, const QColor& c, const QColor& soft) {
+  for (int i = 2; i >= 0; --i) {
+    const double y = 6 + i * 4.5;
+    QPolygonF sheet;
+    sheet << QPointF(2.5, y + 3.5) << QPointF(10, y) << QPointF(17.5, y + 3.5) << QPointF(10, y + 7);
+    p.setPen(Ink(c, 1.3));
+    p.setBrush(i == 0 ? soft : QBrush(theme::kDeep));
+    p.drawPolygon(sheet);
+  }
+}
+
 QPolygonF PolyShape() {
   QPolygonF poly;
   poly << QPointF(4, 16) << QPointF(7, 5) << QPointF(16, 3.5) << QPointF(20.5, 12)
@@ -516,6 +528,18 @@ void DrawIcon(QPainter& p, Icon icon, const QRectF& box, const QColor& c, const 
       p.drawEllipse(QPointF(18.5, 11.8), 1, 1);
       break;
     }
+    case Icon::ProjectOpen:
+      LayerStack(p, c, soft);
+      p.setPen(Ink(accent, 1.6));
+      p.drawLine(QPointF(20, 20), QPointF(20, 6));
+      Arrowhead(p, QPointF(20, 3.5), -90, 3, accent);
+      break;
+    case Icon::ProjectSave:
+      LayerStack(p, c, soft);
+      p.setPen(Ink(accent, 1.6));
+      p.drawLine(QPointF(20, 3), QPointF(20, 17));
+      Arrowhead(p, QPointF(20, 20.5), 90, 3, accent);
+      break;
     case Icon::Copy: {
       p.setPen(Ink(c, 1.4));
       p.setBrush(QColor(0, 0, 0, 60));

@@ -38,6 +38,8 @@ enum class Icon {
   Corners,
   Drop,
   Save,
+  ProjectOpen,
+  ProjectSave,
   Print,
   Copy,
   Zoom,

@@ -1,0 +1,49 @@
+#include "ProjectTextures.h"
+
+#include "Catalog.h"
+#include "ElementPlacement.h"
+#include "GLFuncs.h"
+#include "Inscription.h"
+#include "zmienne.h"
+
+namespace {
+
+CatalogPicture* FindPicture(const QString& group, const QString& name) {
+  if (!SafeCatalogName(group) || !SafeCatalogName(name)) return nullptr;
+  for (CatalogGroup& g : Catalog)
+    if (g.Name == group)
+      for (CatalogPicture& p : g.Pictures)
+        if (p.Name == name) return &p;
+  return nullptr;
+}
+
+}  // namespace
+
+QStringList RestoreProjectTextures() {
+  TPictureSource source;
+  source.Read = [](const QString& path, QImage& picture) { return picture.load(path, "PNG"); };
+  source.MakeTexture = [](const QImage& picture) -> uint32_t {
+    if (!MakeCurrentGL()) return 0;
+    return TextureFromGraphic(picture.convertToFormat(QImage::Format_ARGB32), true);
+  };
+  QStringList missing;
+  for (int i = 0; i <= LastElementIndex && i < int(Elements.size()); ++i) {
+    TPlacedElement& e = Elements[size_t(i)];
+    if (e.Category == kInscriptionCategory) {
+      if (!e.Mask.isNull() && MakeCurrentGL())
+        e.Texture = e.GrayTexture = MaskTextureFromBitmap(e.Mask, true);
+      continue;
+    }
+    CatalogPicture* picture = FindPicture(e.Group, e.Picture);
+    QString failed;
+    if (!picture || !LoadCatalogPicture(*picture, CatalogFolder, e.Group,
+                                        e.Category == CategoryStickers, source, failed)) {
+      const QString name = e.Group + u'/' + e.Picture;
+      if (!missing.contains(name)) missing << name;
+      continue;
+    }
+    e.Texture = picture->Texture;
+    e.GrayTexture = picture->GrayTexture;
+  }
+  return missing;
+}
