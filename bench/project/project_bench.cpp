@@ -125,6 +125,16 @@ void BM_PlainPngRead(benchmark::State& state) {
 }
 BENCHMARK(BM_PlainPngRead)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// Reading and checking alone, without making it the editing state.
+void BM_DecodeOnly(benchmark::State& state) {
+  SaveProjectFile(g_work->project, CaptureProject(), g_work->merged, g_work->names);
+  for (auto _ : state) {
+    TProject p;
+    ReadProjectFile(g_work->project, p);
+  }
+}
+BENCHMARK(BM_DecodeOnly)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 }  // namespace
 
 int main(int argc, char** argv) {

@@ -572,6 +572,8 @@ TUserError DecodeProject(const QByteArray& bytes, const QString& fileName, TProj
     decoded.push_back(std::async(std::launch::async, [&pngs, &p, i] {
       QSize declared;
       const bool good = DecodePng(pngs[i], QSize(p.Width, p.Height), p.Layers[i], declared);
+      // In place: the same depth, so no second picture is allocated.
+      if (good) p.Layers[i].convertTo(QImage::Format_RGBA8888);
       return std::make_pair(good, declared);
     }));
   bool layersOk = true;
@@ -590,10 +592,6 @@ TUserError DecodeProject(const QByteArray& bytes, const QString& fileName, TProj
                    {QLatin1String(kLayerFiles[badLayer]), QString::number(badSize.width()),
                     QString::number(badSize.height()), QString::number(p.Width),
                     QString::number(p.Height)});
-  for (QImage& layer : p.Layers)
-    if (layer.format() != QImage::Format_RGBA8888)
-      layer = layer.convertToFormat(QImage::Format_RGBA8888);
-
   for (size_t i = 0; i < p.Elements.size(); ++i) {
     if (masks[i].isEmpty()) continue;
     QByteArray png;
