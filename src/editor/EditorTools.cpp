@@ -13,12 +13,14 @@
 #include "Napis.h"
 #include "PickElement.h"
 #include "PickColor.h"
+#include "ProjectFile.h"
 #include "ToolPanel.h"
 #include "zmienne.h"
 
 bool TMainEditor::OpenFoto(const QString& fileName, bool mirror) {
   const bool demo = fileName == QLatin1String("DEMO");
   if (demo && !ResourceExists(QStringLiteral("DEMO_FOTO"))) return false;
+  if (!demo && IsProjectFile(fileName)) return OpenProjectFile(*this, fileName);
   const TPhotoStatus status =
       LoadPhoto(demo ? QStringLiteral(":/res/DEMO_FOTO") : fileName, mirror);
   // On failure nothing has changed: the current photo and the work on it stay.

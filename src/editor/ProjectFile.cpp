@@ -352,8 +352,9 @@ bool ParseOwnXml(const QByteArray& bytes, TProject& p, std::vector<QString>& mas
 }
 
 // Decodes a PNG of exactly the expected size (or, with expected empty, of any size up to
-// kMaxMaskSide) without decoding anything larger.
-bool DecodePng(const QByteArray& bytes, QSize expected, QImage& out, QSize& declared) {
+// kMaxMaskSide and maxPixels) without decoding anything larger.
+bool DecodePng(const QByteArray& bytes, QSize expected, QImage& out, QSize& declared,
+               qint64 maxPixels = kMaxMaskPixels) {
   QBuffer buffer;
   buffer.setData(bytes);
   buffer.open(QIODevice::ReadOnly);
@@ -361,7 +362,8 @@ bool DecodePng(const QByteArray& bytes, QSize expected, QImage& out, QSize& decl
   declared = reader.size();
   if (expected.isValid() ? declared != expected
                          : (declared.width() < 1 || declared.height() < 1 ||
-                            declared.width() > kMaxMaskSide || declared.height() > kMaxMaskSide))
+                            declared.width() > kMaxMaskSide || declared.height() > kMaxMaskSide ||
+                            qint64(declared.width()) * declared.height() > maxPixels))
     return false;
   QImage image;
   if (!reader.read(&image) || image.size() != declared) return false;
@@ -513,7 +515,8 @@ QByteArray EncodeProject(const TProject& p, const QImage& merged,
 }
 
 TUserError DecodeProject(const QByteArray& bytes, const QString& fileName, TProject& project) {
-  if (bytes.size() > kMaxProjectFileBytes) return Failure(fileName, "ProjektZaDuzyWpis", {fileName});
+  if (bytes.size() > kMaxProjectFileBytes)
+    return Failure(fileName, "ProjektZaDuzy", {QString::number(kMaxProjectFileBytes >> 20)});
   TZipReader zip(bytes, fileName);
   if (!zip.Open()) return Failure(fileName, "ProjektNieOra");
   if (TUserError e = zip.Index(); !e.Key.isEmpty()) return e;
@@ -592,13 +595,15 @@ TUserError DecodeProject(const QByteArray& bytes, const QString& fileName, TProj
                    {QLatin1String(kLayerFiles[badLayer]), QString::number(badSize.width()),
                     QString::number(badSize.height()), QString::number(p.Width),
                     QString::number(p.Height)});
+  qint64 maskPixels = 0;
   for (size_t i = 0; i < p.Elements.size(); ++i) {
     if (masks[i].isEmpty()) continue;
     QByteArray png;
     if (TUserError e = zip.Read(masks[i], kMaxProjectEntryBytes, png); !e.Key.isEmpty()) return e;
     QSize declared;
-    if (!DecodePng(png, QSize(), p.Elements[i].Mask, declared))
+    if (!DecodePng(png, QSize(), p.Elements[i].Mask, declared, kMaxMaskPixels - maskPixels))
       return Failure(fileName, "ProjektZlyOpis", {masks[i]});
+    maskPixels += qint64(declared.width()) * declared.height();
   }
   project = std::move(p);
   return {};
@@ -607,7 +612,8 @@ TUserError DecodeProject(const QByteArray& bytes, const QString& fileName, TProj
 TUserError ReadProjectFile(const QString& fileName, TProject& project) {
   QFile file(fileName);
   if (!file.open(QIODevice::ReadOnly)) return Failure(fileName, "ZdjecieNieOtwiera");
-  if (file.size() > kMaxProjectFileBytes) return Failure(fileName, "ProjektZaDuzyWpis", {fileName});
+  if (file.size() > kMaxProjectFileBytes)
+    return Failure(fileName, "ProjektZaDuzy", {QString::number(kMaxProjectFileBytes >> 20)});
   const QByteArray bytes = file.read(kMaxProjectFileBytes + 1);
   return DecodeProject(bytes, fileName, project);
 }

@@ -25,6 +25,9 @@ inline constexpr qint64 kMaxProjectEntryBytes = 64LL << 20;
 inline constexpr qint64 kMaxProjectTotalBytes = 512LL << 20;
 inline constexpr int kMaxProjectEntries = 4096;
 inline constexpr int kMaxMaskSide = 8192;
+// All inscription masks together, in pixels: many small compressed masks cannot add up to more
+// memory than this.
+inline constexpr qint64 kMaxMaskPixels = 64'000'000;
 
 struct TProjectView {
   float ViewScale = 1.0f;

@@ -320,6 +320,10 @@ TEST_F(ProjectFile, BrokenAndHostileFilesAreRefusedWithTheWorkUntouched) {
   for (auto& [n, d] : bomb)
     if (n == "data/photo.png") d = QByteArray(80 << 20, 0);
 
+  // A mask that would take a quarter of a gigabyte, in a few kilobytes of PNG.
+  QImage hugeMask(8192, 8192, QImage::Format_Mono);
+  hugeMask.fill(0);
+
   struct Case {
     const char* what;
     QByteArray bytes;
@@ -344,6 +348,7 @@ TEST_F(ProjectFile, BrokenAndHostileFilesAreRefusedWithTheWorkUntouched) {
       {"parent path", with("../outside.png", "x"), "ProjektSciezka"},
       {"absolute path", with("/etc/passwd", "x"), "ProjektSciezka"},
       {"bomb", MakeZip(bomb, true, "data/photo.png"), "ProjektZaDuzyWpis"},
+      {"absurd mask", with("carstyler/mask2.png", Png(hugeMask)), "ProjektZlyOpis"},
   };
   // The comparison starts from what the first open left, and each refusal must leave that.
   const QByteArray before = StateDigest();
