@@ -1,6 +1,7 @@
 #include "ToolPanel.h"
 
 #include "Elements.h"
+#include "PhotoFolder.h"
 #include "zmienne.h"
 
 namespace {
@@ -116,6 +117,7 @@ TPhotoStatus LoadPhoto(const QString& fileName, bool mirror) {
                       *PaintLayer, TintColor.Color);
   PaintColor = DefaultLayerColor;
   FitPhoto(View, bitmap.width(), bitmap.height());
+  RememberPhotoFolder(fileName);
   return status;
 }
 
