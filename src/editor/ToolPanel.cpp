@@ -1,6 +1,7 @@
 #include "ToolPanel.h"
 
 #include "Elements.h"
+#include "PhotoFolder.h"
 #include "zmienne.h"
 
 namespace {
@@ -118,6 +119,7 @@ TPhotoStatus LoadPhoto(const QString& fileName, bool mirror) {
                       *PaintLayer, TintColor.Color);
   PaintColor = DefaultLayerColor;
   FitPhoto(View, bitmap.width(), bitmap.height());
+  RememberPhotoFolder(fileName);
   return status;
 }
 
