@@ -97,13 +97,14 @@ class ElementLookTest : public EditorTest {
     Click(Slot(6));
     ASSERT_EQ(PointerAction, ActionCorner);
     const int i = LastElementIndex;
+    const TPointF c = CornersCentre(Elements[i].Corners);
+    int side[4];
     for (int k = 0; k < 4; ++k) {
-      const TPointF c = CornersCentre(Elements[i].Corners);
       const TCorner& corner = Elements[i].Corners.c[k];
       const bool right = corner.x > c.x, below = corner.y > c.y;
-      const int t = below ? (right ? 2 : 3) : (right ? 1 : 0);
-      DragCorner(OnPanel(corner), target[t]);
+      side[k] = below ? (right ? 2 : 3) : (right ? 1 : 0);
     }
+    for (int k = 0; k < 4; ++k) DragCorner(OnPanel(Elements[i].Corners.c[k]), target[side[k]]);
   }
 
   // The element chooser: selects a cell, grabs the window, confirms.
@@ -153,18 +154,25 @@ TEST_F(ElementLookTest, DISABLED_SampleCarWearingElements) {
   const QPointF rear[4] = {{208, 506}, {285, 504}, {286, 606}, {207, 604}};
   FitLast(rear);
 
-  // A cover over the upper half of the headlight.
+  // A cover over the upper half of the headlight: its picture is a band across the middle of
+  // a square, so the quad reaches well above and below it.
   SwitchMode("BREWKI");
   ChooseCell(ElementsChooser->Image3, "chooser-covers.png");
-  const QPointF cover[4] = {{984, 452}, {1080, 458}, {1078, 486}, {986, 478}};
+  const QPointF cover[4] = {{976, 425}, {1090, 433}, {1086, 508}, {980, 500}};
   FitLast(cover);
 
-  // A sticker along the front wing, coloured orange.
+  // Flames along the sills, coloured orange, and a start number on the front wing.
   SwitchMode("NAKLEJKI");
-  ChooseCell(ElementsChooser->Image4, "chooser-stickers.png");
-  const QPointF wing[4] = {{880, 430}, {1120, 455}, {1115, 520}, {885, 500}};
+  ChooseCell(ElementsChooser->Image3, "chooser-stickers.png");
+  const QPointF sill[4] = {{335, 528}, {712, 548}, {714, 612}, {330, 592}};
+  FitLast(sill);
+  ChooseColor(10, QPoint(10, 220), QPoint(230, 10));
+  Click(Slot(9));  // mirrored, so that the flames trail backwards
+  DragCorner(QPointF(PhotoToPanel(View, 520, 570).x, PhotoToPanel(View, 520, 570).y),
+             QPointF(520, 570));
+  ChooseCell(ElementsChooser->Image6, "");  // the bottom-right cell
+  const QPointF wing[4] = {{905, 418}, {975, 426}, {974, 508}, {906, 498}};
   FitLast(wing);
-  ChooseColor(10, QPoint(10, 25), QPoint(230, 10));
 
   // A red inscription on the doors, in perspective.
   SwitchMode("NAPISY");
@@ -180,9 +188,18 @@ TEST_F(ElementLookTest, DISABLED_SampleCarWearingElements) {
   Save(NapisEditor->ComboBox1->view()->window()->grab().toImage(), "napis-fonts.png");
   NapisEditor->ComboBox1->hidePopup();
   Click(NapisEditor->ButtonImage1);
-  const QPointF door[4] = {{330, 470}, {700, 478}, {698, 545}, {333, 530}};
+  const QPointF door[4] = {{335, 440}, {700, 455}, {698, 515}, {338, 510}};
   FitLast(door);
   ChooseColor(9, QPoint(10, 0), QPoint(240, 0));
+  Click(Slot(6));
+  Save(EditorShot(), "corner-handles.png");
+
+  // The move tool outlines the rim under the pointer.
+  SwitchMode("FELGI");
+  Click(Slot(5));
+  const TPointF wheel = PhotoToPanel(View, 820, 610);
+  Move(QPoint(int(wheel.x) - 9, int(wheel.y) - 6));
+  Save(EditorShot(), "hover-outline.png");
 
   SwitchMode("ZDJECIE");
   Save(EditorShot(), "car-elements.png");
