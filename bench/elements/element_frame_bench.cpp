@@ -75,8 +75,9 @@ void Setup(Scene& s) {
     l = std::make_unique<TBuffor_Rysowania>();
     l->Create(&s.sink);
   }
-  const QImage photo = QImage(QStringLiteral(CARSTYLER_SOURCE_DIR "/assets/resources/DEMO_FOTO.jpg"))
-                           .convertToFormat(QImage::Format_RGB888);
+  const QImage photo =
+      QImage(QStringLiteral(CARSTYLER_SOURCE_DIR "/assets/resources/DEMO_FOTO.jpg"))
+          .convertToFormat(QImage::Format_RGB888);
   QImage back(512, 512, QImage::Format_RGB888);
   back.fill(QColor(30, 30, 40));
   for (auto& t : s.in.BackgroundTextures) t = TextureFromGraphic(back, true);
@@ -147,6 +148,31 @@ void BM_ElementsOnly(benchmark::State& state) {
   LastElementIndex = -1;
 }
 BENCHMARK(BM_ElementsOnly)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The same quads drawn straight, without (arg 0) and with (arg 1) the alpha test that keeps
+// fully transparent texels out of blending: what that test saves under this driver.
+void BM_ElementQuads(benchmark::State& state) {
+  auto& s = *g_scene;
+  UpdateCentre(View);
+  const float dx = View.CentreX - View.ScrollX, dy = View.CentreY - View.ScrollY;
+  for (auto _ : state) {
+    MakeCurrentGL();
+    ClearFrame();
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    if (state.range(0)) {
+      glEnable(GL_ALPHA_TEST);
+      glAlphaFunc(GL_GREATER, 0.0f);
+    }
+    for (const TPlacedElement& e : s.elements)
+      DrawTexturedCorners(e.Texture, e.Corners, View.ViewScale, dx, dy, View.ViewWidth,
+                          View.ViewHeight, 255, 255, 255, 255);
+    glDisable(GL_ALPHA_TEST);
+    glDisable(GL_BLEND);
+    glFinish();
+  }
+}
+BENCHMARK(BM_ElementQuads)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 
