@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtEndian>
+#include <sys/stat.h>
 
 #include "Device.h"
 
@@ -68,6 +69,19 @@ TEST_F(Cursors, NumberZeroReplacesTheDefault) {
   LoadCursors();
   EXPECT_EQ(ScreenCursor(32).shape(), Qt::BitmapCursor);
   EXPECT_EQ(ScreenCursor(32).hotSpot(), QPoint(3, 4));
+}
+
+TEST_F(Cursors, PipesCountAsMissing) {
+  // A FIFO without a writer would block a plain open forever: the start must go on.
+  ASSERT_EQ(::mkfifo(QFile::encodeName(dir_.filePath("data/cursors/5.ico")).constData(), 0600), 0);
+  ASSERT_EQ(::mkfifo(QFile::encodeName(dir_.filePath("lang.ini")).constData(), 0600), 0);
+  Write(6, IcoFile(2, 1, 2, qRgba(0, 0, 0, 255)));
+  OpenLangIni();
+  LoadCursors();
+  EXPECT_EQ(LangString("A"), QString());
+  FreeLangIni();
+  EXPECT_FALSE(HasCustomCursor(5));
+  EXPECT_TRUE(HasCustomCursor(6));
 }
 
 TEST_F(Cursors, PlainIconHasHotspotAtOrigin) {
