@@ -8,6 +8,8 @@ packages=(
   libjpeg-dev libsdl2-dev libmpg123-dev libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth libgl1-mesa-dri fonts-dejavu-core qt6-translations-l10n
 )
+# The fuzz targets (scripts/fuzz.sh) need clang and its libFuzzer runtime.
+[[ ${FUZZ:-OFF} == ON ]] && packages+=(clang libclang-rt-dev)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
