@@ -1,6 +1,7 @@
 #include "back.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QMessageBox>
@@ -12,6 +13,7 @@
 #include "Napis.h"
 #include "PickColor.h"
 #include "PickElement.h"
+#include "RegularFile.h"
 
 TFormBack* FormBack = nullptr;
 
@@ -68,13 +70,18 @@ void TFormBack::StartTimerTimer() {
   setEnabled(false);
 
   const QString credits = ProgramDir() + "data/credits.bmp";
-  QImageReader reader(credits);
-  QImage picture = reader.read();
+  QByteArray bytes;
+  QString error;
+  const bool read = ReadRegularFile(credits, &bytes, 64 << 20, &error);
+  QBuffer buffer(&bytes);
+  QImageReader reader(&buffer);
+  QImage picture = read ? reader.read() : QImage();
   if (picture.isNull()) {
     // The editor is already up; the backdrop keeps the intro for the credits state.
     QMessageBox::critical(nullptr, QString(),
                           QStringLiteral("Nie można otworzyć pliku %1: %2")
-                              .arg(QFileInfo(credits).fileName(), reader.errorString()));
+                              .arg(QFileInfo(credits).fileName(),
+                                   read ? reader.errorString() : error));
     return;
   }
   Image1 = picture.convertToFormat(QImage::Format_RGB888);
