@@ -11,6 +11,8 @@ packages=(
   fonts-bebas-neue fonts-league-spartan fonts-kaushanscript fonts-bajaderka fonts-havana
   fonts-lobster fonts-apropal fonts-roboto-slab fonts-ebgaramond fonts-quicksand fonts-comfortaa
 )
+# The fuzz targets (scripts/fuzz.sh) need clang and its libFuzzer runtime.
+[[ ${FUZZ:-OFF} == ON ]] && packages+=(clang libclang-rt-dev)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -109,6 +109,20 @@ int main(int argc, char** argv) {
     }
     const TBodyLightness body = MeasureBody(*photoLayer, *maskLayer, w, h);
     std::printf("%s body: median L %.3f, spread %.3f\n", carNames[car], body.Median, body.Spread);
+    {
+      // Where the body's grey levels lie, to see how much of it the tails hold.
+      std::vector<int> greys;
+      for (size_t i = 0; i < mask.size(); ++i)
+        if (mask[i] >= 128) {
+          const uint8_t* p = &photos[car][3 * i];
+          greys.push_back((p[0] + p[1] + p[2]) / 3);
+        }
+      std::sort(greys.begin(), greys.end());
+      std::printf("%s body grey at 1/5/16/50/84/95/99/99.9%%:", carNames[car]);
+      for (double q : {0.01, 0.05, 0.16, 0.5, 0.84, 0.95, 0.99, 0.999})
+        std::printf(" %d", greys[static_cast<size_t>(q * (greys.size() - 1))]);
+      std::printf("\n");
+    }
 
     for (const TPaint& paint : kPaints) {
       TShadeTable shift;

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QBuffer>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QKeyEvent>
@@ -15,6 +16,7 @@
 #include "PickColor.h"
 #include "PickElement.h"
 #include "UserError.h"
+#include "RegularFile.h"
 
 TFormBack* FormBack = nullptr;
 
@@ -71,11 +73,15 @@ void TFormBack::StartTimerTimer() {
   setEnabled(false);
 
   const QString credits = ProgramDir() + "data/credits.bmp";
-  QImageReader reader(credits);
-  QImage picture = reader.read();
+  QByteArray bytes;
+  QString error;
+  const bool read = ReadRegularFile(credits, &bytes, 64 << 20, &error);
+  QBuffer buffer(&bytes);
+  QImageReader reader(&buffer);
+  QImage picture = read ? reader.read() : QImage();
   if (picture.isNull()) {
     // The editor is already up; the backdrop keeps the intro for the credits state.
-    const QStringList args = {QFileInfo(credits).fileName(), reader.errorString()};
+    const QStringList args = {QFileInfo(credits).fileName(), read ? reader.errorString() : error};
     QString text = FillArgs(LangString(QStringLiteral("BladPliku")), args);
     if (text.isEmpty()) text = args.join(QStringLiteral(": "));  // without lang.ini
     QMessageBox::critical(nullptr, QString(), text);

@@ -9,6 +9,8 @@
 #include "ElementTools.h"
 #include "Elements.h"
 #include "Frame.h"
+#include "HintPanel.h"
+#include "Hints.h"
 #include "MEditor.h"
 #include "PaintShading.h"
 #include "zmienne.h"
@@ -96,6 +98,7 @@ void TMainEditor::Panel1MouseDown(const TPanelMouse& m) {
   }
   View.MouseHeld = true;
   if (!PhotoLoaded()) return;
+  Hints->ShowKey(PressHintKey(PointerAction, LayerHasCoverage(*SelectionLayer)));
   if (PointerAction == ActionPaint) {
     BeginPaintStroke(PaintStroke, ShadingModel, PaintColor.Color,
                      {*PaintLayer, *PhotoLayer, *PaintAreaLayer, Polygon.PaintLimitedToArea},

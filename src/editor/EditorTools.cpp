@@ -9,6 +9,8 @@
 #include "Brush.h"
 #include "Device.h"
 #include "Catalog.h"
+#include "HintPanel.h"
+#include "Hints.h"
 #include "MEditor.h"
 #include "Napis.h"
 #include "PickElement.h"
@@ -121,6 +123,12 @@ void TMainEditor::RegenerateBrush() {
   GenerateBrush(CurrentBrush, BrushSize, BrushSoftWidth(BrushSize, BrushSoftness));
 }
 
+void TMainEditor::ShowBrushReadout() {
+  Hints->ShowText(BrushHintText(LangString(QStringLiteral("PodpowiedzPedzel")), CurrentBrush,
+                                BrushSoftness),
+                  THintPanel::kReadoutMs);
+}
+
 void TMainEditor::PlaceBrushKnobs() {
   // The knobs stand where the values they set come closest to the brush in use.
   auto left = [](float fraction, int trackWidth) {
@@ -135,6 +143,7 @@ void TMainEditor::Image3MouseMove(Qt::MouseButtons buttons, int x) {
   Image5->move(SliderKnobLeft(x, Image3->x(), Image3->width()), Image5->y());
   BrushSize = BrushSizeFromKnob(Image5->x(), Image3->width());
   RegenerateBrush();
+  ShowBrushReadout();
 }
 
 void TMainEditor::Image4MouseMove(Qt::MouseButtons buttons, int x) {
@@ -142,6 +151,7 @@ void TMainEditor::Image4MouseMove(Qt::MouseButtons buttons, int x) {
   Image6->move(SliderKnobLeft(x, Image4->x(), Image4->width()), Image6->y());
   BrushSoftness = BrushSoftnessFromKnob(Image6->x(), Image4->width());
   RegenerateBrush();
+  ShowBrushReadout();
 }
 
 void TMainEditor::Image5MouseMove(Qt::MouseButtons buttons, int x) {

@@ -27,6 +27,9 @@ void Outline(const TPlacedElement& e) {
 void DrawElements(int category) {
   glPushMatrix();
   glLoadIdentity();
+  // Fully transparent texels would leave the picture as it is: they are not blended at all.
+  glEnable(GL_ALPHA_TEST);
+  glAlphaFunc(GL_GREATER, 0.0f);
   for (int i = 0; i <= LastElementIndex && i < int(Elements.size()); ++i) {
     const TPlacedElement& e = Elements[i];
     if (!e.Present || e.Category != category) continue;
@@ -41,6 +44,7 @@ void DrawElements(int category) {
                         View.ViewHeight, e.Opacity,
                         c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
   }
+  glDisable(GL_ALPHA_TEST);
   glPopMatrix();
 }
 

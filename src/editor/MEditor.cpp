@@ -18,8 +18,11 @@
 #include "ColorMath.h"
 #include "Device.h"
 #include "Frame.h"
+#include "HintPanel.h"
+#include "Hints.h"
 #include "PaintShading.h"
 #include "Photo.h"
+#include "PhotoFolder.h"
 #include "Player.h"
 #include "ProjectFile.h"
 #include "ProjectTextures.h"
@@ -130,6 +133,8 @@ TMainEditor::TMainEditor(QWidget* parent) : QWidget(parent) {
   Label1->hide();
   Edit1 = new QLineEdit(QStringLiteral("Edit1"), this);
   Edit1->setGeometry(-200, 112, 113, 21);
+  Hints = new THintPanel(this);
+  Hints->setGeometry(6, 252, 146, 80);
 
   Timer1.setInterval(50);
   Timer2.setInterval(1000);
@@ -192,15 +197,7 @@ TMainEditor::TMainEditor(QWidget* parent) : QWidget(parent) {
   music.AbandonPolygon = [this] { AbandonPolygonTool(); };
   Player = std::make_unique<TMusicPlayer>(music);
 
-  ChoosePhotoFile = [this] {
-    QFileDialog dialog(this, QString(), ProgramDir() + "sample/",
-                       LangString(QStringLiteral("FiltrZdjec")));
-    dialog.setOption(QFileDialog::DontUseNativeDialog);
-    dialog.setFileMode(QFileDialog::ExistingFile);
-    return dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()
-               ? dialog.selectedFiles().first()
-               : QString();
-  };
+  ChoosePhotoFile = [this] { return PhotoDialog(); };
   ShowError = [this](const QString& text) {
     QMessageBox::warning(this, QStringLiteral("carstyler"), text);
   };
@@ -214,6 +211,16 @@ TMainEditor::TMainEditor(QWidget* parent) : QWidget(parent) {
 
   OpenDocument = [](const QString& path) { QDesktopServices::openUrl(QUrl::fromLocalFile(path)); };
   FormCreate();
+}
+
+QString TMainEditor::PhotoDialog() {
+  QFileDialog dialog(this, QString(), PhotoDialogFolder(ProgramDir()),
+                     LangString(QStringLiteral("FiltrZdjec")));
+  dialog.setOption(QFileDialog::DontUseNativeDialog);
+  dialog.setFileMode(QFileDialog::ExistingFile);
+  return dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()
+             ? dialog.selectedFiles().first()
+             : QString();
 }
 
 TMainEditor::~TMainEditor() {
@@ -359,6 +366,7 @@ void TMainEditor::ModeClick(TMode mode) {
   if (!ModeState(mode).NeedsPhoto || PhotoLoaded()) LoadTools(QString::fromLatin1(ModeKey(mode)));
   ApplyModeState(mode);
   PointerAction = ActionNone;
+  if (PaintLayer) Hints->ShowKey(ModeHintKey(mode, LayerHasCoverage(*PaintLayer)));
 }
 
 void TMainEditor::ButtonImage13Click(TButtonImage*) { ModeClick(TMode::Photo); }

@@ -17,6 +17,7 @@
 #include "Modes.h"
 
 class TMusicPlayer;
+class THintPanel;
 class QPrinter;
 
 // The editor's main window: drawing panel, mode buttons, tool panel, player controls. Its code
@@ -139,6 +140,7 @@ class TMainEditor : public QWidget, public TEditorEnv {
   QPushButton *Button1, *Button2;
   QLabel* Label1;
   QLineEdit* Edit1;
+  THintPanel* Hints;  // passing notes over the backdrop's tip area
   QTimer Timer1;
   QTimer Timer2;
 
@@ -151,6 +153,8 @@ class TMainEditor : public QWidget, public TEditorEnv {
   // tests; empty means the real dialog.
   std::function<QString(bool save)> ChooseProjectFile;
   QString LastProjectFolder;  // where the project dialogs open; the last one used in this run
+  // The open-photo dialog, in the folder of the last photo opened; what ChoosePhotoFile runs.
+  QString PhotoDialog();
   // Tells the user about a refused file; replaceable for tests.
   std::function<void(const QString& text)> ShowError;
 
@@ -192,6 +196,7 @@ class TMainEditor : public QWidget, public TEditorEnv {
   void GLReady();
   void PlaceBrushKnobs();
   void RegenerateBrush();
+  void ShowBrushReadout();  // the brush's size and softness in the hint panel
   // The brush position: the stored pointer relative to the photo's top-left corner on screen.
   void Stamp(bool erase);
   // What the frame draws from now; the polygon line is the frame tick's own.

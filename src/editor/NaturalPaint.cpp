@@ -314,41 +314,55 @@ TBodyLightness MeasureBody(const TBuffor_Rysowania& photo, const TBuffor_Rysowan
   return BodyLightnessFromHistogram(all);
 }
 
-double PaintMidLightness(double chosen) {
+TPaintCurve PaintCurve(double chosen, const TBodyLightness& body) {
   chosen = std::clamp(chosen, 0.0, 1.0);
-  if (chosen < 0.3) return 0.18 + 0.4 * chosen;
-  if (chosen > 0.85) return 0.85 + (chosen - 0.85) * (0.10 / 0.15);
-  return chosen;
+  TPaintCurve curve;
+  // Dark paints: below this lightness the mid-tone, slope and top ease towards black's.
+  constexpr double dark = 0.3;
+  if (chosen < dark) {
+    const double t = chosen / dark;
+    curve.Mid = 0.17 + (dark - 0.17) * t;
+    curve.Slope = 1.15 - 0.15 * t;
+    curve.Top = 0.6 + 0.4 * t;
+  } else if (chosen > 0.85) {
+    curve.Mid = 0.85 + (chosen - 0.85) * (0.07 / 0.15);
+  } else {
+    curve.Mid = chosen;
+  }
+  // Room above the mid-tone for one and a half spreads of the body's highlights.
+  curve.Mid = std::min(curve.Mid, std::max(0.75, 1.0 - 1.5 * body.Spread));
+  return curve;
 }
 
-double NaturalLightness(double L, const TBodyLightness& body, double mid) {
+double NaturalLightness(double L, const TBodyLightness& body, const TPaintCurve& curve) {
   L = std::clamp(L, 0.0, 1.0);
   const double m = std::clamp(body.Median, 0.05, 0.95);
-  const double c = std::clamp(mid, 0.02, 0.98);
-  // Slope 1 at the median: the body's spread of lightness is kept around the new mid-tone.
-  constexpr double slope = 1.0;
+  const double c = std::clamp(curve.Mid, 0.02, 0.98);
+  const double top = std::clamp(curve.Top, c + 0.02, 1.0);
+  const double slope = curve.Slope;
   if (L <= m) {
     // Mirrored so that the slope given is the one at the median.
     return c * (1.0 - Phi(1.0 - L / m, slope * m / c));
   }
-  return c + (1.0 - c) * Phi((L - m) / (1.0 - m), slope * (1.0 - m) / (1.0 - c));
+  return c + (top - c) * Phi((L - m) / (1.0 - m), slope * (1.0 - m) / (top - c));
 }
 
 TShadeTable NaturalShadeTable(uint32_t color, const TBodyLightness& body) {
   const TOkLab chosen = ColorToOkLab(color);
   const double chroma = std::hypot(chosen.a, chosen.b);
   const double hue = std::atan2(chosen.b, chosen.a);
-  const double mid = PaintMidLightness(chosen.L);
+  const TPaintCurve curve = PaintCurve(chosen.L, body);
+  const double mid = curve.Mid;
   TShadeTable table{};
   for (int g = 0; g < 256; ++g) {
-    const double L = NaturalLightness(GreyLightness(g), body, mid);
+    const double L = NaturalLightness(GreyLightness(g), body, curve);
     // Chroma follows lightness below the mid-tone (the same pigment in less light) and eases off
-    // to none towards white above it (the highlight is the light source's colour).
+    // to none towards the top above it (the highlight is the light source's colour).
     double ease = 1.0;
     if (L < mid) {
       ease = L / mid;
     } else {
-      const double t = (L - mid) / std::max(1e-6, 1.0 - mid);
+      const double t = (L - mid) / std::max(1e-6, curve.Top - mid);
       ease = 1.0 - t * t;
     }
     const double want = chroma * std::clamp(ease, 0.0, 1.0);

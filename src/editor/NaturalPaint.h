@@ -42,12 +42,22 @@ TBodyLightness MeasureBody(const TBuffor_Rysowania& photo, const TBuffor_Rysowan
 
 // The painted colour for every grey level, red in the low byte, top byte 0.
 using TShadeTable = std::array<uint32_t, 256>;
-// The lightness the body's median is mapped to for a chosen colour: the colour's own, eased in
-// from the very ends so that black and white paint keep room for shadows and highlights.
-double PaintMidLightness(double chosenLightness);
-// The output lightness for input lightness L: passes through (body median, PaintMidLightness)
-// with slope 1, keeps 0 and 1 fixed, and compresses smoothly towards both ends.
-double NaturalLightness(double L, const TBodyLightness& body, double mid);
+// The shape of the lightness mapping for a chosen colour on a body: the lightness the body's
+// median goes to, the slope there (1 keeps the body's spread of lightness) and the lightness the
+// brightest photo pixel goes to.
+struct TPaintCurve {
+  double Mid = 0.5;
+  double Slope = 1;
+  double Top = 1;
+};
+// The mid-tone is the colour's own lightness, eased in from the very ends so that black and white
+// paint keep room for shadows and highlights, and held below white by the body's spread so that
+// its highlights fit above it. Dark paints get a steeper slope, since the display's curve flattens
+// their shading towards black, and a top below white: reflections on dark lacquer are dimmer.
+TPaintCurve PaintCurve(double chosenLightness, const TBodyLightness& body);
+// The output lightness for input lightness L: passes through (body median, curve.Mid) with
+// curve.Slope, keeps 0 and (1, curve.Top) fixed, and compresses smoothly towards both ends.
+double NaturalLightness(double L, const TBodyLightness& body, const TPaintCurve& curve);
 TShadeTable NaturalShadeTable(uint32_t color, const TBodyLightness& body);
 
 // The paint dab of PaintDab with the shaded colour taken from a table instead of the grey shift.

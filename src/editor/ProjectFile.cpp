@@ -610,8 +610,10 @@ TUserError DecodeProject(const QByteArray& bytes, const QString& fileName, TProj
 }
 
 TUserError ReadProjectFile(const QString& fileName, TProject& project) {
+  // Only regular files: opening a FIFO or a device could block the interface.
   QFile file(fileName);
-  if (!file.open(QIODevice::ReadOnly)) return Failure(fileName, "ZdjecieNieOtwiera");
+  if (!QFileInfo(fileName).isFile() || !file.open(QIODevice::ReadOnly))
+    return Failure(fileName, "ZdjecieNieOtwiera");
   if (file.size() > kMaxProjectFileBytes)
     return Failure(fileName, "ProjektZaDuzy", {QString::number(kMaxProjectFileBytes >> 20)});
   const QByteArray bytes = file.read(kMaxProjectFileBytes + 1);
@@ -629,7 +631,7 @@ TUserError SaveProjectFile(const QString& fileName, const TProject& project, con
 
 bool IsProjectFile(const QString& fileName) {
   QFile file(fileName);
-  if (!file.open(QIODevice::ReadOnly)) return false;
+  if (!QFileInfo(fileName).isFile() || !file.open(QIODevice::ReadOnly)) return false;
   // A zip's first local header: signature, then the name at 30 and the data after the extra field.
   const QByteArray head = file.read(30 + 8 + 64 + 16);
   if (head.size() < 30 || !head.startsWith("PK\x03\x04")) return false;

@@ -1,6 +1,7 @@
 #include "ToolPanel.h"
 
 #include "Elements.h"
+#include "PhotoFolder.h"
 #include "ProjectFile.h"
 #include "zmienne.h"
 
@@ -13,6 +14,8 @@ constexpr TToolCell Run(TToolCommand command) { return {0, command}; }
 
 // Slot 1 is the header; rows hold slots 2 ... 10.
 constexpr int kSlots = kLastToolSlot - kFirstToolSlot + 1;
+// From this slot on, a click drops an unfinished polygon before its cell runs.
+constexpr int kFirstSlotDroppingPolygon = 6;
 
 using namespace ToolCommands;
 const TToolCell kTable[kModeCount][kSlots] = {
@@ -87,7 +90,7 @@ void RunToolSlot(TMode mode, int slot, bool latched, TEditorEnv& env) {
     return;
   }
   env.ReleaseButtons(true);
-  if (slot >= 6) AbandonPolygon(Polygon);
+  if (slot >= kFirstSlotDroppingPolygon) AbandonPolygon(Polygon);
   const TToolCell& cell = ToolCell(mode, slot);
   if (cell.Command)
     cell.Command(env);
@@ -122,6 +125,7 @@ TPhotoStatus LoadPhoto(const QString& fileName, bool mirror) {
                       *PaintLayer, TintColor.Color);
   PaintColor = DefaultLayerColor;
   FitPhoto(View, bitmap.width(), bitmap.height());
+  RememberPhotoFolder(fileName);
   return status;
 }
 

@@ -2,7 +2,9 @@
 
 #include <SDL.h>
 #include <mpg123.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <QFile>
 #include <algorithm>
@@ -12,6 +14,8 @@
 #include <mutex>
 #include <vector>
 
+#include "MpegHeader.h"
+
 namespace {
 
 constexpr int kChannels = 2;
@@ -19,7 +23,7 @@ constexpr int kDeviceFrames = 1024;  // about 23 ms: volume changes are heard at
 // Frames a file must decode cleanly before it counts as MP3. Random bytes or a WAV can contain
 // something that looks like one frame header; several in a row at the right distances do not
 // happen by chance.
-constexpr int kProbeFrames = 6;
+constexpr int kProbeFrames = kMpegProbeFrames;
 
 bool g_loaded = false;
 
@@ -28,6 +32,28 @@ bool StartAudioSubsystem() {
   // No driver of the machine (or the one the environment asked for) starts: the dummy one will.
   SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, "dummy", SDL_HINT_OVERRIDE);
   return SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
+}
+
+// Only regular files (a directory fails late, a FIFO or device would block the caller) whose
+// first bytes after any ID3v2 tags are a run of MPEG audio frame headers. The file is opened
+// without blocking and checked on the open descriptor.
+bool StartsWithMpegFrames(const QByteArray& path) {
+  const int fd = ::open(path.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) return false;
+  struct stat st {};
+  bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+  std::vector<unsigned char> head(kMpegSearchWindow + kProbeFrames * 2900);  // longest frames
+  int64_t at = 0;
+  for (int tags = 0; ok && tags < 8; ++tags) {
+    unsigned char tag[10];
+    const ssize_t got = ::pread(fd, tag, sizeof tag, off_t(at));
+    const int64_t length = got == sizeof tag ? Id3v2Length(tag, sizeof tag) : 0;
+    if (length == 0) break;
+    at += length;
+  }
+  ssize_t got = ok ? ::pread(fd, head.data(), head.size(), off_t(at)) : -1;
+  ::close(fd);
+  return got > 0 && MpegAudioStart(head.data(), size_t(got), int64_t(st.st_size) - at) >= 0;
 }
 
 }  // namespace
@@ -169,10 +195,10 @@ bool LoadAudioLibrary() {
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   g_loaded = StartAudioSubsystem();
   // A device still open when the program ends would keep calling into freed decoders while
-  // static objects are destroyed; shutting the subsystem down joins its audio threads first.
+  // static objects are destroyed; shutting SDL down joins its audio threads first, and shutting
+  // all of it down also frees what its start-up took (the session bus connection among them).
   static bool registered = false;
-  if (g_loaded && !registered)
-    registered = std::atexit([] { SDL_QuitSubSystem(SDL_INIT_AUDIO); }) == 0;
+  if (g_loaded && !registered) registered = std::atexit([] { SDL_Quit(); }) == 0;
   return g_loaded;
 }
 
@@ -209,9 +235,7 @@ AudioDevicePtr AdrOpenDevice(const char* /*name*/, const char* /*parameters*/) {
 SampleSourcePtr AdrOpenSampleSource(const QString& filename, TFileFormat format) {
   if (format != TFileFormat::Mp3 && format != TFileFormat::Autodetect) return nullptr;
   const QByteArray path = QFile::encodeName(filename);
-  // Only regular files: a directory fails late, a FIFO or device would block the caller.
-  struct stat st {};
-  if (path.isEmpty() || ::stat(path.constData(), &st) != 0 || !S_ISREG(st.st_mode)) return nullptr;
+  if (path.isEmpty() || !StartsWithMpegFrames(path)) return nullptr;
 
   int err = MPG123_OK;
   mpg123_handle* h = mpg123_new(nullptr, &err);
@@ -246,10 +270,29 @@ SampleSourcePtr AdrOpenSampleSource(const QString& filename, TFileFormat format)
   if (mpg123_getformat(h, &rate, &channels, &encoding) != MPG123_OK || rate != kAudioRate ||
       channels != kChannels || encoding != MPG123_ENC_SIGNED_16)
     return nullptr;
-  // Once accepted, a damaged frame further on is skipped rather than ending the track.
+  // Once accepted, damaged stretches further on are skipped, however long, rather than ending
+  // the track (the decoder gives up after 1 KB of searching by default).
   mpg123_param(h, MPG123_REMOVE_FLAGS, MPG123_NO_RESYNC, 0);
+  mpg123_param(h, MPG123_RESYNC_LIMIT, -1, 0);
   if (mpg123_seek(h, 0, SEEK_SET) < 0) return nullptr;
   return source;
+}
+
+long AdrDecodeFrames(const SampleSourcePtr& source, long frames) {
+  if (!source || source->attached.load()) return 0;
+  std::vector<int16_t> pcm(size_t(kDeviceFrames) * kChannels);
+  long done = 0;
+  int idle = 0;
+  while (done < frames) {
+    const long want = std::min<long>(kDeviceFrames, frames - done);
+    size_t bytes = 0;
+    const int err = mpg123_read(source->Handle(), reinterpret_cast<unsigned char*>(pcm.data()),
+                                size_t(want) * kChannels * sizeof(int16_t), &bytes);
+    const long got = long(bytes / (kChannels * sizeof(int16_t)));
+    done += got;
+    if ((err != MPG123_OK && err != MPG123_NEW_FORMAT) || (got == 0 && ++idle > 4)) break;
+  }
+  return done;
 }
 
 OutputStreamPtr AdrOpenSound(const AudioDevicePtr& device, const SampleSourcePtr& source,

@@ -44,10 +44,17 @@ bool LoadAudioLibrary();
 // plays in real time without output. Null when the audio layer is not loaded.
 AudioDevicePtr AdrOpenDevice(const char* name = "", const char* parameters = "");
 
-// An MP3 file ready for decoding, or null when the path is not a regular file or its first
-// frames do not decode as MPEG audio (so that a wrong file never reaches the speakers as noise).
+// An MP3 file ready for decoding, or null when the path is not a regular file, its first bytes
+// after any ID3v2 tag are not a run of MPEG audio frame headers (decided before decoding, so
+// other files are refused at once), or its first frames do not decode as MPEG audio (so that a
+// wrong file never reaches the speakers as noise). Damaged stretches further on are skipped.
 SampleSourcePtr AdrOpenSampleSource(const QString& filename,
                                     TFileFormat format = TFileFormat::Autodetect);
+
+// Decodes up to frames sample frames of a source that feeds no stream yet, on the calling
+// thread, and gives how many came out; for tests and fuzzing. The source is left where the
+// decoding stopped.
+long AdrDecodeFrames(const SampleSourcePtr& source, long frames);
 
 // A stream of the source on the device, stopped at the start with full volume. Null when either
 // is null or the source already feeds another stream. Sounds are always streamed.

@@ -19,7 +19,14 @@ bool CanWritePolish(const QString& family) {
 
 QStringList PolishFontFamilies() {
   QStringList families;
-  for (const QString& family : QFontDatabase::families())
-    if (!QFontDatabase::isPrivateFamily(family) && CanWritePolish(family)) families << family;
+  for (const QString& name : QFontDatabase::families()) {
+    if (QFontDatabase::isPrivateFamily(name)) continue;
+    // A family that several foundries provide is named "family [foundry]"; the user is offered
+    // the family once, by its own name.
+    QString family = name;
+    const qsizetype bracket = name.lastIndexOf(QStringLiteral(" ["));
+    if (bracket > 0 && name.endsWith(QLatin1Char(']'))) family.truncate(bracket);
+    if (!families.contains(family) && CanWritePolish(family)) families << family;
+  }
   return families;
 }

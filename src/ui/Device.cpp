@@ -10,6 +10,8 @@
 #include <optional>
 
 #include "ButtonImage.h"
+#include "IcoCursor.h"
+#include "RegularFile.h"
 #include "art.h"
 
 namespace {
@@ -115,41 +117,10 @@ bool SkinButton(TButtonImage* button, const QString& prefix) {
 }
 
 bool CursorFromIcoData(const QByteArray& data, QCursor* cursor) {
-  const auto* d = reinterpret_cast<const uchar*>(data.constData());
-  const qsizetype n = data.size();
-  if (n < 6 + 16) return false;
-  const quint16 reserved = qFromLittleEndian<quint16>(d);
-  const quint16 type = qFromLittleEndian<quint16>(d + 2);
-  const quint16 count = qFromLittleEndian<quint16>(d + 4);
-  if (reserved != 0 || (type != 1 && type != 2) || count == 0) return false;
-  const uchar* entry = d + 6;
-  const int width = entry[0] ? entry[0] : 256;
-  const int height = entry[1] ? entry[1] : 256;
-  int hotX = qFromLittleEndian<quint16>(entry + 4);
-  int hotY = qFromLittleEndian<quint16>(entry + 6);
-  const quint32 size = qFromLittleEndian<quint32>(entry + 8);
-  const quint32 offset = qFromLittleEndian<quint32>(entry + 12);
-  if (offset > quint64(n) || size > quint64(n) - offset || size < 40) return false;
-  const uchar* img = d + offset;
   QImage image;
-  if (QByteArray::fromRawData(reinterpret_cast<const char*>(img), 8) == "\x89PNG\r\n\x1a\n") {
-    image.loadFromData(img, int(size), "PNG");
-  } else {
-    // A DIB: header, then bottom-up 32-bit BGRA rows (the AND mask after them is not needed).
-    const qint32 hdr = qFromLittleEndian<qint32>(img);
-    const qint32 w = qFromLittleEndian<qint32>(img + 4);
-    const qint32 h2 = qFromLittleEndian<qint32>(img + 8);
-    const quint16 bpp = qFromLittleEndian<quint16>(img + 14);
-    if (hdr < 40 || w <= 0 || w > 256 || h2 <= 0 || h2 / 2 > 256 || bpp != 32) return false;
-    const int h = h2 / 2;
-    if (quint64(hdr) + quint64(w) * h * 4 > size) return false;
-    image = QImage(w, h, QImage::Format_ARGB32);
-    for (int y = 0; y < h; ++y)
-      memcpy(image.scanLine(h - 1 - y), img + hdr + size_t(y) * w * 4, size_t(w) * 4);
-  }
-  if (image.isNull() || image.width() != width || image.height() != height) return false;
-  if (type == 1) hotX = hotY = 0;  // plain icons carry no hotspot
-  *cursor = QCursor(QPixmap::fromImage(image), hotX, hotY);
+  QPoint hotspot;
+  if (!DecodeIcoCursor(data, &image, &hotspot)) return false;
+  *cursor = QCursor(QPixmap::fromImage(image), hotspot.x(), hotspot.y());
   return true;
 }
 
@@ -172,10 +143,13 @@ class TDefaultCursorFilter : public QObject {
 
 void LoadCursors() {
   for (int i = 0; i < kCursorCount; ++i) {
-    QFile f(ProgramDir() + "data/cursors/" + QString::number(i) + ".ico");
-    if (!f.exists() || !f.open(QIODevice::ReadOnly)) continue;
+    QByteArray bytes;
+    constexpr qint64 kMaxCursorBytes = 4 << 20;  // several 256x256 32-bit entries fit
+    if (!ReadRegularFile(ProgramDir() + "data/cursors/" + QString::number(i) + ".ico", &bytes,
+                         kMaxCursorBytes))
+      continue;
     QCursor c;
-    if (CursorFromIcoData(f.readAll(), &c)) CursorTable()[i] = c;
+    if (CursorFromIcoData(bytes, &c)) CursorTable()[i] = c;
   }
   static TDefaultCursorFilter* filter = nullptr;
   if (!filter && HasCustomCursor(0) && QCoreApplication::instance()) {

@@ -39,6 +39,6 @@ void LoadCursors();
 bool HasCustomCursor(int n);
 QCursor ScreenCursor(int n);
 void ResetCursors();
-// Decodes one cursor file (icon container of type 1 or 2 with a PNG or 32-bit DIB image); false
-// when the data is not a usable cursor.
+// Makes a cursor of one cursor or icon file (see DecodeIcoCursor); false when the data is not a
+// usable cursor.
 bool CursorFromIcoData(const QByteArray& data, QCursor* cursor);

@@ -1,9 +1,12 @@
 #include "IniFile.h"
 
-#include <QFile>
 #include <QStringDecoder>
 
+#include "RegularFile.h"
+
 namespace {
+
+constexpr qint64 kMaxIniBytes = 16 << 20;  // far above any real text file
 
 // Windows-1250 code points for bytes 0x80..0xFF (0xFFFD where the code page has no character).
 constexpr char16_t kCp1250High[128] = {
@@ -28,21 +31,45 @@ QString StripQuotes(QString v) {
 }  // namespace
 
 QString TIniFile::DecodeText(const QByteArray& bytes) {
-  QByteArray body = bytes;
-  if (body.startsWith("\xEF\xBB\xBF")) body.remove(0, 3);
-  QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-  QString text = utf8.decode(body);
-  if (!utf8.hasError()) return text;
-  text.clear();
+  QString text;
+  const bool le = bytes.startsWith("\xFF\xFE"), be = bytes.startsWith("\xFE\xFF");
+  if (le || be) {
+    QStringDecoder utf16(le ? QStringDecoder::Utf16LE : QStringDecoder::Utf16BE,
+                         QStringDecoder::Flag::Stateless);
+    text = utf16.decode(QByteArrayView(bytes).sliced(2));
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    text.replace(u'\r', u'\n');
+    return text;
+  }
+  QByteArrayView body(bytes);
+  if (body.startsWith("\xEF\xBB\xBF")) body = body.sliced(3);
   text.reserve(body.size());
-  for (unsigned char c : body) text.append(c < 0x80 ? QChar(c) : QChar(kCp1250High[c - 0x80]));
+  qsizetype start = 0;
+  while (start <= body.size()) {
+    qsizetype end = start;
+    while (end < body.size() && body[end] != '\n' && body[end] != '\r') ++end;
+    const QByteArrayView line = body.sliced(start, end - start);
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString decoded = utf8.decode(line);
+    if (!utf8.hasError()) {
+      text += decoded;
+    } else {
+      for (char ch : line) {
+        const auto c = static_cast<unsigned char>(ch);
+        text.append(c < 0x80 ? QChar(c) : QChar(kCp1250High[c - 0x80]));
+      }
+    }
+    if (end == body.size()) break;
+    text += u'\n';
+    start = end + (body[end] == '\r' && end + 1 < body.size() && body[end + 1] == '\n' ? 2 : 1);
+  }
   return text;
 }
 
 TIniFile TIniFile::FromFile(const QString& path) {
-  QFile f(path);
-  if (!f.open(QIODevice::ReadOnly)) return TIniFile();
-  return FromBytes(f.readAll());
+  QByteArray bytes;
+  if (!ReadRegularFile(path, &bytes, kMaxIniBytes)) return TIniFile();
+  return FromBytes(bytes);
 }
 
 TIniFile TIniFile::FromBytes(const QByteArray& bytes) {
@@ -50,7 +77,7 @@ TIniFile TIniFile::FromBytes(const QByteArray& bytes) {
   const QString text = DecodeText(bytes);
   QHash<QString, QString>* current = nullptr;
   for (QStringView raw : QStringView(text).split(u'\n')) {
-    const QString line = raw.trimmed().toString();  // also drops the CR of CRLF
+    const QString line = raw.trimmed().toString();
     if (line.isEmpty() || line.startsWith(';')) continue;
     if (line.startsWith('[')) {
       const qsizetype end = line.indexOf(']');

@@ -94,6 +94,7 @@ struct TableCase {
   double bodyMedian, bodySpread;
   double midL;      // expected OKLab lightness at the body's median
   double midHue;    // expected hue there, or < 0 for a neutral colour
+  double topL = 1;  // expected lightness of the brightest grey
 };
 
 // Silver (0.75), mid-grey (0.6) and black (0.3) bodies; red, blue, white, black and a dark red.
@@ -104,9 +105,12 @@ const TableCase kTables[] = {
     // (30, 80, 200): L 0.4778, hue 263.55.
     {"blue on silver", 0xC8501E, 0.75, 0.10, 0.4778, 263.55},
     {"blue on black", 0xC8501E, 0.30, 0.10, 0.4778, 263.55},
-    // White and black paint keep a little room for highlights and shadows.
-    {"white on black", 0xFFFFFF, 0.30, 0.10, 0.95, -1},
-    {"black on silver", 0x000000, 0.75, 0.10, 0.18, -1},
+    // White and black paint keep a little room for highlights and shadows; white stays one and
+    // a half body spreads below the top, and black's reflections top out at mid-grey (L 0.6).
+    {"white on black", 0xFFFFFF, 0.30, 0.10, 0.85, -1},
+    {"white on a narrow black body", 0xFFFFFF, 0.38, 0.04, 0.92, -1},
+    {"black on silver", 0x000000, 0.75, 0.10, 0.17, -1, 0.6},
+    {"black on black", 0x000000, 0.30, 0.10, 0.17, -1, 0.6},
     // (100, 10, 10): L 0.3237, hue 27.53.
     {"dark red on grey", 0x0A0A64, 0.60, 0.15, 0.3237, 27.53},
 };
@@ -117,9 +121,13 @@ TEST(NaturalPaint, TableCentresTheBodyOnTheColourAndKeepsTheShading) {
     const TBodyLightness body{c.bodyMedian, c.bodySpread};
     const TShadeTable t = NaturalShadeTable(c.color, body);
 
-    // Deep shadow stays black, the brightest highlight stays white, whatever the paint.
+    // Deep shadow stays black whatever the paint; the brightest highlight is white, or on dark
+    // paint as bright as its dimmer reflections go.
     EXPECT_EQ(t[0], 0u);
-    EXPECT_EQ(t[255], 0xFFFFFFu);
+    if (c.topL == 1)
+      EXPECT_EQ(t[255], 0xFFFFFFu);
+    else
+      EXPECT_NEAR(ColorToOkLab(t[255]).L, c.topL, 0.01);
 
     // The shading order is kept: lightness never falls as the photo gets brighter (a rounding
     // step of the 8-bit colour at most).
@@ -164,10 +172,11 @@ TEST(NaturalPaint, HighlightsWhitenAndShadowsDarkenWithoutLosingTheHue) {
   EXPECT_GT(std::hypot(shade.a, shade.b), 0.3 * cMid) << "a shadow is deep red, not grey";
   EXPECT_LT(HueDistance(ColorHueDegrees(red[GreyOf(0.45)]), ColorHueDegrees(0x1E1ED2)), 5.0);
 
-  // Black paint on a silver body: dark mid-tones, but the sky's reflection still shines.
+  // Black paint on a silver body: dark mid-tones, but the sky's reflection still shines, dimmer
+  // than on light paint yet three times the mid-tone's lightness.
   const TShadeTable black = NaturalShadeTable(0x000000, {0.75, 0.10});
   EXPECT_LT(ColorToOkLab(black[GreyOf(0.75)]).L, 0.2);
-  EXPECT_GT(ColorToOkLab(black[GreyOf(0.98)]).L, 0.6);
+  EXPECT_GT(ColorToOkLab(black[GreyOf(0.98)]).L, 0.5);
 }
 
 TEST(NaturalPaint, FidelityMeasuresOnKnownPictures) {

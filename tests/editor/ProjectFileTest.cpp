@@ -2,6 +2,7 @@
 // file, and broken or hostile files are refused before anything in the editor changes.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <zip.h>
 
 #include <QBuffer>
@@ -366,6 +367,15 @@ TEST_F(ProjectFile, BrokenAndHostileFilesAreRefusedWithTheWorkUntouched) {
     EXPECT_EQ(env.errors[0].DetailKey.toStdString(), c.detail);
     EXPECT_EQ(StateDigest(), before);
   }
+
+  // A named pipe is refused at once instead of waiting for a writer.
+  const QString pipe = dir.filePath(QStringLiteral("pipe.ora"));
+  ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+  EXPECT_FALSE(IsProjectFile(pipe));
+  env.errors.clear();
+  EXPECT_FALSE(OpenProjectFile(env, pipe));
+  EXPECT_EQ(env.errors.size(), 1u);
+  EXPECT_EQ(StateDigest(), before);
 }
 
 TEST_F(ProjectFile, AFailedSaveKeepsTheOldFileAndThePhotoDialogOpensProjects) {

@@ -14,6 +14,8 @@
 
 #include "Device.h"
 #include "EditorFixture.h"
+#include "Elements.h"
+#include "GLFuncs.h"
 #include "Export.h"
 #include "zmienne.h"
 
@@ -134,6 +136,63 @@ TEST_F(Finish, CaptureIsTheFrameAtOneToOne) {
   EXPECT_EQ(picture.pixel(160, 260), PhotoLayer->Pixel(160, 260)[0] << 16 |
                                          PhotoLayer->Pixel(160, 260)[1] << 8 |
                                          PhotoLayer->Pixel(160, 260)[2] | 0xFF000000u);
+}
+
+// Placed elements as the editor draws them: a rim crossing the left edge and a cover crossing
+// the bottom-right corner keep their inside parts, a sticker half on the marked body shows only
+// there, all exactly as in the frames at 1:1; the screen shows the rim beyond the photo's edge.
+TEST_F(Finish, PlacedElementsAreCapturedAsShownAndCutAtTheEdges) {
+  QImage plain(400, 300, QImage::Format_RGB888);
+  plain.fill(QColor(10, 20, 30));
+  OpenPhoto(plain);
+  SelectionLayer->Fill(0);
+  FillBox(*SelectionLayer, 0, 0, 200, 300, 0xFF000000u);
+  PhotoLayer->InvertAlphaFrom(*SelectionLayer);
+  PhotoLayer->UploadTiles(false);
+  SelectionLayer->UploadTiles(false);
+  ASSERT_TRUE(MakeCurrentGL());
+  const auto texture = [](QColor c) {
+    QImage img(8, 8, QImage::Format_ARGB32);
+    img.fill(c);
+    return TextureFromGraphic(img, false);
+  };
+  const auto place = [](int category, uint32_t tex, float x0, float y0, float x1, float y1) {
+    TPlacedElement& e = AppendElement();
+    e.Present = 1;
+    e.Category = category;
+    e.Texture = e.GrayTexture = tex;
+    e.Opacity = 255;
+    e.Color.Color = 0xFFFFFF;
+    e.Corners.c[0] = {x0, y1, 0, 0};
+    e.Corners.c[1] = {x1, y1, 1, 0};
+    e.Corners.c[2] = {x1, y0, 1, 1};
+    e.Corners.c[3] = {x0, y0, 0, 1};
+  };
+  place(CategoryRims, texture(QColor(0, 255, 255)), -40, 100, 60, 180);
+  place(CategoryCovers, texture(QColor(255, 0, 255)), 350, 250, 450, 330);
+  place(CategoryStickers, texture(QColor(0, 200, 0)), 150, 50, 250, 150);
+  SwitchMode("KONIEC");
+
+  const QImage picture = Captured();
+  ASSERT_EQ(picture.size(), QSize(400, 300));
+  EXPECT_TRUE(picture == FramesAtOneToOne());
+  const struct {
+    int x, y;
+    QRgb want;
+  } cases[] = {
+      {0, 100, qRgb(0, 255, 255)},    {59, 179, qRgb(0, 255, 255)},   {61, 140, qRgb(10, 20, 30)},
+      {399, 299, qRgb(255, 0, 255)},  {350, 250, qRgb(255, 0, 255)},  {349, 299, qRgb(10, 20, 30)},
+      {150, 50, qRgb(0, 200, 0)},     {199, 149, qRgb(0, 200, 0)},    {201, 100, qRgb(10, 20, 30)},
+      {249, 60, qRgb(10, 20, 30)},
+  };
+  for (const auto& c : cases) EXPECT_EQ(picture.pixel(c.x, c.y), c.want) << c.x << "," << c.y;
+
+  E().Timer1Timer();
+  const QImage screen = PanelPixels();
+  const TPointF inside = PhotoToPanel(View, 10, 140), beyond = PhotoToPanel(View, -20, 140);
+  EXPECT_EQ(screen.pixel(int(inside.x), int(inside.y)), qRgb(0, 255, 255));
+  EXPECT_EQ(screen.pixel(int(beyond.x), int(beyond.y)), qRgb(0, 255, 255));
+  ClearElements();
 }
 
 // Sizes that do not fill whole tiles or panels: the picture is exactly the photo, from its

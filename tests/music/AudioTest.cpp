@@ -119,8 +119,10 @@ TEST_F(MusicAudioLayer, FilesThatAreNotMp3GiveNoSound) {
   // A WAV header followed by a loud square wave, as PCM.
   QByteArray wav(
       "RIFF\x24\x00\x01\x00WAVEfmt \x10\x00\x00\x00\x01\x00\x02\x00\x44\xac\x00\x00"
-      "\x10\xb1\x02\x00\x04\x00\x10\x00data\x00\x00\x01\x00",
+      "\x10\xb1\x02\x00\x04\x00\x10\x00"
+      "data\x00\x00\x01\x00",  // split: a hex escape would swallow the letters "da"
       44);
+  ASSERT_EQ(wav.mid(36, 4), "data");
   for (int i = 0; i < 65536; ++i) wav.append((i / 100) % 2 ? '\x7f' : '\x80');
   std::mt19937 rng(5);
   QByteArray noise;
@@ -130,6 +132,7 @@ TEST_F(MusicAudioLayer, FilesThatAreNotMp3GiveNoSound) {
   ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
 
   const std::pair<const char*, QString> cases[] = {
+      {"MP3 only after 8 KB of other data", write("late.mp3", noise.left(8192) + tone)},
       {"empty", write("empty.mp3", {})},
       {"wav", write("sound.mp3", wav)},
       {"random bytes", write("noise.mp3", noise)},
@@ -148,6 +151,30 @@ TEST_F(MusicAudioLayer, FilesThatAreNotMp3GiveNoSound) {
   // The content decides, not the name; other rates and mono are converted for the device.
   EXPECT_TRUE(AdrOpenSampleSource(write("tone.bin", tone), TFileFormat::Mp3));
   EXPECT_TRUE(AdrOpenSampleSource(CARSTYLER_SOURCE_DIR "/tests/fixtures/audio/mono22k.mp3"));
+  // A large ID3v2 tag (cover art) before the frames is skipped: 100000 in 7-bit bytes.
+  QByteArray tag("ID3\x04\x00\x00\x00\x06\x0D\x20", 10);
+  tag.append(100000, '\0');
+  EXPECT_TRUE(AdrOpenSampleSource(write("tagged.mp3", tag + tone)));
+}
+
+TEST_F(MusicAudioLayer, DamagedStretchesAreSkippedAndPlaybackGoesOn) {
+  QTemporaryDir dir;
+  QFile toneFile(kTone);
+  ASSERT_TRUE(toneFile.open(QIODevice::ReadOnly));
+  const QByteArray tone = toneFile.readAll();
+  std::mt19937 rng(7);
+  QByteArray garbage;
+  // No 0xFF byte, so nothing in it looks like a frame: the decoder must search all of it.
+  for (int i = 0; i < 40 * 1024; ++i) garbage.append(char(rng() % 255));
+  // 40 KB of garbage in the middle of the 2 s track, more than the whole track's size.
+  QFile damaged(dir.filePath("damaged.mp3"));
+  ASSERT_TRUE(damaged.open(QIODevice::WriteOnly));
+  damaged.write(tone.left(tone.size() / 2) + garbage + tone.mid(tone.size() / 2));
+  damaged.close();
+  SampleSourcePtr source = AdrOpenSampleSource(damaged.fileName());
+  ASSERT_TRUE(source);
+  // Both halves play; a frame lost at each seam is allowed.
+  EXPECT_NEAR(AdrDecodeFrames(source, 10 * kAudioRate), 2 * kAudioRate, kAudioRate / 10);
 }
 
 TEST_F(MusicAudioLayer, AnMp3CutShortPlaysWhatItHasAndEnds) {

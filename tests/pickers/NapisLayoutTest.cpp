@@ -208,6 +208,15 @@ TEST(InscriptionFontsTest, TheListHoldsExactlyTheFamiliesThatWritePolish) {
     if (!raw.isValid() || raw.familyName() != family) continue;
     bool all = true;
     for (QChar c : letters) all = all && raw.supportsCharacter(c);
-    EXPECT_EQ(listed.contains(family), all);
+    // Listed by the family's own name when several foundries provide it.
+    const QString own = family.endsWith(']') ? family.left(family.lastIndexOf(" [")) : family;
+    EXPECT_EQ(listed.contains(own), all);
   }
+}
+
+// A family installed from two foundries is offered once, under the name the user knows.
+TEST(InscriptionFontsTest, EachFamilyListedOnceWithoutItsFoundry) {
+  QStringList listed = PolishFontFamilies();
+  for (const QString& family : listed) EXPECT_FALSE(family.endsWith(']')) << family.toStdString();
+  EXPECT_EQ(listed.removeDuplicates(), 0);
 }

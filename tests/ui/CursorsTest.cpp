@@ -6,6 +6,7 @@
 #include <QTemporaryDir>
 #include <QWidget>
 #include <QtEndian>
+#include <sys/stat.h>
 
 #include "Device.h"
 
@@ -82,6 +83,19 @@ TEST_F(Cursors, NumberZeroIsTheDefaultOfEveryWindowShown) {
   EXPECT_EQ(window.cursor().shape(), Qt::BitmapCursor);
   EXPECT_EQ(window.cursor().hotSpot(), QPoint(3, 4));
   EXPECT_EQ(own.cursor().shape(), Qt::CrossCursor);
+}
+
+TEST_F(Cursors, PipesCountAsMissing) {
+  // A FIFO without a writer would block a plain open forever: the start must go on.
+  ASSERT_EQ(::mkfifo(QFile::encodeName(dir_.filePath("data/cursors/5.ico")).constData(), 0600), 0);
+  ASSERT_EQ(::mkfifo(QFile::encodeName(dir_.filePath("lang.ini")).constData(), 0600), 0);
+  Write(6, IcoFile(2, 1, 2, qRgba(0, 0, 0, 255)));
+  OpenLangIni();
+  LoadCursors();
+  EXPECT_EQ(LangString("A"), QString());
+  FreeLangIni();
+  EXPECT_FALSE(HasCustomCursor(5));
+  EXPECT_TRUE(HasCustomCursor(6));
 }
 
 TEST_F(Cursors, PlainIconHasHotspotAtOrigin) {

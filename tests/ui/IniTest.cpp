@@ -1,10 +1,24 @@
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
+#include <sys/stat.h>
 
 #include "IniFile.h"
 
 namespace {
+
+// The text in UTF-16 of the given byte order, with its byte-order mark.
+QByteArray Utf16(const char* utf8, bool littleEndian) {
+  QByteArray out = littleEndian ? QByteArray("\xFF\xFE") : QByteArray("\xFE\xFF");
+  for (QChar ch : QString::fromUtf8(utf8)) {
+    const char16_t u = ch.unicode();
+    const char lo = char(u & 0xFF), hi = char(u >> 8);
+    out.append(littleEndian ? lo : hi).append(littleEndian ? hi : lo);
+  }
+  return out;
+}
 
 struct IniCase {
   const char* name;
@@ -40,7 +54,20 @@ INSTANTIATE_TEST_SUITE_P(
         IniCase{"UTF-8 with BOM", "\xEF\xBB\xBF[S]\nA=Zażółć\n", "S", "A",
                 QString::fromUtf8("Zażółć")},
         IniCase{"Windows-1250", "[S]\nA=\xA3\xF3\x64\x9F \xB9\xE6\xEA\n", "S", "A",
-                QString::fromUtf8("Łódź ąćę")}),
+                QString::fromUtf8("Łódź ąćę")},
+        IniCase{"CR-only line ends", "[S]\rA=1\rB=2\r", "S", "B", "2"},
+        IniCase{"blank CR line", "[S]\r\r\nA=1\n\rB=2", "S", "B", "2"},
+        IniCase{"UTF-16 LE", Utf16("[S]\r\nA=Zażółć\r\n", true), "S", "A",
+                QString::fromUtf8("Zażółć")},
+        IniCase{"UTF-16 BE", Utf16("[S]\nA=Łódź\n", false), "S", "A", QString::fromUtf8("Łódź")},
+        IniCase{"stray byte in a comment", "[S]\n; zepsuty \xFF bajt\nA=Zażółć\n", "S", "A",
+                QString::fromUtf8("Zażółć")},
+        IniCase{"stray byte costs only its line", "[S]\nA=Zaż\xF3\nB=Łódź\n", "S", "B",
+                QString::fromUtf8("Łódź")},
+        IniCase{"line with a stray byte reads as Windows-1250", "[S]\nA=ja\xB9\n", "S", "A",
+                QString::fromUtf8("jaą")},
+        IniCase{"Windows-1250 and UTF-8 lines mixed", "[S]\nA=\xA3\xF3\x64\x9F\nB=Łódź\n", "S",
+                "A", QString::fromUtf8("Łódź")}),
     [](const auto& info) {
       std::string n = info.param.name;
       for (char& ch : n)
@@ -53,6 +80,18 @@ TEST(IniFile, MissingFileReadsEmpty) {
   const TIniFile ini = TIniFile::FromFile(dir.filePath("nothing.ini"));
   EXPECT_EQ(ini.ReadString("Strings", "A"), QString());
   EXPECT_FALSE(ini.HasSection("Strings"));
+}
+
+TEST(IniFile, OnlyRegularFilesAreRead) {
+  // A FIFO without a writer would block a plain open forever; a folder cannot be read.
+  QTemporaryDir dir;
+  const QString fifo = dir.filePath("lang.ini");
+  ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+  ASSERT_TRUE(QDir(dir.path()).mkdir("folder.ini"));
+  for (const QString& path : {fifo, dir.filePath("folder.ini"), QString("/dev/zero")}) {
+    SCOPED_TRACE(path.toStdString());
+    EXPECT_FALSE(TIniFile::FromFile(path).HasSection("Strings"));
+  }
 }
 
 }  // namespace

@@ -1,0 +1,34 @@
+#include <QFile>
+
+#include "seeds.h"
+
+namespace {
+
+// count silent frames of MPEG-1 layer III, 128 kbit/s, 44.1 kHz, stereo (417 bytes each).
+QByteArray SilentFrames(int count) {
+  QByteArray out;
+  for (int i = 0; i < count; ++i) {
+    QByteArray frame(417, '\0');
+    frame[0] = '\xFF', frame[1] = '\xFB', frame[2] = '\x90', frame[3] = '\x04';
+    out += frame;
+  }
+  return out;
+}
+
+QByteArray Fixture(const char* name) {
+  QFile f(QStringLiteral(CARSTYLER_SOURCE_DIR "/tests/fixtures/audio/") + name);
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+}  // namespace
+
+SeedList Seeds() {
+  const QByteArray tag("ID3\x04\x00\x00\x00\x00\x00\x20", 10);
+  return {
+      {"tone_head.mp3", Fixture("tone2s.mp3").left(4096)},
+      {"mono22k_head.mp3", Fixture("mono22k.mp3").left(4096)},
+      {"silent.mp3", SilentFrames(8)},
+      {"tagged.mp3", tag + QByteArray(32, '\0') + SilentFrames(7)},
+      {"short.mp3", SilentFrames(2)},
+  };
+}

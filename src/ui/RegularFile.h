@@ -1,0 +1,12 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+// Reads a whole file the program did not make, but only when it is a regular file: a FIFO,
+// device, socket or folder counts as missing, so no read can block the interface. The file is
+// opened without blocking and checked on the open descriptor, so a file swapped between check
+// and open is caught too. Files larger than maxBytes are refused.
+// Returns false (and leaves a short reason in *error when given) when nothing was read.
+bool ReadRegularFile(const QString& path, QByteArray* bytes, qint64 maxBytes,
+                     QString* error = nullptr);

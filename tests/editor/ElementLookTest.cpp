@@ -1,0 +1,209 @@
+// Pictures for looking at, not checks: the sample car wearing rims, a headlight cover, stickers
+// and a coloured inscription, each placed through its chooser or the inscription editor and
+// fitted by its corners, plus the choosers themselves. Run on its own with
+// --gtest_also_run_disabled_tests; CARSTYLER_LOOK_DIR names the folder (default: the temporary
+// folder's carstyler-look).
+
+#include <QAbstractItemView>
+#include <QDir>
+#include <QImage>
+#include <QPainter>
+#include <QProcessEnvironment>
+#include <QTest>
+#include <climits>
+#include <cmath>
+#include <iostream>
+
+#include "Catalog.h"
+#include "Device.h"
+#include "EditorFixture.h"
+#include "Elements.h"
+#include "Napis.h"
+#include "PickColor.h"
+#include "PickElement.h"
+#include "zmienne.h"
+
+namespace {
+
+// Key presses carrying each character, Polish letters included.
+void TypeText(QWidget* w, const QString& text) {
+  for (QChar ch : text)
+    QTest::sendKeyEvent(QTest::Click, w, Qt::Key_unknown, QString(ch), Qt::NoModifier);
+}
+
+// A simplified outline of the sample car's body (photo pixels), wheels left out.
+const std::vector<QPointF> kBody = {
+    {163, 405}, {200, 345}, {260, 300}, {360, 286}, {500, 286}, {620, 291}, {718, 301},
+    {800, 353}, {850, 373}, {905, 374}, {892, 398}, {910, 410}, {1010, 424}, {1112, 441},
+    {1166, 462}, {1181, 515}, {1176, 572}, {1130, 612}, {1010, 632}, {922, 637}, {907, 572},
+    {872, 524}, {810, 508}, {758, 524}, {729, 571}, {729, 606}, {600, 604}, {440, 596},
+    {322, 586}, {302, 509}, {241, 474}, {199, 503}, {172, 552}, {156, 480}};
+
+class ElementLookTest : public EditorTest {
+ protected:
+  void SetUp() override {
+    EditorTest::SetUp();
+    LoadCatalog(ProgramDir() + "data/data.ini");
+    out_ = QProcessEnvironment::systemEnvironment().value("CARSTYLER_LOOK_DIR");
+    if (out_.isEmpty()) out_ = QDir::temp().filePath("carstyler-look");
+    QDir().mkpath(out_);
+  }
+  void TearDown() override {
+    EditorTest::TearDown();
+    E().setEnabled(true);
+  }
+
+  void Save(const QImage& img, const QString& name) {
+    const QString path = out_ + "/" + name;
+    ASSERT_TRUE(img.save(path)) << path.toStdString();
+    std::cout << "picture: " << path.toStdString() << std::endl;
+  }
+
+  // The editor with its drawing panel's real frame pasted in.
+  QImage EditorShot() {
+    const PanelFrame frame = ReadPanel();
+    QImage panel(TViewState::kPanelWidth, TViewState::kPanelHeight, QImage::Format_RGB888);
+    for (int y = 0; y < panel.height(); ++y)
+      for (int x = 0; x < panel.width(); ++x) {
+        const Rgb c = frame.At(x, y);
+        panel.setPixelColor(x, y, QColor(c.r, c.g, c.b));
+      }
+    QImage shot = E().grab().toImage().convertToFormat(QImage::Format_RGB888);
+    QPainter(&shot).drawImage(E().Panel1->pos(), panel);
+    return shot;
+  }
+
+  static QPointF OnPanel(const TCorner& k) {
+    return QPointF(k.x * View.ViewScale + View.CentreX - View.ScrollX,
+                   k.y * View.ViewScale + View.CentreY - View.ScrollY);
+  }
+
+  // Drags one corner handle (panel pixels of the corner itself) to a photo point.
+  void DragCorner(QPointF from, QPointF toPhoto) {
+    const TPointF to = PhotoToPanel(View, float(toPhoto.x()), float(toPhoto.y()));
+    const QPoint p(int(std::lround(from.x())) - 9, int(std::lround(from.y())) - 6);
+    const QPoint q(int(std::lround(to.x)) - 9, int(std::lround(to.y)) - 6);
+    Move(p);
+    ReadPanel();
+    Press(p);
+    Move(q);
+    Release(q);
+    ReadPanel();
+  }
+
+  // Fits the last element by its corners onto four photo points given as left-top, right-top,
+  // right-bottom, left-bottom: each corner goes to the target on its own side of the centre.
+  void FitLast(const QPointF (&target)[4]) {
+    Click(Slot(6));
+    ASSERT_EQ(PointerAction, ActionCorner);
+    const int i = LastElementIndex;
+    const TPointF c = CornersCentre(Elements[i].Corners);
+    int side[4];
+    for (int k = 0; k < 4; ++k) {
+      const TCorner& corner = Elements[i].Corners.c[k];
+      const bool right = corner.x > c.x, below = corner.y > c.y;
+      side[k] = below ? (right ? 2 : 3) : (right ? 1 : 0);
+    }
+    for (int k = 0; k < 4; ++k) DragCorner(OnPanel(Elements[i].Corners.c[k]), target[side[k]]);
+  }
+
+  // The element chooser: selects a cell, grabs the window, confirms.
+  void ChooseCell(TImage* cell, const QString& shot) {
+    Click(Slot(2));
+    ASSERT_TRUE(ElementsChooser->isVisible());
+    QTest::mouseClick(cell, Qt::LeftButton, {}, QPoint(20, 20));
+    if (!shot.isEmpty()) Save(ElementsChooser->grab().toImage(), shot);
+    Click(ElementsChooser->ButtonImage1);
+    ASSERT_FALSE(ElementsChooser->isVisible());
+  }
+
+  void ChooseColor(int slot, QPoint bar, QPoint square) {
+    Click(Slot(slot));
+    const int i = LastElementIndex;
+    const TPointF c = CornersCentre(Elements[i].Corners);
+    const TPointF p = PhotoToPanel(View, c.x, c.y);
+    const QPoint at(int(p.x) - 9, int(p.y) - 6);
+    Move(at);
+    ReadPanel();
+    Press(at);
+    ASSERT_TRUE(ColorChooser->isVisible());
+    QTest::mouseClick(ColorChooser->Image2, Qt::LeftButton, {}, bar);
+    QTest::mouseClick(ColorChooser->Image3, Qt::LeftButton, {}, square);
+    Click(ColorChooser->ButtonImage1);
+    Release(at);
+  }
+
+  QString out_;
+};
+
+}  // namespace
+
+TEST_F(ElementLookTest, DISABLED_SampleCarWearingElements) {
+  ASSERT_GE(Catalog.size(), 3u);
+  SwitchMode("ZAZNACZANIE");
+  Click(Slot(2));
+  for (const QPointF& c : kBody) ClickCorner(c);
+  ClickCorner(kBody.front() + QPointF(3, 2));
+
+  // Rims on both wheels, seen slightly from the front.
+  SwitchMode("FELGI");
+  ChooseCell(ElementsChooser->Image5, "chooser-rims.png");
+  const QPointF front[4] = {{768, 551}, {872, 549}, {873, 671}, {767, 669}};
+  FitLast(front);
+  ChooseCell(ElementsChooser->Image5, "");
+  const QPointF rear[4] = {{208, 506}, {285, 504}, {286, 606}, {207, 604}};
+  FitLast(rear);
+
+  // A cover over the upper half of the headlight: its picture is a band across the middle of
+  // a square, so the quad reaches well above and below it.
+  SwitchMode("BREWKI");
+  ChooseCell(ElementsChooser->Image3, "chooser-covers.png");
+  const QPointF cover[4] = {{976, 425}, {1090, 433}, {1086, 508}, {980, 500}};
+  FitLast(cover);
+
+  // Flames along the sills, coloured orange, and a start number on the front wing.
+  SwitchMode("NAKLEJKI");
+  ChooseCell(ElementsChooser->Image3, "chooser-stickers.png");
+  const QPointF sill[4] = {{335, 528}, {712, 548}, {714, 612}, {330, 592}};
+  FitLast(sill);
+  ChooseColor(10, QPoint(10, 220), QPoint(230, 10));
+  Click(Slot(9));  // mirrored, so that the flames trail backwards
+  DragCorner(QPointF(PhotoToPanel(View, 520, 570).x, PhotoToPanel(View, 520, 570).y),
+             QPointF(520, 570));
+  ChooseCell(ElementsChooser->Image6, "");  // the bottom-right cell
+  const QPointF wing[4] = {{905, 418}, {975, 426}, {974, 508}, {906, 498}};
+  FitLast(wing);
+
+  // A red inscription on the doors, in perspective.
+  SwitchMode("NAPISY");
+  Click(Slot(2));
+  ASSERT_TRUE(NapisEditor->isVisible());
+  NapisEditor->Edit1->selectAll();
+  TypeText(NapisEditor->Edit1, QStringLiteral("Wyścigówka 77"));
+  const int font = NapisEditor->ComboBox1->findText("Bebas Neue");
+  NapisEditor->ComboBox1->setCurrentIndex(font >= 0 ? font : 0);
+  Save(NapisEditor->grab().toImage(), "napis-editor.png");
+  NapisEditor->ComboBox1->showPopup();
+  QTest::qWait(200);
+  Save(NapisEditor->ComboBox1->view()->window()->grab().toImage(), "napis-fonts.png");
+  NapisEditor->ComboBox1->hidePopup();
+  Click(NapisEditor->ButtonImage1);
+  const QPointF door[4] = {{335, 440}, {700, 455}, {698, 515}, {338, 510}};
+  FitLast(door);
+  ChooseColor(9, QPoint(10, 0), QPoint(240, 0));
+  Click(Slot(6));
+  Save(EditorShot(), "corner-handles.png");
+
+  // The move tool outlines the rim under the pointer.
+  SwitchMode("FELGI");
+  Click(Slot(5));
+  const TPointF wheel = PhotoToPanel(View, 820, 610);
+  Move(QPoint(int(wheel.x) - 9, int(wheel.y) - 6));
+  Save(EditorShot(), "hover-outline.png");
+
+  SwitchMode("ZDJECIE");
+  Save(EditorShot(), "car-elements.png");
+  QImage captured;
+  E().PrintToBMP(captured);
+  Save(captured, "car-elements-captured.png");
+}

@@ -1,0 +1,106 @@
+// The hint decisions, the brush readout and the open dialog's start folder, headless.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QTemporaryDir>
+
+#include "Brush.h"
+#include "Hints.h"
+#include "PhotoFolder.h"
+#include "dbuff.h"
+
+namespace {
+
+TBrush Brush128() {
+  TBrush b;
+  b.Width = b.Height = 128;
+  b.Data.assign(128 * 128, 0);
+  return b;
+}
+
+}  // namespace
+
+TEST(LayerHasCoverage, FollowsChangedTilesBeforeAndAfterTheirUpload) {
+  TBuffor_Rysowania layer;
+  EXPECT_FALSE(LayerHasCoverage(layer));
+  // One faint pixel in the last tile's far corner, not uploaded yet: the changed tile is read.
+  layer.Pixel(2047, 2047)[3] = 1;
+  layer.MarkTileDirty(7, 7);
+  EXPECT_TRUE(LayerHasCoverage(layer));
+  layer.UploadTiles(true);
+  EXPECT_TRUE(LayerHasCoverage(layer));
+  // Colour without coverage is no coverage.
+  layer.Pixel(2047, 2047)[3] = 0;
+  layer.Pixel(300, 10)[0] = 255;
+  layer.MarkTileDirty(7, 7);
+  layer.MarkTileDirty(1, 0);
+  EXPECT_FALSE(LayerHasCoverage(layer));
+  layer.UploadTiles(true);
+  EXPECT_FALSE(LayerHasCoverage(layer));
+  // A whole-layer fill, uploaded as every fill is, answers from the flags.
+  layer.Fill(0xFF000000u);
+  layer.UploadTiles(false);
+  EXPECT_TRUE(LayerHasCoverage(layer));
+}
+
+TEST(Hints, PressAndModeEntryCases) {
+  const QString mark = QStringLiteral("PodpowiedzNajpierwZaznacz");
+  struct Press {
+    uint8_t action;
+    bool marked;
+    QString key;
+  } presses[] = {{ActionPaint, false, mark},  {ActionErase, false, mark},
+                 {ActionPaint, true, {}},     {ActionErase, true, {}},
+                 {ActionPolygon, false, {}},  {ActionNone, false, {}},
+                 {ActionPan, false, {}},      {ActionPaintOpacity, false, {}}};
+  for (const Press& p : presses)
+    EXPECT_EQ(PressHintKey(p.action, p.marked), p.key) << int(p.action) << " " << p.marked;
+
+  const QString hidden = QStringLiteral("PodpowiedzLakierUkryty");
+  EXPECT_EQ(ModeHintKey(TMode::Selection, true), hidden);
+  EXPECT_EQ(ModeHintKey(TMode::Selection, false), QString());
+  for (TMode m : {TMode::Photo, TMode::Paint, TMode::Tint, TMode::Finish})
+    EXPECT_EQ(ModeHintKey(m, true), QString()) << int(m);
+}
+
+TEST(Hints, BrushReadoutInPhotoPixelsAndPercent) {
+  TBrush b = Brush128();
+  EXPECT_EQ(BrushDiameter(b), 0);
+  // A footprint from column 30 to 49 on two rows: 20 pixels across.
+  b.Data[size_t(40) * 128 + 30] = 1;
+  b.Data[size_t(70) * 128 + 49] = 200;
+  EXPECT_EQ(BrushDiameter(b), 20);
+  // The largest brush the sliders make fills the whole 128 wide brush; the smallest is a dot.
+  TBrush big = Brush128(), dot = Brush128();
+  GenerateBrush(big, 61, -3);
+  GenerateBrush(dot, 0, 0);
+  EXPECT_EQ(BrushDiameter(big), 128);
+  EXPECT_EQ(BrushDiameter(dot), 1);
+
+  const struct {
+    float softness;
+    int percent;
+  } soft[] = {{-0.0435f, 0}, {0.0f, 0}, {0.391f, 39}, {0.5f, 50}, {0.9565f, 96}, {1.0f, 100},
+              {1.3f, 100}};
+  for (const auto& s : soft) EXPECT_EQ(SoftnessPercent(s.softness), s.percent) << s.softness;
+
+  EXPECT_EQ(BrushHintText(QStringLiteral("Pędzel %1 px, miękkość %2%"), b, 0.5f),
+            QStringLiteral("Pędzel 20 px, miękkość 50%"));
+}
+
+TEST(PhotoFolder, LastOpenedFolderElseSample) {
+  ForgetPhotoFolder();
+  EXPECT_EQ(PhotoDialogFolder(QStringLiteral("/opt/cs/")), QStringLiteral("/opt/cs/sample/"));
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QString folder = QDir(dir.path()).absolutePath() + "/";
+  RememberPhotoFolder(folder + "car.jpg");
+  EXPECT_EQ(PhotoDialogFolder(QStringLiteral("/opt/cs/")), folder);
+  // The sample photo carried as a resource lives in no folder.
+  RememberPhotoFolder(QStringLiteral(":/res/DEMO_FOTO"));
+  EXPECT_EQ(PhotoDialogFolder(QStringLiteral("/opt/cs/")), folder);
+  // A folder that has gone since gives the sample folder again.
+  dir.remove();
+  EXPECT_EQ(PhotoDialogFolder(QStringLiteral("/opt/cs/")), QStringLiteral("/opt/cs/sample/"));
+  ForgetPhotoFolder();
+}

@@ -1,0 +1,142 @@
+// An inscription as a user makes one: typed and given a font in the inscription editor, coloured
+// through the colour tool and its chooser, reshaped by a corner; the panel's own frame must show
+// red lettering inside the fitted quad and nowhere else.
+
+#include <QPolygonF>
+#include <QTest>
+
+#include "EditorFixture.h"
+#include "Elements.h"
+#include "Napis.h"
+#include "PickColor.h"
+#include "zmienne.h"
+
+namespace {
+
+// Key presses carrying each character, Polish letters included.
+void TypeText(QWidget* w, const QString& text) {
+  for (QChar ch : text)
+    QTest::sendKeyEvent(QTest::Click, w, Qt::Key_unknown, QString(ch), Qt::NoModifier);
+}
+
+bool Red(Rgb c) { return c.r > 200 && c.g < 60 && c.b < 60; }
+
+class InscriptionSessionTest : public EditorTest {
+ protected:
+  void TearDown() override {
+    EditorTest::TearDown();
+    NapisEditor->hide();
+    ColorChooser->hide();
+    E().setEnabled(true);
+  }
+
+  // A corner of the element on the panel (no tool offset).
+  static QPointF OnPanel(const TCorner& k) {
+    return QPointF(k.x * View.ViewScale + View.CentreX - View.ScrollX,
+                   k.y * View.ViewScale + View.CentreY - View.ScrollY);
+  }
+  static QPolygonF Quad(const TPlacedElement& e) {
+    QPolygonF q;
+    for (const TCorner& k : e.Corners.c) q << OnPanel(k);
+    return q;
+  }
+  // Hover so that a frame finds the element under the tools' point, then press there.
+  void PressOnPanel(QPoint toolPoint) {
+    const QPoint p = toolPoint - QPoint(9, 6);
+    Move(p);
+    ReadPanel();
+    Press(p);
+  }
+  void ClickPicture(QWidget* w, QPoint p) {
+    QTest::mousePress(w, Qt::LeftButton, {}, p);
+    QTest::mouseRelease(w, Qt::LeftButton, {}, p);
+  }
+};
+
+}  // namespace
+
+TEST_F(InscriptionSessionTest, TypedColouredAndFittedInscriptionShowsRedInItsQuad) {
+  // Lettering shows on the marked body only: the body is marked around the middle of the view.
+  const QPointF middleOfView(View.ScrollX + View.ViewWidth / 2.0,
+                             View.ScrollY + View.ViewHeight / 2.0);
+  SwitchMode("ZAZNACZANIE");
+  Click(Slot(2));
+  const QPointF c = middleOfView / View.ViewScale;
+  const double w = 380 / View.ViewScale, h = 220 / View.ViewScale;
+  for (QPointF d : {QPointF(-w, -h), QPointF(w, -h), QPointF(w, h), QPointF(-w, h)})
+    ClickCorner(c + d);
+  ClickCorner(c + QPointF(-w, -h) + QPointF(3, 2));
+  ASSERT_EQ(questions.size(), 1);
+
+  SwitchMode("NAPISY");
+  const PanelFrame photo = ReadPanel();
+  Click(Slot(2));
+  ASSERT_TRUE(NapisEditor->isVisible());
+
+  // Typed over the proposed text; a font chosen from the list with the keyboard.
+  QLineEdit* edit = NapisEditor->Edit1;
+  edit->setFocus();
+  edit->selectAll();
+  TypeText(edit, QStringLiteral("Wyścigówka 77"));
+  EXPECT_EQ(edit->text(), QStringLiteral("Wyścigówka 77"));
+  ASSERT_GE(NapisEditor->ComboBox1->count(), 2) << "a choice of fonts";
+  const QString first = NapisEditor->ComboBox1->currentText();
+  NapisEditor->ComboBox1->setFocus();
+  QTest::keyClick(NapisEditor->ComboBox1, Qt::Key_Down);
+  EXPECT_NE(NapisEditor->ComboBox1->currentText(), first);
+  EXPECT_EQ(edit->font().family(), NapisEditor->ComboBox1->currentText()) << "the preview";
+  Click(NapisEditor->ButtonImage1);
+  ASSERT_FALSE(NapisEditor->isVisible());
+  ASSERT_GE(LastElementIndex, 0);
+  const int index = LastElementIndex;
+  ASSERT_EQ(Elements[index].Category, 3);
+
+  // Slot 9 colours: a press on the inscription opens the chooser; red is the top of the hue bar
+  // and the square's top-right corner.
+  Click(Slot(9));
+  ASSERT_EQ(PointerAction, ActionColor);
+  const QPointF centre = Quad(Elements[index]).boundingRect().center();
+  const QPoint middle(int(centre.x()), int(centre.y()));
+  PressOnPanel(middle);
+  ASSERT_TRUE(ColorChooser->isVisible());
+  ClickPicture(ColorChooser->Image2, QPoint(10, 0));
+  ClickPicture(ColorChooser->Image3, QPoint(ColorChooser->Image3->width() - 1, 0));
+  Click(ColorChooser->ButtonImage1);
+  ASSERT_FALSE(ColorChooser->isVisible());
+  Release(middle - QPoint(9, 6));
+  EXPECT_EQ(Elements[index].Color.Color & 0xFFFFFF, 0x0000FFu) << "pure red";
+
+  // Slot 6: the right-top corner pulled up and out, as onto a door in perspective.
+  Click(Slot(6));
+  ASSERT_EQ(PointerAction, ActionCorner);
+  const QRectF before = Quad(Elements[index]).boundingRect();
+  const QPointF rightTop = OnPanel(Elements[index].Corners.c[2]);
+  const QPoint grab(int(rightTop.x()) - 2, int(rightTop.y()) + 2);
+  PressOnPanel(grab);
+  Move(grab - QPoint(9, 6) + QPoint(50, -60));
+  Release(grab - QPoint(9, 6) + QPoint(50, -60));
+  const QPolygonF quad = Quad(Elements[index]);
+  ASSERT_GT(quad.boundingRect().top(), before.top() - 70);
+  ASSERT_LT(quad.boundingRect().top(), before.top() - 50);
+
+  // Leave the corner tool so that no handle is drawn, then read the frame.
+  SwitchMode("ZDJECIE");
+  const PanelFrame f = ReadPanel();
+  int inside = 0, outside = 0, raised = 0;
+  const QRect box = quad.boundingRect().toAlignedRect().adjusted(-20, -20, 20, 20);
+  for (int y = std::max(0, box.top()); y < std::min(TViewState::kPanelHeight, box.bottom()); ++y)
+    for (int x = std::max(0, box.left()); x < std::min(TViewState::kPanelWidth, box.right());
+         ++x) {
+      if (!Red(f.At(x, y)) || Red(photo.At(x, y))) continue;
+      // Anti-aliased edges may spill one pixel over the quad's border.
+      const QPointF p(x + 0.5, y + 0.5);
+      bool in = quad.containsPoint(p, Qt::OddEvenFill);
+      for (QPointF d : {QPointF(1.5, 0), QPointF(-1.5, 0), QPointF(0, 1.5), QPointF(0, -1.5)})
+        in = in || quad.containsPoint(p + d, Qt::OddEvenFill);
+      (in ? inside : outside)++;
+      if (y < before.top() - 5) ++raised;
+    }
+  EXPECT_GT(inside, 300) << "red lettering in the quad";
+  EXPECT_EQ(outside, 0);
+  EXPECT_GT(raised, 20) << "the lettering follows the corner above the first outline";
+}
