@@ -334,3 +334,11 @@ void HistoryTouchRect(int layer, int x0, int y0, int x1, int y1) {
 void HistoryTouchLayer(int layer) {
   if (EditHistory) EditHistory->TouchLayer(layer);
 }
+
+int HistoryLayerOf(const TBuffor_Rysowania* layer) {
+  const TBuffor_Rysowania* layers[] = {PhotoLayer.get(), SelectionLayer.get(), TintLayer.get(),
+                                       PaintAreaLayer.get(), PaintLayer.get()};
+  for (int i = 0; i < 5; ++i)
+    if (layer && layers[i] == layer) return i;
+  return -1;
+}

@@ -99,3 +99,13 @@ void HistoryBegin();
 bool HistoryCommit();
 void HistoryTouchRect(int layer, int x0, int y0, int x1, int y1);
 void HistoryTouchLayer(int layer);
+// The index of one of the five layers; -1 for any other.
+int HistoryLayerOf(const TBuffor_Rysowania* layer);
+
+// One step over a scope: what the scope changes is undone at once.
+struct THistoryStep {
+  THistoryStep() { HistoryBegin(); }
+  ~THistoryStep() { HistoryCommit(); }
+  THistoryStep(const THistoryStep&) = delete;
+  THistoryStep& operator=(const THistoryStep&) = delete;
+};
