@@ -132,10 +132,20 @@ void TMainEditor::InstallInput() {
   setAcceptDrops(true);
 }
 
+namespace {
+
+void UploadRestoredTiles() {
+  for (auto* layer : {&PhotoLayer, &SelectionLayer, &TintLayer, &PaintAreaLayer, &PaintLayer})
+    if (*layer) (*layer)->UploadTiles(true);
+}
+
+}  // namespace
+
 void TMainEditor::UndoEdit() {
   if (!EditHistory) return;
   AbandonPolygon(Polygon);
   EditHistory->Undo();
+  UploadRestoredTiles();
   frameWanted_ = true;
 }
 
@@ -143,6 +153,7 @@ void TMainEditor::RedoEdit() {
   if (!EditHistory) return;
   AbandonPolygon(Polygon);
   EditHistory->Redo();
+  UploadRestoredTiles();
   frameWanted_ = true;
 }
 

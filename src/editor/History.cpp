@@ -104,10 +104,24 @@ struct THistory::TTile {
       for (int y = 0; y < g.H; ++y) std::fill_n(RowAt(layer, g.X0, g.Y0 + y), g.W, v);
       return;
     }
-    for (int y = 0; y < g.H; ++y)
-      std::swap_ranges(&Data[size_t(y) * g.W], &Data[size_t(y) * g.W] + g.W,
-                       RowAt(layer, g.X0, g.Y0 + y));
-    Compact();
+    // One pass swaps and notes whether what the step now holds is a single colour.
+    const uint32_t first = *RowAt(layer, g.X0, g.Y0);
+    uint32_t differs = 0;
+    for (int y = 0; y < g.H; ++y) {
+      uint32_t* held = &Data[size_t(y) * g.W];
+      uint32_t* row = RowAt(layer, g.X0, g.Y0 + y);
+      for (int x = 0; x < g.W; ++x) {
+        const uint32_t p = row[x];
+        row[x] = held[x];
+        held[x] = p;
+        differs |= p ^ first;
+      }
+    }
+    if (differs == 0) {
+      Uniform = true;
+      Value = first;
+      std::vector<uint32_t>().swap(Data);
+    }
   }
   size_t Bytes() const { return sizeof(TTile) + Data.size() * 4; }
 };
@@ -206,7 +220,6 @@ bool THistory::Commit() {
 }
 
 void THistory::Swap(TStep& step, bool undo) {
-  bool touched[8] = {};
   if (!undo)
     for (auto& op : step.SelfInverse) op();
   bytes_ -= step.Bytes;
@@ -214,14 +227,11 @@ void THistory::Swap(TStep& step, bool undo) {
     TBuffor_Rysowania& layer = *layers_[it->Layer];
     it->SwapWith(layer);
     layer.MarkTileDirty(it->Index % kTiles, it->Index / kTiles);
-    touched[it->Layer] = true;
   }
   step.Bytes = StepBytes(step);
   bytes_ += step.Bytes;
   if (undo)
     for (auto it = step.SelfInverse.rbegin(); it != step.SelfInverse.rend(); ++it) (*it)();
-  for (size_t i = 0; i < layers_.size() && i < 8; ++i)
-    if (touched[i]) layers_[i]->UploadTiles(true);
   apply_(undo ? step.Before : step.After);
 }
 

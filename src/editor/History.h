@@ -49,6 +49,7 @@ class THistory {
   bool Commit();
   bool StepOpen() const { return depth_ > 0; }
 
+  // Undo and redo mark the tiles they restore dirty; the caller uploads them.
   bool CanUndo() const { return depth_ == 0 && position_ > 0; }
   bool CanRedo() const { return depth_ == 0 && position_ < steps_.size(); }
   bool Undo();
