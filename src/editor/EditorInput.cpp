@@ -305,7 +305,7 @@ uint64_t TMainEditor::FrameSignature() const {
 
 void TMainEditor::FrameTick() {
   const uint64_t signature = FrameSignature();
-  if (!frameWanted_ && signature == frameSignature_ && !FrameAnimating()) return;
+  if (!DrawEveryTick && !frameWanted_ && signature == frameSignature_ && !FrameAnimating()) return;
   frameWanted_ = false;
   Timer1Timer();
   frameSignature_ = FrameSignature();

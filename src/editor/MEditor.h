@@ -187,6 +187,8 @@ class TMainEditor : public QWidget, public TEditorEnv {
   void WheelZoom(int x, int y, int steps);
   // The frame timer: a frame only when something on the panel can have changed.
   void FrameTick();
+  // Draws on every tick of the frame timer whether anything changed or not; for measurements.
+  bool DrawEveryTick = false;
 
  protected:
   void closeEvent(QCloseEvent*) override;
