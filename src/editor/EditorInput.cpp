@@ -4,6 +4,7 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileInfo>
+#include <QGraphicsOpacityEffect>
 #include <QKeyEvent>
 #include <QMessageBox>
 #include <QMimeData>
@@ -146,6 +147,7 @@ void TMainEditor::UndoEdit() {
   AbandonPolygon(Polygon);
   EditHistory->Undo();
   UploadRestoredTiles();
+  UpdateHistoryButtons();
   frameWanted_ = true;
 }
 
@@ -154,7 +156,35 @@ void TMainEditor::RedoEdit() {
   AbandonPolygon(Polygon);
   EditHistory->Redo();
   UploadRestoredTiles();
+  UpdateHistoryButtons();
   frameWanted_ = true;
+}
+
+void TMainEditor::MakeHistoryButtons() {
+  auto make = [this](int left, const QString& caption, void (TMainEditor::*act)()) {
+    auto* b = new TButtonImage(this);
+    b->setGeometry(left, 104, 30, 30);
+    b->SetCaption(caption);
+    b->BounceUp = true;
+    SkinButton(b, QStringLiteral("EDITMAIN"));
+    b->setGraphicsEffect(new QGraphicsOpacityEffect(b));
+    b->OnClick = [this, act](TButtonImage*) { (this->*act)(); };
+    b->show();
+    return b;
+  };
+  UndoButton = make(918, QStringLiteral("COFNIJ"), &TMainEditor::UndoEdit);
+  RedoButton = make(954, QStringLiteral("PONOW"), &TMainEditor::RedoEdit);
+  UpdateHistoryButtons();
+}
+
+void TMainEditor::UpdateHistoryButtons() {
+  for (auto [b, can] : {std::pair{UndoButton, EditHistory && EditHistory->CanUndo()},
+                        std::pair{RedoButton, EditHistory && EditHistory->CanRedo()}}) {
+    if (!b || b->Enabled() == can) continue;
+    b->SetEnabled(can);
+    if (auto* e = qobject_cast<QGraphicsOpacityEffect*>(b->graphicsEffect()))
+      e->setOpacity(can ? 1.0 : 0.35);
+  }
 }
 
 bool TMainEditor::ConfirmDiscard() {
@@ -304,6 +334,7 @@ uint64_t TMainEditor::FrameSignature() const {
 }
 
 void TMainEditor::FrameTick() {
+  UpdateHistoryButtons();
   const uint64_t signature = FrameSignature();
   if (!DrawEveryTick && !frameWanted_ && signature == frameSignature_ && !FrameAnimating()) return;
   frameWanted_ = false;

@@ -234,6 +234,7 @@ void TMainEditor::FormCreate() {
   // Skins; the tool slots find nothing under this prefix and get theirs from LoadTools.
   for (TButtonImage* b : buttons_)
     if (!b->Caption().isEmpty()) SkinButton(b, QStringLiteral("EDITMAIN"));
+  MakeHistoryButtons();
   // The music comes first: the playlist and the audio device.
   Player->BuildPlaylist();
   Player->OpenAudio();

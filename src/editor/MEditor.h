@@ -189,6 +189,11 @@ class TMainEditor : public QWidget, public TEditorEnv {
   void FrameTick();
   // Draws on every tick of the frame timer whether anything changed or not; for measurements.
   bool DrawEveryTick = false;
+  // Undo and redo buttons in the mode bar, greyed while there is nothing to undo or redo.
+  TButtonImage* UndoButton = nullptr;
+  TButtonImage* RedoButton = nullptr;
+  void MakeHistoryButtons();
+  void UpdateHistoryButtons();
 
  protected:
   void closeEvent(QCloseEvent*) override;

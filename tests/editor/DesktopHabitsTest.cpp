@@ -105,6 +105,19 @@ TEST_F(DesktopHabitsTest, AStrokeUndoneAndRedoneByKeysLeavesTheFrameAsBeforeAndA
   Key(Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
   EXPECT_TRUE(SameFrame(ReadPanel(), after));
 
+  // The buttons do the same, greyed when there is nothing left to do.
+  E().UpdateHistoryButtons();
+  EXPECT_TRUE(E().UndoButton->Enabled());
+  EXPECT_FALSE(E().RedoButton->Enabled());
+  Click(E().UndoButton);
+  Click(E().UndoButton);
+  EXPECT_TRUE(SameFrame(ReadPanel(), before));
+  EXPECT_FALSE(E().UndoButton->Enabled());
+  EXPECT_TRUE(E().RedoButton->Enabled());
+  Click(E().RedoButton);
+  Click(E().RedoButton);
+  EXPECT_TRUE(SameFrame(ReadPanel(), after));
+
   // A picker open: the keys leave the picture alone.
   E().setEnabled(false);
   Key(Qt::Key_Z, Qt::ControlModifier);
