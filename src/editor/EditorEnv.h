@@ -27,4 +27,7 @@ class TEditorEnv {
   virtual void ReportError(const TUserError& error) = 0;
   // Captures the finished picture and saves, prints or copies it, reporting what fails.
   virtual void FinishPicture(TFinish what) = 0;
+  // Before the picture is replaced: true to go on (nothing unsaved, saved or discarded), false
+  // when the user keeps the picture.
+  virtual bool ConfirmDiscard() { return true; }
 };

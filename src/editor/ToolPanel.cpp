@@ -1,6 +1,7 @@
 #include "ToolPanel.h"
 
 #include "Elements.h"
+#include "History.h"
 #include "PhotoFolder.h"
 #include "zmienne.h"
 
@@ -50,6 +51,8 @@ const TToolCell kTable[kModeCount][kSlots] = {
 };
 
 void StartNewPolygon(TBuffor_Rysowania& layer, uint32_t fill) {
+  THistoryStep step;
+  HistoryTouchLayer(HistoryLayerOf(&layer));
   layer.Fill(fill);
   Upload(layer);
   StartPolygon(Polygon, false, PointerAction);
@@ -58,7 +61,7 @@ void StartNewPolygon(TBuffor_Rysowania& layer, uint32_t fill) {
 void OpenPhotoFile(TEditorEnv& env, bool mirror) {
   env.ReleaseButtons(false);
   const QString file = env.ChooseFile(TFileChoice::OpenPhoto);
-  if (file.isEmpty()) return;
+  if (file.isEmpty() || !env.ConfirmDiscard()) return;
   const TPhotoStatus status = LoadPhoto(file, mirror);
   if (!status.Ok()) env.ReportError(PhotoOpenError(status, file));
 }
@@ -114,6 +117,7 @@ TPhotoStatus LoadPhoto(const QString& fileName, bool mirror) {
   const TPhotoStatus status = PreparePhoto(fileName, mirror, bitmap);
   if (!status.Ok()) return status;  // nothing has changed: the current photo and its work stay
   ClearElements();
+  if (EditHistory) EditHistory->Clear();  // a new photo starts a new history
   TintColor = DefaultLayerColor;
   LoadPhotoIntoLayers(bitmap, *PhotoLayer, *SelectionLayer, *TintLayer, *PaintAreaLayer,
                       *PaintLayer, TintColor.Color);
@@ -125,10 +129,16 @@ TPhotoStatus LoadPhoto(const QString& fileName, bool mirror) {
 
 void MirrorPhotoAndElements() {
   if (!PhotoLoaded()) return;
-  for (auto* layer : {&PhotoLayer, &SelectionLayer, &TintLayer, &PaintAreaLayer, &PaintLayer}) {
-    (*layer)->MirrorHorizontally(View.PhotoWidth, View.PhotoHeight);
-    Upload(**layer);
-  }
+  // The layers' mirror undoes itself; the elements come back from the history's state.
+  const auto mirrorLayers = [w = View.PhotoWidth, h = View.PhotoHeight] {
+    for (auto* layer : {&PhotoLayer, &SelectionLayer, &TintLayer, &PaintAreaLayer, &PaintLayer}) {
+      (*layer)->MirrorHorizontally(w, h);
+      Upload(**layer);
+    }
+  };
+  THistoryStep step;
+  if (EditHistory) EditHistory->AddSelfInverse(mirrorLayers);
+  mirrorLayers();
   MirrorElementsWithPhoto(View.PhotoWidth);
 }
 
@@ -150,6 +160,8 @@ void AddPolygon(TEditorEnv&) { StartPolygon(Polygon, false, PointerAction); }
 void SubtractPolygon(TEditorEnv&) { StartPolygon(Polygon, true, PointerAction); }
 
 void ClearSelection(TEditorEnv& env) {
+  THistoryStep step;
+  HistoryTouchLayer(HistSelection);
   AbandonPolygon(Polygon);
   ClearMask(Polygon);
   SelectionLayer->Fill(0);
@@ -158,6 +170,9 @@ void ClearSelection(TEditorEnv& env) {
 }
 
 void ClearPaint(TEditorEnv& env) {
+  THistoryStep step;
+  HistoryTouchLayer(HistPaintArea);
+  HistoryTouchLayer(HistPaint);
   AbandonPolygon(Polygon);
   ClearMask(Polygon);
   PaintAreaLayer->Fill(0);
@@ -169,6 +184,8 @@ void ClearPaint(TEditorEnv& env) {
 }
 
 void ClearTint(TEditorEnv& env) {
+  THistoryStep step;
+  HistoryTouchLayer(HistTint);
   AbandonPolygon(Polygon);
   ClearMask(Polygon);
   TintLayer->Fill(TintColor.Color);

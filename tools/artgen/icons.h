@@ -52,6 +52,8 @@ enum class Icon {
   Close,
   Help,
   OneToOne,
+  Undo,
+  Redo,
   Check,
   Cross,
   Speaker,
