@@ -33,6 +33,7 @@ TPhotoStatus CheckSize(qint64 w, qint64 h) {
 TPhotoStatus JpegHeader(const uchar* d, qint64 n) {
   qint64 pos = 2;
   qint64 w = -1, h = -1;
+  bool arithmetic = false;
   while (pos < n) {
     if (d[pos] != 0xFF) return Refuse(TPhotoError::NoSize);
     while (pos < n && d[pos] == 0xFF) ++pos;
@@ -50,9 +51,16 @@ TPhotoStatus JpegHeader(const uchar* d, qint64 n) {
       h = (d[pos + 3] << 8) | d[pos + 4];
       w = (d[pos + 5] << 8) | d[pos + 6];
     }
+    if (frame) arithmetic = code >= 0xC9;
     if (code == 0xDA) {
       if (w < 0) break;
-      return CheckSize(w, h);
+      TPhotoStatus status = CheckSize(w, h);
+      // Huffman coding spends at least one bit on every block of the most finely sampled
+      // component; a few hundred bytes cannot hold a picture of millions of blocks, however the
+      // decoder would fill them in (slowly, for a progressive file).
+      const qint64 blocks = ((w + 7) / 8) * ((h + 7) / 8);
+      if (status.Ok() && !arithmetic && (n - pos) * 8 < blocks) status.Error = TPhotoError::Damaged;
+      return status;
     }
     pos += length;
   }

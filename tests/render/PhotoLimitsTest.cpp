@@ -122,6 +122,7 @@ TEST_F(PhotoLimits, HostileHeadersAreRefusedWithTheirReason) {
        QSize(40000, 2)},
       {"long_segment.jpg", jpegLongSegment, TPhotoError::NoSize, QSize()},
       {"huge_frame.jpg", JpegFrame(60000, 60000), TPhotoError::TooLarge, QSize(60000, 60000)},
+      {"scan_too_short.jpg", JpegFrame(22819, 4211), TPhotoError::Damaged, QSize(22819, 4211)},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
