@@ -299,8 +299,9 @@ TPhotoStatus PreparePhotoBytes(const QByteArray& bytes, bool mirror, QImage& bit
       status.Error = TPhotoError::Damaged;
       return status;
     }
-    // Mirroring after the turn is one more of the eight orientations: 1 and 2, 3 and 4, 5 and
-    // 6, 7 and 8 are each other mirrored.
+    // Mirroring after the turn gives another Exif orientation value: the values pair up as
+    // mirror images (1 with 2, 3 with 4, 5 with 6, 7 with 8), so flipping the lowest bit of
+    // value - 1 adds the mirror.
     if (!prepared.isNull() && orientation != 1)
       prepared = OrientImage(prepared, mirror ? ((orientation - 1) ^ 1) + 1 : orientation);
   }
