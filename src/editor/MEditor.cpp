@@ -218,6 +218,11 @@ QString TMainEditor::PhotoDialog() {
 }
 
 TMainEditor::~TMainEditor() {
+  // The application-wide input filter talks to this window: it goes before the window's widgets
+  // are torn down, which still sends events through it.
+  if (qApp && input_) qApp->removeEventFilter(input_);
+  delete input_;
+  input_ = nullptr;
   if (MainEditor == this) MainEditor = nullptr;
 }
 
