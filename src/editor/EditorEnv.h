@@ -32,4 +32,7 @@ class TEditorEnv {
   virtual QImage CapturePicture() { return {}; }
   // The lang.ini text of key.
   virtual QString Text(const QString& key) { return key; }
+  // Before the picture is replaced: true to go on (nothing unsaved, saved or discarded), false
+  // when the user keeps the picture.
+  virtual bool ConfirmDiscard() { return true; }
 };

@@ -11,6 +11,7 @@
 #include "Frame.h"
 #include "HintPanel.h"
 #include "Hints.h"
+#include "History.h"
 #include "MEditor.h"
 #include "PaintShading.h"
 #include "zmienne.h"
@@ -99,6 +100,11 @@ void TMainEditor::Panel1MouseDown(const TPanelMouse& m) {
   View.MouseHeld = true;
   if (!PhotoLoaded()) return;
   Hints->ShowKey(PressHintKey(PointerAction, LayerHasCoverage(*SelectionLayer)));
+  // Whatever the press and its drag change is one step of the history.
+  if (!pointerStep_) {
+    HistoryBegin();
+    pointerStep_ = true;
+  }
   if (PointerAction == ActionPaint) {
     BeginPaintStroke(PaintStroke, ShadingModel, PaintColor.Color,
                      {*PaintLayer, *PhotoLayer, *PaintAreaLayer, Polygon.PaintLimitedToArea},
@@ -133,6 +139,11 @@ void TMainEditor::Panel1MouseMove(const TPanelMouse& m) {
 
 void TMainEditor::Panel1MouseUp(const TPanelMouse& m) {
   View.MouseHeld = false;
+  // A press that opened a chooser ends its step when the chooser closes.
+  if (pointerStep_ && isEnabled()) {
+    pointerStep_ = false;
+    HistoryCommit();
+  }
   if (PointerAction != ActionPolygon) return;
   // The corner goes where the button is released, not where the move before last left the
   // rubber band.
@@ -142,10 +153,7 @@ void TMainEditor::Panel1MouseUp(const TPanelMouse& m) {
   }
   if (ReleaseAsksToClose(Polygon, View.ViewScale) &&
       Ask(QStringLiteral("ZakonczycEdycjeZaznaczenia"))) {
-    if (PolygonTarget &&
-        ClosePolygon(Polygon, *PolygonTarget, View.PhotoWidth, View.PhotoHeight,
-                     InMode(TMode::Paint)))
-      Upload(*PolygonTarget);
+    CloseEditedPolygon();
     Polygon.PolygonCount = 0;
     return;
   }
@@ -154,6 +162,13 @@ void TMainEditor::Panel1MouseUp(const TPanelMouse& m) {
 
 void TMainEditor::Panel1DblClick() {
   if (PointerAction != ActionPolygon || !DoubleClickCloses(Polygon) || !PolygonTarget) return;
+  CloseEditedPolygon();
+}
+
+void TMainEditor::CloseEditedPolygon() {
+  if (!PolygonTarget) return;
+  THistoryStep step;
+  HistoryTouchLayer(HistoryLayerOf(PolygonTarget));
   if (ClosePolygon(Polygon, *PolygonTarget, View.PhotoWidth, View.PhotoHeight,
                    InMode(TMode::Paint)))
     Upload(*PolygonTarget);
@@ -169,6 +184,9 @@ void TMainEditor::Stamp(bool erase) {
   const int y = int(std::trunc(View.PanelMouseY + View.ScrollY - View.CentreY));
   const TStampLayers layers{*PaintLayer, *PhotoLayer, *PaintAreaLayer,
                             Polygon.PaintLimitedToArea};
+  const TStampOrigin o = StampOrigin(CurrentBrush, x, y, View.ViewScale);
+  HistoryTouchRect(HistPaint, o.Left, o.Top, o.Left + CurrentBrush.Width,
+                   o.Top + CurrentBrush.Height);
   if (erase)
     EraseStamp(layers, CurrentBrush, x, y, View.ViewScale);
   else if (PaintStroke.Model == TShadingModel::Natural)

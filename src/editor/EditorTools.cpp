@@ -8,6 +8,7 @@
 
 #include "Brush.h"
 #include "Device.h"
+#include "History.h"
 #include "Catalog.h"
 #include "HintPanel.h"
 #include "Hints.h"
@@ -65,6 +66,11 @@ void TMainEditor::OpenPicker(TPicker picker) {
 }
 
 void TMainEditor::OpenPicker(QWidget* picker) {
+  // What the picker changes is one step, closed when it closes (EnabledTrue).
+  if (!pickerStep_) {
+    HistoryBegin();
+    pickerStep_ = true;
+  }
   PickerCloseCallback = [this] { EnabledTrue(); };
   if (auto* p = qobject_cast<TPickerWindow*>(picker)) {
     p->LoadSettings();

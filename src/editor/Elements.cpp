@@ -4,6 +4,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "History.h"
 #include "zmienne.h"
 
 int ActiveCorner = 0;
@@ -120,10 +121,19 @@ TPlacedElement& AppendElement() {
 
 void (*ReleaseElementTexture)(TPlacedElement& element) = nullptr;
 
+namespace {
+
+// A texture that a step of the history can bring back stays; the history frees it later.
+void Release(TPlacedElement& element) {
+  if (!ReleaseElementTexture) return;
+  if (EditHistory && EditHistory->HoldsTexture(element.Texture)) return;
+  ReleaseElementTexture(element);
+}
+
+}  // namespace
+
 void ClearElements() {
-  if (ReleaseElementTexture)
-    for (int i = 0; i <= LastElementIndex && i < int(Elements.size()); ++i)
-      ReleaseElementTexture(Elements[i]);
+  for (int i = 0; i <= LastElementIndex && i < int(Elements.size()); ++i) Release(Elements[i]);
   Elements.clear();
   LastElementIndex = -1;
   ActiveElement = -1;
@@ -131,7 +141,7 @@ void ClearElements() {
 
 void DeleteElement(int index) {
   if (!Valid(index)) return;
-  if (ReleaseElementTexture) ReleaseElementTexture(Elements[index]);
+  Release(Elements[index]);
   std::move(Elements.begin() + index + 1, Elements.begin() + LastElementIndex + 1,
             Elements.begin() + index);
   --LastElementIndex;

@@ -15,6 +15,7 @@
 
 #include "Capture.h"
 #include "Device.h"
+#include "History.h"
 #include "MEditor.h"
 #include "PictureFile.h"
 #include "zmienne.h"
@@ -105,6 +106,7 @@ void TMainEditor::SavePictureCommand() {
     return;
   }
   const TSaveFailure failure = SavePicture(picture, fileName, format);
+  if (failure == TSaveFailure::None && EditHistory) EditHistory->MarkSaved();
   if (failure != TSaveFailure::None)
     ShowError(LangString(QStringLiteral("ZapisNieudany")).arg(QDir::toNativeSeparators(fileName)) +
               QLatin1Char('\n') + LangString(QLatin1String(SaveFailureKey(failure))));

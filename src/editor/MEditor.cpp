@@ -8,7 +8,6 @@
 #include <QMessageBox>
 #include <QRandomGenerator>
 #include <QScreen>
-#include <QShortcut>
 #include <QUrl>
 
 #include "Brush.h"
@@ -20,6 +19,7 @@
 #include "Frame.h"
 #include "HintPanel.h"
 #include "Hints.h"
+#include "History.h"
 #include "PaintShading.h"
 #include "Photo.h"
 #include "PhotoFolder.h"
@@ -32,10 +32,12 @@
 TMainEditor* MainEditor = nullptr;
 
 uint32_t TMainEditor::TCurrentTileSink::CreateTileTexture(const uint8_t* rgba) {
+  ++Uploads;
   return MakeCurrentGL() ? TGLTileSink::CreateTileTexture(rgba) : 0;
 }
 
 void TMainEditor::TCurrentTileSink::UploadTile(uint32_t texture, const uint8_t* rgba) {
+  ++Uploads;
   if (MakeCurrentGL()) TGLTileSink::UploadTile(texture, rgba);
 }
 
@@ -180,7 +182,8 @@ TMainEditor::TMainEditor(QWidget* parent) : QWidget(parent) {
   Panel1->OnMouseUp = [this](const TPanelMouse& m) { Panel1MouseUp(m); };
   Panel1->OnDoubleClick = [this] { Panel1DblClick(); };
   Panel1->OnGLReady = [this] { GLReady(); };
-  connect(&Timer1, &QTimer::timeout, this, [this] { Timer1Timer(); });
+  connect(&Timer1, &QTimer::timeout, this, [this] { FrameTick(); });
+  InstallInput();
 
   TMusicPlayer::TControls music;
   music.ButtonImage1 = ButtonImage1;
@@ -201,13 +204,6 @@ TMainEditor::TMainEditor(QWidget* parent) : QWidget(parent) {
   ShowError = [this](const QString& text) {
     QMessageBox::warning(this, QStringLiteral("carstyler"), text);
   };
-  // Saving the project from the keyboard leaves the armed tool as it is.
-  auto* saveProject = new QShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S), this);
-  connect(saveProject, &QShortcut::activated, this, [this] {
-    if (!PhotoLoaded()) return;
-    const QString file = ChooseFile(TFileChoice::SaveProject);
-    if (!file.isEmpty()) SaveProjectAs(*this, file);
-  });
 
   OpenDocument = [](const QString& path) { QDesktopServices::openUrl(QUrl::fromLocalFile(path)); };
   FormCreate();
@@ -224,6 +220,11 @@ QString TMainEditor::PhotoDialog() {
 }
 
 TMainEditor::~TMainEditor() {
+  // The application-wide input filter talks to this window: it goes before the window's widgets
+  // are torn down, which still sends events through it.
+  if (qApp && input_) qApp->removeEventFilter(input_);
+  delete input_;
+  input_ = nullptr;
   if (MainEditor == this) MainEditor = nullptr;
 }
 
@@ -247,6 +248,7 @@ void TMainEditor::FormCreate() {
   // Skins; the tool slots find nothing under this prefix and get theirs from LoadTools.
   for (TButtonImage* b : buttons_)
     if (!b->Caption().isEmpty()) SkinButton(b, QStringLiteral("EDITMAIN"));
+  MakeHistoryButtons();
   // The music comes first: the playlist and the audio device.
   Player->BuildPlaylist();
   Player->OpenAudio();
@@ -277,6 +279,7 @@ void TMainEditor::FormCreate() {
   // The five layers, pixels first; their textures are made in GLReady.
   for (auto* layer : {&PhotoLayer, &SelectionLayer, &TintLayer, &PaintAreaLayer, &PaintLayer})
     *layer = std::make_unique<TBuffor_Rysowania>();
+  StartEditHistory();
   // The brush.
   CurrentBrush.Width = CurrentBrush.Height = 128;
   CurrentBrush.Data.assign(128 * 128, 0);
@@ -354,11 +357,21 @@ void TMainEditor::BounceUpAll(TButtonImage* except) {
 
 void TMainEditor::EnabledTrue() {
   setEnabled(true);
+  // What the picker changed ends the step that its opening (or the press) began.
+  HistoryBegin();
   if (InMode(TMode::Tint) && TintLayer) {
+    HistoryTouchLayer(HistTint);
     const uint32_t c = TintColor.Color;
     TintLayer->SetInnerRGB(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
     TintLayer->UploadTiles(false);
   }
+  for (bool* open : {&pointerStep_, &pickerStep_})
+    if (*open) {
+      *open = false;
+      HistoryCommit();
+    }
+  HistoryCommit();
+  frameWanted_ = true;
 }
 
 void TMainEditor::ModeClick(TMode mode) {
@@ -385,6 +398,11 @@ void TMainEditor::ButtonImage25Click(TButtonImage*) {
 }
 
 void TMainEditor::ButtonImage26Click(TButtonImage*) {
+  // Unsaved work asks its own question instead: save, discard or stay.
+  if (EditHistory && EditHistory->Modified()) {
+    if (ConfirmDiscard()) ShutdownSequence(false);
+    return;
+  }
   // Unlike the editor's own questions, this one has no owner and shows the question icon.
   const QString caption = LangString(QStringLiteral("Pytanie"));
   const QString text = LangString(QStringLiteral("Wyjscie"));

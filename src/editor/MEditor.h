@@ -184,6 +184,28 @@ class TMainEditor : public QWidget, public TEditorEnv {
 
   QString WebAddress = QStringLiteral("www.carstyler.example");
 
+  // The edit history, unsaved work, keys, the wheel, the middle button and drops
+  // (EditorInput.cpp).
+  void UndoEdit();
+  void RedoEdit();
+  enum class TUnsavedAnswer : uint8_t { Save, Discard, Cancel };
+  // Answers the unsaved-work question instead of a message box when set; tests set it.
+  std::function<TUnsavedAnswer(const QString& caption, const QString& text)> AskUnsaved;
+  bool ConfirmDiscard() override;
+  // Opens a photo file as the photo mode's open command would, once the user chose it.
+  void OpenDroppedPhoto(const QString& fileName);
+  // Zooms by steps (wheel notches, negative out) keeping the photo point at panel (x, y) there.
+  void WheelZoom(int x, int y, int steps);
+  // The frame timer: a frame only when something on the panel can have changed.
+  void FrameTick();
+  // Draws on every tick of the frame timer whether anything changed or not; for measurements.
+  bool DrawEveryTick = false;
+  // Undo and redo buttons in the mode bar, greyed while there is nothing to undo or redo.
+  TButtonImage* UndoButton = nullptr;
+  TButtonImage* RedoButton = nullptr;
+  void MakeHistoryButtons();
+  void UpdateHistoryButtons();
+
  protected:
   void closeEvent(QCloseEvent*) override;
 
@@ -202,6 +224,12 @@ class TMainEditor : public QWidget, public TEditorEnv {
   // What the frame draws from now; the polygon line is the frame tick's own.
   TFrameInputs FrameInputs() const;
   void ToolSlotClick(int slot, TButtonImage* sender);
+  void CloseEditedPolygon();  // closes the polygon into its layer as one step of the history
+  void InstallInput();
+  bool KeyPress(int key, Qt::KeyboardModifiers modifiers);
+  bool FrameAnimating() const;
+  uint64_t FrameSignature() const;
+  friend class TEditorInput;
 
   std::vector<TButtonImage*> buttons_;  // component order
   // Uploads outside a frame need the view's context made current first.
@@ -209,10 +237,16 @@ class TMainEditor : public QWidget, public TEditorEnv {
    public:
     uint32_t CreateTileTexture(const uint8_t* rgba) override;
     void UploadTile(uint32_t texture, const uint8_t* rgba) override;
+    uint32_t Uploads = 0;  // outside frames too: the next frame shows them
   } sink_;
   TButtonImage* clickedSlot_ = nullptr;  // while its command runs
   int shownCursor_ = -1;
   bool shutdownStarted_ = false;
+  bool pointerStep_ = false;  // a press opened a step of the history
+  bool pickerStep_ = false;   // a picker opened one
+  bool frameWanted_ = true;
+  uint64_t frameSignature_ = 0;
+  QObject* input_ = nullptr;
 };
 
 extern TMainEditor* MainEditor;

@@ -1,6 +1,7 @@
 #include "ToolPanel.h"
 
 #include "Elements.h"
+#include "History.h"
 #include "PhotoFolder.h"
 #include "ProjectFile.h"
 #include "zmienne.h"
@@ -51,6 +52,8 @@ const TToolCell kTable[kModeCount][kSlots] = {
 };
 
 void StartNewPolygon(TBuffor_Rysowania& layer, uint32_t fill) {
+  THistoryStep step;
+  HistoryTouchLayer(HistoryLayerOf(&layer));
   layer.Fill(fill);
   Upload(layer);
   StartPolygon(Polygon, false, PointerAction);
@@ -65,6 +68,7 @@ void OpenPhotoFile(TEditorEnv& env, bool mirror) {
     OpenProjectFile(env, file);
     return;
   }
+  if (!env.ConfirmDiscard()) return;
   const TPhotoStatus status = LoadPhoto(file, mirror);
   if (!status.Ok()) env.ReportError(PhotoOpenError(status, file));
 }
@@ -120,6 +124,7 @@ TPhotoStatus LoadPhoto(const QString& fileName, bool mirror) {
   const TPhotoStatus status = PreparePhoto(fileName, mirror, bitmap);
   if (!status.Ok()) return status;  // nothing has changed: the current photo and its work stay
   ClearElements();
+  if (EditHistory) EditHistory->Clear();  // a new photo starts a new history
   TintColor = DefaultLayerColor;
   LoadPhotoIntoLayers(bitmap, *PhotoLayer, *SelectionLayer, *TintLayer, *PaintAreaLayer,
                       *PaintLayer, TintColor.Color);
@@ -131,20 +136,29 @@ TPhotoStatus LoadPhoto(const QString& fileName, bool mirror) {
 
 void MirrorPhotoAndElements() {
   if (!PhotoLoaded()) return;
-  for (auto* layer : {&PhotoLayer, &SelectionLayer, &TintLayer, &PaintAreaLayer, &PaintLayer}) {
-    (*layer)->MirrorHorizontally(View.PhotoWidth, View.PhotoHeight);
-    Upload(**layer);
-  }
+  // The layers' mirror undoes itself; the elements come back from the history's state.
+  const auto mirrorLayers = [w = View.PhotoWidth, h = View.PhotoHeight] {
+    for (auto* layer : {&PhotoLayer, &SelectionLayer, &TintLayer, &PaintAreaLayer, &PaintLayer}) {
+      (*layer)->MirrorHorizontally(w, h);
+      Upload(**layer);
+    }
+  };
+  THistoryStep step;
+  if (EditHistory) EditHistory->AddSelfInverse(mirrorLayers);
+  mirrorLayers();
   MirrorElementsWithPhoto(View.PhotoWidth);
 }
 
 bool OpenProjectFile(TEditorEnv& env, const QString& fileName) {
+  if (!env.ConfirmDiscard()) return false;
   TProject project;
   const TUserError error = ReadProjectFile(fileName, project);
   if (!error.Key.isEmpty()) {
     env.ReportError(error);  // nothing has changed
     return false;
   }
+  // The opened project starts a history of its own, and counts as saved.
+  if (EditHistory) EditHistory->Clear();
   ApplyProject(project);
   if (RestoreElementTextures) {
     const QStringList missing = RestoreElementTextures();
@@ -161,8 +175,12 @@ bool SaveProjectAs(TEditorEnv& env, const QString& fileName) {
       env.Text(QStringLiteral("WarstwaObszarMalowania")), env.Text(QStringLiteral("WarstwaMalowanie"))};
   const TUserError error =
       SaveProjectFile(fileName, CaptureProject(), env.CapturePicture(), names);
-  if (!error.Key.isEmpty()) env.ReportError(error);
-  return error.Key.isEmpty();
+  if (!error.Key.isEmpty()) {
+    env.ReportError(error);
+    return false;
+  }
+  if (EditHistory) EditHistory->MarkSaved();  // the work is kept: nothing to ask about on leaving
+  return true;
 }
 
 namespace ToolCommands {
@@ -196,6 +214,8 @@ void AddPolygon(TEditorEnv&) { StartPolygon(Polygon, false, PointerAction); }
 void SubtractPolygon(TEditorEnv&) { StartPolygon(Polygon, true, PointerAction); }
 
 void ClearSelection(TEditorEnv& env) {
+  THistoryStep step;
+  HistoryTouchLayer(HistSelection);
   AbandonPolygon(Polygon);
   ClearMask(Polygon);
   SelectionLayer->Fill(0);
@@ -204,6 +224,9 @@ void ClearSelection(TEditorEnv& env) {
 }
 
 void ClearPaint(TEditorEnv& env) {
+  THistoryStep step;
+  HistoryTouchLayer(HistPaintArea);
+  HistoryTouchLayer(HistPaint);
   AbandonPolygon(Polygon);
   ClearMask(Polygon);
   PaintAreaLayer->Fill(0);
@@ -215,6 +238,8 @@ void ClearPaint(TEditorEnv& env) {
 }
 
 void ClearTint(TEditorEnv& env) {
+  THistoryStep step;
+  HistoryTouchLayer(HistTint);
   AbandonPolygon(Polygon);
   ClearMask(Polygon);
   TintLayer->Fill(TintColor.Color);

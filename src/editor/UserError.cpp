@@ -46,6 +46,7 @@ TUserError PhotoOpenError(const TPhotoStatus& status, const QString& fileName) {
       break;
     case TPhotoError::Damaged: e.DetailKey = QStringLiteral("ZdjecieUszkodzone"); break;
     case TPhotoError::OutOfMemory: e.DetailKey = QStringLiteral("ZdjecieBrakPamieci"); break;
+    case TPhotoError::NotAFile: e.DetailKey = QStringLiteral("ZdjecieNiePlik"); break;
   }
   return e;
 }

@@ -1,5 +1,6 @@
 #include "Photo.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QImageReader>
 #include <algorithm>
@@ -8,9 +9,13 @@
 #include <cstring>
 #include <vector>
 
+#include <fcntl.h>
 #include <jpeglib.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "Exif.h"
+#include "PhotoHeader.h"
 #include "dbuff.h"
 
 namespace {
@@ -49,69 +54,79 @@ bool JpegHasEnd(const uchar* data, qint64 size) {
   return false;
 }
 
-// Reads through its own handle, so the decoder's position in the file stays where it was.
-bool JpegComplete(const QString& fileName) {
-  QFile file(fileName);
-  if (!file.open(QIODevice::ReadOnly)) return false;
-  const qint64 size = file.size();
-  if (uchar* map = file.map(0, size)) {
-    const bool ok = JpegHasEnd(map, size);
-    file.unmap(map);
-    return ok;
-  }
-  const QByteArray all = file.readAll();
-  return JpegHasEnd(reinterpret_cast<const uchar*>(all.constData()), all.size());
-}
-
-// The Exif orientation of a JPEG file, read through its own handle.
-int JpegFileOrientation(const QString& fileName) {
-  QFile file(fileName);
-  if (!file.open(QIODevice::ReadOnly)) return 1;
-  const qint64 size = file.size();
-  if (uchar* map = file.map(0, size)) {
-    const int o = JpegExifOrientation(map, size);
-    file.unmap(map);
-    return o;
-  }
-  const QByteArray all = file.readAll();
-  return JpegExifOrientation(reinterpret_cast<const uchar*>(all.constData()), all.size());
-}
-
 }  // namespace
 
 namespace {
 
-// Everything that can be learned about a photo file before decoding it; an error when it is not
-// one we accept. The reader is left ready to read the picture.
-TPhotoStatus InspectPhotoFile(const QString& fileName, QFile& file, QImageReader& reader,
-                              QByteArray& format) {
-  TPhotoStatus status;
-  auto refuse = [&status](TPhotoError error) {
-    status.Error = error;
-    return status;
-  };
-  if (!file.open(QIODevice::ReadOnly)) return refuse(TPhotoError::CannotOpen);
-  if (file.size() == 0) return refuse(TPhotoError::Empty);
-  reader.setDevice(&file);
-  reader.setDecideFormatFromContent(true);
-  reader.setAutoTransform(true);
-  format = reader.format();
-  if (format != "jpeg" && format != "bmp" && format != "png") return refuse(TPhotoError::NotAPhoto);
-  // A JPEG's orientation is read by our own parser, which knows more layouts than the reader.
-  if (format == "jpeg") reader.setAutoTransform(false);
-  const QSize size = reader.size();
-  if (!size.isValid()) return refuse(TPhotoError::NoSize);
-  status.DeclaredSize = size;
-  if (size.isEmpty()) return refuse(TPhotoError::ZeroSize);
-  if (size.width() > kMaxPhotoSide || size.height() > kMaxPhotoSide ||
-      qint64{size.width()} * size.height() > kMaxPhotoPixels)
-    return refuse(TPhotoError::TooLarge);
-  if (format == "jpeg" && !JpegComplete(fileName)) return refuse(TPhotoError::Damaged);
-  // Qt refuses decoded images above its allocation limit; ours is the pixel limit above.
-  const int neededMb = static_cast<int>(qint64{size.width()} * size.height() * 4 / (1 << 20)) + 1;
-  if (QImageReader::allocationLimit() != 0 && QImageReader::allocationLimit() < neededMb)
-    QImageReader::setAllocationLimit(neededMb);
+// Opens a photo for reading: only a regular file (or a resource) is read, so a FIFO, device or
+// folder is refused without blocking. The bytes are mapped where possible.
+class TPhotoFileBytes {
+ public:
+  TPhotoError Open(const QString& fileName) {
+    if (!fileName.startsWith(u':') && !fileName.startsWith(QStringLiteral("qrc:"))) {
+      const QByteArray name = QFile::encodeName(fileName);
+      if (name.isEmpty()) return TPhotoError::CannotOpen;
+      // O_NONBLOCK: a FIFO without a writer would otherwise block the open forever.
+      const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+      if (fd < 0) return TPhotoError::CannotOpen;
+      struct stat st {};
+      if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return TPhotoError::NotAFile;
+      }
+      if (!file_.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return TPhotoError::CannotOpen;
+      }
+    } else {
+      file_.setFileName(fileName);
+      if (!file_.open(QIODevice::ReadOnly)) return TPhotoError::CannotOpen;
+    }
+    const qint64 size = file_.size();
+    if (size == 0) return TPhotoError::None;
+    if (uchar* map = file_.map(0, size)) {
+      bytes_ = QByteArray::fromRawData(reinterpret_cast<const char*>(map), qsizetype(size));
+    } else {
+      bytes_ = file_.readAll();
+      if (bytes_.size() != size) return TPhotoError::CannotOpen;
+    }
+    return TPhotoError::None;
+  }
+  const QByteArray& Bytes() const { return bytes_; }
+
+ private:
+  QFile file_;
+  QByteArray bytes_;  // may point into file_'s mapping, so it goes first
+};
+
+// The header check, and for a JPEG that its data runs to the end-of-image marker.
+TPhotoStatus InspectPhotoBytes(const QByteArray& bytes, TPhotoFormat& format) {
+  const auto* data = reinterpret_cast<const uchar*>(bytes.constData());
+  TPhotoStatus status = ReadPhotoHeader(data, bytes.size(), format);
+  if (status.Ok() && format == TPhotoFormat::Jpeg && !JpegHasEnd(data, bytes.size()))
+    status.Error = TPhotoError::Damaged;
   return status;
+}
+
+// Decodes with Qt's reader once the header check has passed. The reader never learns the size on
+// its own: the allocation limit is set from the checked size (eight bytes a pixel, enough for
+// sixteen-bit channels) for this read only.
+QImage ReadWithQt(const QByteArray& bytes, TPhotoFormat format, QSize size, bool autoTransform) {
+  QBuffer buffer;
+  buffer.setData(bytes);
+  if (!buffer.open(QIODevice::ReadOnly)) return QImage();
+  const char* name = format == TPhotoFormat::Jpeg ? "jpeg" : format == TPhotoFormat::Png ? "png"
+                                                                                         : "bmp";
+  QImageReader reader(&buffer, name);
+  reader.setDecideFormatFromContent(false);
+  reader.setAutoTransform(autoTransform);
+  const int previousLimit = QImageReader::allocationLimit();
+  QImageReader::setAllocationLimit(
+      static_cast<int>(qint64{size.width()} * size.height() * 8 / (1 << 20)) + 1);
+  QImage decoded;
+  if (!reader.read(&decoded)) decoded = QImage();
+  QImageReader::setAllocationLimit(previousLimit);
+  return decoded;
 }
 
 // How many halvings a picture of this size needs, as the step between the source pixels kept.
@@ -130,10 +145,15 @@ struct TJpegError {
   std::jmp_buf jump;
 };
 
+// A progressive JPEG may split its data into any number of scans, each a pass over the whole
+// picture; real files have a dozen or so.
+constexpr int kMaxJpegScans = 256;
+
 // Decodes a JPEG scanline by scanline straight into the prepared picture, keeping only the
 // pixels the halving keeps: no full-size picture is ever allocated. Returns a null picture when
-// the file needs the general path (an unusual colour space, or a decoding error).
-QImage DecodeJpegShrunk(const QByteArray& data, bool mirror) {
+// the file needs the general path (an unusual colour space) or, with *damaged set, when the
+// decoder gave up on the data.
+QImage DecodeJpegShrunk(const QByteArray& data, bool mirror, bool* damaged) {
   jpeg_decompress_struct info;
   TJpegError error;
   info.err = jpeg_std_error(&error.mgr);
@@ -146,8 +166,15 @@ QImage DecodeJpegShrunk(const QByteArray& data, bool mirror) {
   jpeg_create_decompress(&info);
   if (setjmp(error.jump)) {
     jpeg_destroy_decompress(&info);
+    *damaged = true;
     return QImage();
   }
+  jpeg_progress_mgr progress{};
+  progress.progress_monitor = [](j_common_ptr c) {
+    if (reinterpret_cast<j_decompress_ptr>(c)->input_scan_number > kMaxJpegScans)
+      std::longjmp(reinterpret_cast<TJpegError*>(c->err)->jump, 1);
+  };
+  info.progress = &progress;
   jpeg_mem_src(&info, reinterpret_cast<const unsigned char*>(data.constData()),
                static_cast<unsigned long>(data.size()));
   jpeg_read_header(&info, TRUE);
@@ -190,20 +217,29 @@ QImage DecodeJpegShrunk(const QByteArray& data, bool mirror) {
 
 }  // namespace
 
-TPhotoStatus DecodePhotoFile(const QString& fileName, QImage& image) {
-  QFile file(fileName);
-  QImageReader reader;
-  QByteArray format;
-  TPhotoStatus status = InspectPhotoFile(fileName, file, reader, format);
+TPhotoStatus DecodePhotoBytes(const QByteArray& bytes, QImage& image) {
+  TPhotoFormat format;
+  TPhotoStatus status = InspectPhotoBytes(bytes, format);
   if (!status.Ok()) return status;
-  QImage decoded;
-  if (!reader.read(&decoded) || decoded.isNull()) {
+  // A JPEG's orientation is read by our own parser, which knows more layouts than the reader.
+  const bool jpeg = format == TPhotoFormat::Jpeg;
+  QImage decoded = ReadWithQt(bytes, format, status.DeclaredSize, !jpeg);
+  if (decoded.isNull()) {
     status.Error = TPhotoError::Damaged;
     return status;
   }
-  if (format == "jpeg") decoded = OrientImage(decoded, JpegFileOrientation(fileName));
+  if (jpeg)
+    decoded = OrientImage(decoded, JpegExifOrientation(
+                                       reinterpret_cast<const uchar*>(bytes.constData()), bytes.size()));
   image = std::move(decoded);
   return status;
+}
+
+TPhotoStatus DecodePhotoFile(const QString& fileName, QImage& image) {
+  TPhotoFileBytes file;
+  if (const TPhotoError error = file.Open(fileName); error != TPhotoError::None)
+    return TPhotoStatus{error, QSize()};
+  return DecodePhotoBytes(file.Bytes(), image);
 }
 
 QImage ShrinkAndMirror(const QImage& decoded, bool mirror) {
@@ -246,32 +282,33 @@ QImage ShrinkAndMirror(const QImage& decoded, bool mirror) {
   return out;
 }
 
-TPhotoStatus PreparePhoto(const QString& fileName, bool mirror, QImage& bitmap) {
-  QFile file(fileName);
-  QImageReader reader;
-  QByteArray format;
-  TPhotoStatus status = InspectPhotoFile(fileName, file, reader, format);
+TPhotoStatus PreparePhotoBytes(const QByteArray& bytes, bool mirror, QImage& bitmap) {
+  TPhotoFormat format;
+  TPhotoStatus status = InspectPhotoBytes(bytes, format);
   if (!status.Ok()) return status;
   QImage prepared;
   int orientation = 1;
   // Most photos are JPEGs: those are decoded straight to their final size, which saves a
   // full-size picture and a pass over it, then turned upright (and mirrored after the turn).
-  if (format == "jpeg") {
-    // The reader has read the header already; it goes on from where it stopped.
-    const qint64 readerPos = file.pos();
-    file.seek(0);
-    const QByteArray data = file.readAll();
-    file.seek(readerPos);
-    orientation = JpegExifOrientation(reinterpret_cast<const uchar*>(data.constData()), data.size());
-    prepared = DecodeJpegShrunk(data, mirror && orientation == 1);
-    // Mirroring after the turn is one more of the eight orientations: 1 and 2, 3 and 4, 5 and
-    // 6, 7 and 8 are each other mirrored.
+  if (format == TPhotoFormat::Jpeg) {
+    orientation =
+        JpegExifOrientation(reinterpret_cast<const uchar*>(bytes.constData()), bytes.size());
+    bool damaged = false;
+    prepared = DecodeJpegShrunk(bytes, mirror && orientation == 1, &damaged);
+    if (damaged) {
+      status.Error = TPhotoError::Damaged;
+      return status;
+    }
+    // Mirroring after the turn gives another Exif orientation value: the values pair up as
+    // mirror images (1 with 2, 3 with 4, 5 with 6, 7 with 8), so flipping the lowest bit of
+    // value - 1 adds the mirror.
     if (!prepared.isNull() && orientation != 1)
       prepared = OrientImage(prepared, mirror ? ((orientation - 1) ^ 1) + 1 : orientation);
   }
   if (prepared.isNull()) {
-    QImage decoded;
-    if (!reader.read(&decoded) || decoded.isNull()) {
+    const QImage decoded =
+        ReadWithQt(bytes, format, status.DeclaredSize, format != TPhotoFormat::Jpeg);
+    if (decoded.isNull()) {
       status.Error = TPhotoError::Damaged;
       return status;
     }
@@ -283,6 +320,13 @@ TPhotoStatus PreparePhoto(const QString& fileName, bool mirror, QImage& bitmap) 
   }
   bitmap = std::move(prepared);
   return status;
+}
+
+TPhotoStatus PreparePhoto(const QString& fileName, bool mirror, QImage& bitmap) {
+  TPhotoFileBytes file;
+  if (const TPhotoError error = file.Open(fileName); error != TPhotoError::None)
+    return TPhotoStatus{error, QSize()};
+  return PreparePhotoBytes(file.Bytes(), mirror, bitmap);
 }
 
 void LoadPhotoIntoLayers(const QImage& bitmap, TBuffor_Rysowania& photo,

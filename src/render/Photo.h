@@ -24,6 +24,7 @@ enum class TPhotoError : uint8_t {
   TooLarge,     // beyond kMaxPhotoSide or kMaxPhotoPixels
   Damaged,      // cut short or undecodable
   OutOfMemory,  // the prepared picture could not be allocated
+  NotAFile,     // a folder, pipe, device or socket rather than a regular file
 };
 
 struct TPhotoStatus {
@@ -34,8 +35,12 @@ struct TPhotoStatus {
 
 // Decodes a photo file (JPEG, BMP or PNG, recognised by content; a Qt resource path works too),
 // with the EXIF orientation applied. On failure leaves image untouched and says why. Nothing is
-// decoded when the declared size is empty or too large.
+// decoded when the declared size is empty or too large, or when the file cannot hold what its
+// header declares. Only regular files are read: a folder, pipe or device is refused at once.
 TPhotoStatus DecodePhotoFile(const QString& fileName, QImage& image);
+
+// The same from the file's bytes in memory.
+TPhotoStatus DecodePhotoBytes(const QByteArray& bytes, QImage& image);
 
 // Halves the picture while a side exceeds 2048 (each target pixel takes one source pixel, no
 // averaging; a side never drops below 1), optionally flips it left to right, and returns it as a
@@ -44,6 +49,7 @@ QImage ShrinkAndMirror(const QImage& decoded, bool mirror);
 
 // Decoding and preparation together: what a photo file becomes before it enters the layers.
 TPhotoStatus PreparePhoto(const QString& fileName, bool mirror, QImage& bitmap);
+TPhotoStatus PreparePhotoBytes(const QByteArray& bytes, bool mirror, QImage& bitmap);
 
 // Resets the five layers for a new photo and uploads them in full: nothing selected, the photo
 // opaque over its area, the tint layer holding tintColor at coverage 0, paint and paint area empty.

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QTest>
 #include <cmath>
 #include <cstring>
@@ -82,6 +83,19 @@ PanelFrame ReadPanel() {
   glReadPixels(0, 0, TViewState::kPanelWidth, TViewState::kPanelHeight, GL_RGBA, GL_UNSIGNED_BYTE,
                f.pixels_.data());
   return f;
+}
+
+QImage EditorShot() {
+  const PanelFrame frame = ReadPanel();
+  QImage panel(TViewState::kPanelWidth, TViewState::kPanelHeight, QImage::Format_RGB888);
+  for (int y = 0; y < panel.height(); ++y)
+    for (int x = 0; x < panel.width(); ++x) {
+      const Rgb c = frame.At(x, y);
+      panel.setPixelColor(x, y, QColor(c.r, c.g, c.b));
+    }
+  QImage shot = MainEditor->grab().toImage().convertToFormat(QImage::Format_RGB888);
+  QPainter(&shot).drawImage(MainEditor->Panel1->pos(), panel);
+  return shot;
 }
 
 void EditorTest::SetUp() {

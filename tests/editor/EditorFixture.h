@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QImage>
 #include <QPoint>
 #include <QPointF>
 #include <QString>
@@ -38,6 +39,9 @@ class PanelFrame {
 
 // Draws one frame and reads it back.
 PanelFrame ReadPanel();
+// The main editor as the user sees it: its widgets grabbed, with the drawing panel's real frame
+// pasted in (a grab cannot read the GL panel).
+QImage EditorShot();
 
 class EditorTest : public ::testing::Test {
  protected:

@@ -59,20 +59,6 @@ class ElementLookTest : public EditorTest {
     std::cout << "picture: " << path.toStdString() << std::endl;
   }
 
-  // The editor with its drawing panel's real frame pasted in.
-  QImage EditorShot() {
-    const PanelFrame frame = ReadPanel();
-    QImage panel(TViewState::kPanelWidth, TViewState::kPanelHeight, QImage::Format_RGB888);
-    for (int y = 0; y < panel.height(); ++y)
-      for (int x = 0; x < panel.width(); ++x) {
-        const Rgb c = frame.At(x, y);
-        panel.setPixelColor(x, y, QColor(c.r, c.g, c.b));
-      }
-    QImage shot = E().grab().toImage().convertToFormat(QImage::Format_RGB888);
-    QPainter(&shot).drawImage(E().Panel1->pos(), panel);
-    return shot;
-  }
-
   static QPointF OnPanel(const TCorner& k) {
     return QPointF(k.x * View.ViewScale + View.CentreX - View.ScrollX,
                    k.y * View.ViewScale + View.CentreY - View.ScrollY);

@@ -139,16 +139,8 @@ TEST_F(PolygonClickTest, DISABLED_PolygonAlongKnownPointsScreenshot) {
   const QPoint pointer(300, 470);
   Move(pointer);
   Move(pointer);
-  const PanelFrame frame = ReadPanel();
-  QImage panel(TViewState::kPanelWidth, TViewState::kPanelHeight, QImage::Format_RGB888);
-  for (int y = 0; y < panel.height(); ++y)
-    for (int x = 0; x < panel.width(); ++x) {
-      const Rgb c = frame.At(x, y);
-      panel.setPixelColor(x, y, QColor(c.r, c.g, c.b));
-    }
-  QImage shot = E().grab().toImage().convertToFormat(QImage::Format_RGB888);
+  QImage shot = EditorShot();
   QPainter p(&shot);
-  p.drawImage(E().Panel1->pos(), panel);
   // Small marks at the reported click positions, the cursor picture at the last one.
   p.setPen(QPen(QColor(40, 220, 255), 1));
   for (QPoint c : clicks) p.drawRect(QRect(E().Panel1->pos() + c - QPoint(1, 1), QSize(2, 2)));

@@ -11,7 +11,9 @@
 #include "EditorFixture.h"
 #include "Elements.h"
 #include "GLFuncs.h"
+#include "History.h"
 #include "Inscription.h"
+#include "MEditor.h"
 #include "PickElement.h"
 #include "zmienne.h"
 
@@ -48,6 +50,7 @@ class ProjectSessionTest : public EditorTest {
     project_ = dir_.filePath(QStringLiteral("work.ora"));
   }
   void TearDown() override {
+    E().AskUnsaved = nullptr;
     EditorTest::TearDown();
     ElementsChooser->hide();
     E().setEnabled(true);
@@ -147,4 +150,45 @@ TEST_F(ProjectSessionTest, AMissingCatalogPictureIsNamedOnceAndTheRestOpens) {
   EXPECT_EQ(Elements[0].Texture, 0u);
   EXPECT_EQ(Elements[0].Picture, "quarters");  // kept, so a later save still names it
   EXPECT_NE(Elements[1].Texture, 0u);          // the inscription is fine
+}
+
+TEST_F(ProjectSessionTest, ASavedProjectCountsAsSavedAndOpeningOneAsksAboutUnsavedWorkFirst) {
+  using TAnswer = TMainEditor::TUnsavedAnswer;
+  QStringList asked;
+  TAnswer answer = TAnswer::Cancel;
+  E().AskUnsaved = [&](const QString&, const QString& text) {
+    asked << text;
+    return answer;
+  };
+  auto edit = [](float opacity) {
+    THistoryStep step;
+    PaintOpacity = opacity;
+  };
+  edit(0.6f);
+  ASSERT_TRUE(EditHistory->Modified());
+
+  // Ctrl+Shift+S saves the project; the work then counts as saved.
+  nextProjectFile = project_;
+  QTest::keyClick(&E(), Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
+  ASSERT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+  ASSERT_TRUE(QFileInfo::exists(project_));
+  EXPECT_FALSE(EditHistory->Modified());
+  EXPECT_TRUE(asked.isEmpty());
+
+  // New unsaved work: opening the project asks first, and Cancel keeps everything.
+  edit(0.3f);
+  SwitchMode("ZDJECIE");
+  Click(Slot(4));
+  ASSERT_EQ(asked.size(), 1);
+  EXPECT_EQ(PaintOpacity, 0.3f);
+  EXPECT_TRUE(EditHistory->CanUndo());
+
+  // Discarding it opens the project with a history of its own, nothing to undo or to save.
+  answer = TAnswer::Discard;
+  Click(Slot(4));
+  ASSERT_EQ(asked.size(), 2);
+  EXPECT_TRUE(errors.isEmpty());
+  EXPECT_EQ(PaintOpacity, 0.6f);
+  EXPECT_FALSE(EditHistory->CanUndo());
+  EXPECT_FALSE(EditHistory->Modified());
 }

@@ -214,15 +214,7 @@ TEST_F(SessionTest, DISABLED_RestyledSampleCarScreenshot) {
   ASSERT_EQ(questions.size(), 6);
   SwitchMode("ZDJECIE");
 
-  const PanelFrame frame = ReadPanel();
-  QImage panel(TViewState::kPanelWidth, TViewState::kPanelHeight, QImage::Format_RGB888);
-  for (int y = 0; y < panel.height(); ++y)
-    for (int x = 0; x < panel.width(); ++x) {
-      const Rgb c = frame.At(x, y);
-      panel.setPixelColor(x, y, QColor(c.r, c.g, c.b));
-    }
-  QImage shot = E().grab().toImage().convertToFormat(QImage::Format_RGB888);
-  QPainter(&shot).drawImage(E().Panel1->pos(), panel);
+  QImage shot = EditorShot();
   QString path = QProcessEnvironment::systemEnvironment().value("CARSTYLER_SESSION_PNG");
   if (path.isEmpty()) path = QDir::temp().filePath("carstyler-session.png");
   ASSERT_TRUE(shot.save(path)) << path.toStdString();

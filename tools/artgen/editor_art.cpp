@@ -624,6 +624,11 @@ void AddEditorArt(const QImage& back, std::vector<Picture>& out) {
         SmallButton(Crop(back, {158, 150}, {27, 26}), s, Icon::OneToOne, 5, 1.5));
     Add(out, QString("RES_HELP_%1").arg(StateName(s)),
         SmallButton(Crop(back, {985, 151}, {24, 25}), s, Icon::Help, 5, 1.5));
+    // Undo and redo, in the free end of the mode bar.
+    Add(out, QString("RES_COFNIJ_%1").arg(StateName(s)),
+        SmallButton(Crop(back, {918, 104}, {30, 30}), s, Icon::Undo, 6, 1.5));
+    Add(out, QString("RES_PONOW_%1").arg(StateName(s)),
+        SmallButton(Crop(back, {954, 104}, {30, 30}), s, Icon::Redo, 6, 1.5));
   }
   for (State s : hoverOff) {
     Add(out, QString("RES_EDITMAIN_X1_%1").arg(StateName(s)),
@@ -678,6 +683,8 @@ QImage EditorPreview(const std::vector<Picture>& pictures, const QString& mode) 
   put("RES_EDITMAIN_MOVE_ON", 72, 609);
   put("RES_JEDEN_OFF", 158, 150);
   put("RES_HELP_OFF", 985, 151);
+  put("RES_COFNIJ_OFF", 918, 104);
+  put("RES_PONOW_OFF", 954, 104);
   put("RES_EDITMAIN_X1_OFF", 992, 0);
   put("RES_EDITMAIN_X2_HOVER", 1008, 0);
   if (mode == "LAKIEROWANIE") {

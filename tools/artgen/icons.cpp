@@ -658,6 +658,31 @@ void DrawIcon(QPainter& p, Icon icon, const QRectF& box, const QColor& c, const 
       p.drawText(QRectF(-2, 0, 28, 24), Qt::AlignCenter, "1:1");
       break;
     }
+    case Icon::Undo:
+    case Icon::Redo: {
+      // A hooked arrow turning back (undo) or onwards (redo), mirrored for redo.
+      p.save();
+      if (icon == Icon::Redo) {
+        p.translate(24, 0);
+        p.scale(-1, 1);
+      }
+      QPainterPath hook;
+      hook.moveTo(7, 9);
+      hook.lineTo(15, 9);
+      hook.cubicTo(19.5, 9, 21, 12, 21, 14.5);
+      hook.cubicTo(21, 17.5, 19, 20, 15, 20);
+      hook.lineTo(9, 20);
+      p.setPen(Ink(c, 2.4));
+      p.setBrush(Qt::NoBrush);
+      p.drawPath(hook);
+      QPolygonF head;
+      head << QPointF(2.5, 9) << QPointF(9, 3.5) << QPointF(9, 14.5);
+      p.setPen(Ink(accent, 1));
+      p.setBrush(accent);
+      p.drawPolygon(head);
+      p.restore();
+      break;
+    }
     case Icon::Speaker: {
       QPolygonF body;
       body << QPointF(3, 9) << QPointF(7, 9) << QPointF(12, 4.5) << QPointF(12, 19.5)

@@ -54,6 +54,8 @@ enum class Icon {
   Close,
   Help,
   OneToOne,
+  Undo,
+  Redo,
   Check,
   Cross,
   Speaker,

@@ -181,6 +181,14 @@ int main(int argc, char** argv) {
   if (!WriteFile(binDir + "/data/credits.bmp",
                  Encode(credits.convertToFormat(QImage::Format_RGB888), "BMP")))
     return 1;
+  // The desktop's icon in the sizes of the freedesktop icon theme.
+  std::vector<QImage> appIcons;
+  for (int size : {16, 24, 32, 48, 64, 128, 256}) {
+    const QString dir = QString("%1/icons/hicolor/%2x%2/apps").arg(artDir).arg(size);
+    appIcons.push_back(artgen::DrawAppIcon(size));
+    if (!QDir().mkpath(dir) || !WriteFile(dir + "/carstyler.png", Encode(appIcons.back(), "PNG")))
+      return 1;
+  }
 
   std::vector<SheetItem> items;
   for (const Picture& pic : pictures) {
@@ -194,6 +202,7 @@ int main(int argc, char** argv) {
                          .arg(c.hotspot.y()),
                      c.image, 1.0});
   items.push_back({"data/credits.bmp", credits, 0.5});
+  items.push_back({"application icon, 256 px", appIcons.back(), 1.0});
   for (const char* mode : {"ZDJECIE", "LAKIEROWANIE", "NAKLEJKI"}) {
     const QImage preview = artgen::EditorPreview(pictures, mode);
     items.push_back({QString("preview: main editor in %1").arg(mode), preview, 0.5});

@@ -23,6 +23,8 @@ struct CursorArt {
 QImage DrawMainBack();
 QImage DrawIntro();
 QImage DrawCredits();
+// The application's icon at size x size pixels, transparent around its tile.
+QImage DrawAppIcon(int size);
 
 // Main editor skins (buttons cut from `back` at their places), sliders and tool slots.
 void AddEditorArt(const QImage& back, std::vector<Picture>& out);

@@ -1,0 +1,356 @@
+// The main editor's desktop habits: undo and redo, the unsaved-work question, the keys, the wheel,
+// panning with the middle button, photos dropped on the window, and frames only when needed.
+#include <QApplication>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileInfo>
+#include <QGraphicsOpacityEffect>
+#include <QKeyEvent>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QUrl>
+#include <QWheelEvent>
+#include <cmath>
+#include <cstring>
+
+#include "Device.h"
+#include "Elements.h"
+#include "History.h"
+#include "MEditor.h"
+#include "ProjectFile.h"
+#include "ToolPanel.h"
+#include "ViewZoom.h"
+#include "zmienne.h"
+
+namespace {
+
+constexpr float kZoomFactor = 1.25f;  // one wheel notch or one key press
+
+QString DroppedFile(const QMimeData* mime) {
+  if (!mime || !mime->hasUrls()) return QString();
+  for (const QUrl& url : mime->urls())
+    if (url.isLocalFile() && QFileInfo(url.toLocalFile()).isFile()) return url.toLocalFile();
+  return QString();
+}
+
+bool IsInput(QEvent::Type t) {
+  switch (t) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove:
+    case QEvent::Wheel:
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::Drop:
+    case QEvent::Resize:
+    case QEvent::Show:
+    case QEvent::Leave:
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
+// Sees every input event of the program: any may change what the panel shows. Handles the
+// editor's keys, the wheel and middle button on the panel, and drops on the window.
+class TEditorInput : public QObject {
+ public:
+  explicit TEditorInput(TMainEditor* editor) : QObject(editor), e_(editor) {}
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    const QEvent::Type t = event->type();
+    if (IsInput(t)) e_->frameWanted_ = true;
+    auto* widget = qobject_cast<QWidget*>(watched);
+    if (!widget || widget->window() != e_ || !e_->isEnabled()) return false;
+    if (t == QEvent::KeyPress) {
+      auto* k = static_cast<QKeyEvent*>(event);
+      return e_->KeyPress(k->key(), k->modifiers());
+    }
+    if (watched == e_ && (t == QEvent::DragEnter || t == QEvent::DragMove)) {
+      auto* d = static_cast<QDragMoveEvent*>(event);
+      if (DroppedFile(d->mimeData()).isEmpty()) return false;
+      d->acceptProposedAction();
+      return true;
+    }
+    if (watched == e_ && t == QEvent::Drop) {
+      auto* d = static_cast<QDropEvent*>(event);
+      const QString file = DroppedFile(d->mimeData());
+      if (file.isEmpty()) return false;
+      d->acceptProposedAction();
+      e_->OpenDroppedPhoto(file);
+      return true;
+    }
+    if (watched != e_->Panel1) return false;
+    if (t == QEvent::Wheel) {
+      auto* w = static_cast<QWheelEvent*>(event);
+      wheel_ += w->angleDelta().y();
+      const int steps = wheel_ / 120;
+      wheel_ -= steps * 120;
+      const QPoint p = w->position().toPoint();
+      if (steps) e_->WheelZoom(p.x(), p.y(), steps);
+      return true;
+    }
+    if (t == QEvent::MouseButtonPress || t == QEvent::MouseButtonDblClick) {
+      auto* m = static_cast<QMouseEvent*>(event);
+      if (m->button() != Qt::MiddleButton) return false;
+      panning_ = true;
+      last_ = m->position().toPoint();
+      return true;
+    }
+    if (t == QEvent::MouseMove && panning_) {
+      auto* m = static_cast<QMouseEvent*>(event);
+      const QPoint p = m->position().toPoint();
+      // The picture follows the pointer; the armed tool stays armed and untouched.
+      if (PhotoLoaded()) PanDrag(View, float(p.x() - last_.x()), float(p.y() - last_.y()));
+      last_ = p;
+      return !(m->buttons() & ~Qt::MiddleButton);
+    }
+    if (t == QEvent::MouseButtonRelease) {
+      auto* m = static_cast<QMouseEvent*>(event);
+      if (m->button() != Qt::MiddleButton) return false;
+      panning_ = false;
+      return true;
+    }
+    return false;
+  }
+
+ private:
+  TMainEditor* e_;
+  int wheel_ = 0;
+  bool panning_ = false;
+  QPoint last_;
+};
+
+void TMainEditor::InstallInput() {
+  auto* input = new TEditorInput(this);
+  input_ = input;
+  qApp->installEventFilter(input);
+  setAcceptDrops(true);
+}
+
+namespace {
+
+void UploadRestoredTiles() {
+  for (auto* layer : {&PhotoLayer, &SelectionLayer, &TintLayer, &PaintAreaLayer, &PaintLayer})
+    if (*layer) (*layer)->UploadTiles(true);
+}
+
+}  // namespace
+
+void TMainEditor::UndoEdit() {
+  if (!EditHistory) return;
+  AbandonPolygon(Polygon);
+  EditHistory->Undo();
+  UploadRestoredTiles();
+  UpdateHistoryButtons();
+  frameWanted_ = true;
+}
+
+void TMainEditor::RedoEdit() {
+  if (!EditHistory) return;
+  AbandonPolygon(Polygon);
+  EditHistory->Redo();
+  UploadRestoredTiles();
+  UpdateHistoryButtons();
+  frameWanted_ = true;
+}
+
+void TMainEditor::MakeHistoryButtons() {
+  auto make = [this](int left, const QString& caption, void (TMainEditor::*act)()) {
+    auto* b = new TButtonImage(this);
+    b->setGeometry(left, 104, 30, 30);
+    b->SetCaption(caption);
+    b->BounceUp = true;
+    SkinButton(b, QStringLiteral("EDITMAIN"));
+    b->setGraphicsEffect(new QGraphicsOpacityEffect(b));
+    b->OnClick = [this, act](TButtonImage*) { (this->*act)(); };
+    b->show();
+    return b;
+  };
+  UndoButton = make(918, QStringLiteral("COFNIJ"), &TMainEditor::UndoEdit);
+  RedoButton = make(954, QStringLiteral("PONOW"), &TMainEditor::RedoEdit);
+  UpdateHistoryButtons();
+}
+
+void TMainEditor::UpdateHistoryButtons() {
+  for (auto [b, can] : {std::pair{UndoButton, EditHistory && EditHistory->CanUndo()},
+                        std::pair{RedoButton, EditHistory && EditHistory->CanRedo()}}) {
+    if (!b || b->Enabled() == can) continue;
+    b->SetEnabled(can);
+    if (auto* e = qobject_cast<QGraphicsOpacityEffect*>(b->graphicsEffect()))
+      e->setOpacity(can ? 1.0 : 0.35);
+  }
+}
+
+bool TMainEditor::ConfirmDiscard() {
+  if (!EditHistory || !EditHistory->Modified()) return true;
+  const QString caption = LangString(QStringLiteral("Pytanie"));
+  const QString text = LangString(QStringLiteral("NiezapisaneZmiany"));
+  TUnsavedAnswer answer;
+  if (AskUnsaved) {
+    answer = AskUnsaved(caption, text);
+  } else {
+    QMessageBox box(QMessageBox::Warning, caption, text, QMessageBox::NoButton, this);
+    QPushButton* save = box.addButton(LangString(QStringLiteral("ZmianyZapisz")),
+                                      QMessageBox::AcceptRole);
+    QPushButton* discard = box.addButton(LangString(QStringLiteral("ZmianyPorzuc")),
+                                         QMessageBox::DestructiveRole);
+    QPushButton* cancel = box.addButton(LangString(QStringLiteral("ZmianyAnuluj")),
+                                        QMessageBox::RejectRole);
+    box.setDefaultButton(save);
+    box.setEscapeButton(cancel);
+    box.exec();
+    answer = box.clickedButton() == save      ? TUnsavedAnswer::Save
+             : box.clickedButton() == discard ? TUnsavedAnswer::Discard
+                                              : TUnsavedAnswer::Cancel;
+  }
+  switch (answer) {
+    case TUnsavedAnswer::Save:
+      FinishPicture(TFinish::Save);
+      return !EditHistory->Modified();  // a cancelled or failed save keeps the picture
+    case TUnsavedAnswer::Discard: return true;
+    case TUnsavedAnswer::Cancel: return false;
+  }
+  return false;
+}
+
+void TMainEditor::OpenDroppedPhoto(const QString& fileName) {
+  BounceUpAll(nullptr);
+  if (IsProjectFile(fileName)) {
+    OpenProjectFile(*this, fileName);  // asks about unsaved work itself
+    frameWanted_ = true;
+    return;
+  }
+  if (!ConfirmDiscard()) return;
+  const TPhotoStatus status = LoadPhoto(fileName, false);
+  if (!status.Ok()) ReportError(PhotoOpenError(status, fileName));
+  frameWanted_ = true;
+}
+
+void TMainEditor::WheelZoom(int x, int y, int steps) {
+  if (!PhotoLoaded()) return;
+  ZoomAround(View, std::pow(kZoomFactor, float(steps)), float(x), float(y));
+  frameWanted_ = true;
+}
+
+bool TMainEditor::KeyPress(int key, Qt::KeyboardModifiers modifiers) {
+  const bool ctrl = modifiers & Qt::ControlModifier;
+  const bool shift = modifiers & Qt::ShiftModifier;
+  const bool alt = modifiers & (Qt::AltModifier | Qt::MetaModifier);
+  if (alt) return false;
+  auto finish = [this](TFinish what) {
+    AbandonPolygon(Polygon);
+    BounceUpAll(nullptr);
+    FinishPicture(what);
+  };
+  if (ctrl) {
+    switch (key) {
+      case Qt::Key_Z:
+        shift ? RedoEdit() : UndoEdit();
+        return true;
+      case Qt::Key_Y: RedoEdit(); return true;
+      case Qt::Key_O:
+        if (shift) return false;
+        AbandonPolygon(Polygon);
+        ToolCommands::OpenPhoto(*this);
+        return true;
+      case Qt::Key_S:
+        if (shift) {
+          // Saving the project leaves the armed tool as it is.
+          if (PhotoLoaded()) {
+            const QString file = ChooseFile(TFileChoice::SaveProject);
+            if (!file.isEmpty()) SaveProjectAs(*this, file);
+          }
+          return true;
+        }
+        finish(TFinish::Save);
+        return true;
+      case Qt::Key_P: finish(TFinish::Print); return true;
+      case Qt::Key_C: finish(TFinish::Copy); return true;
+      default: return false;
+    }
+  }
+  const float cx = TViewState::kPanelWidth / 2.0f, cy = TViewState::kPanelHeight / 2.0f;
+  switch (key) {
+    case Qt::Key_Plus:
+    case Qt::Key_Equal:
+      WheelZoom(int(cx), int(cy), 1);
+      return true;
+    case Qt::Key_Minus:
+      WheelZoom(int(cx), int(cy), -1);
+      return true;
+    case Qt::Key_1:
+      if (PhotoLoaded()) ZoomOneToOne(View);
+      return true;
+    case Qt::Key_0:
+      if (PhotoLoaded()) FitPhoto(View, View.PhotoWidth, View.PhotoHeight);
+      return true;
+    case Qt::Key_F1: ButtonImage31Click(ButtonImage31); return true;
+    case Qt::Key_Escape:
+      // What the right button does on the panel.
+      PointerAction = ActionNone;
+      AbandonPolygon(Polygon);
+      BounceUpAll(nullptr);
+      return true;
+    case Qt::Key_Delete: {
+      if (ElementCategory == CategoryNone || !PhotoLoaded()) return false;
+      int active = -1, corner = 0;
+      ChooseActiveElement(Elements, LastElementIndex, ElementCategory, false, View, active, corner);
+      if (active < 0) return true;
+      THistoryStep step;
+      DeleteElement(active);
+      ActiveElement = -1;
+      return true;
+    }
+    default: return false;
+  }
+}
+
+bool TMainEditor::FrameAnimating() const {
+  // The pulsing overlays of the selection and the paint area, the polygon's line, the corner
+  // handles and the overlays of an armed element tool change with time alone.
+  if (InMode(TMode::Selection) || InMode(TMode::Paint)) return true;
+  if (!Polygon.PolygonIdle || PointerAction == ActionPolygon) return true;
+  return ElementCategory != CategoryNone && PointerAction != ActionNone;
+}
+
+uint64_t TMainEditor::FrameSignature() const {
+  // FNV-1a over what a frame is drawn from besides layer pixels (uploads are counted apart).
+  uint64_t h = 1469598103934665603ull;
+  auto mix = [&h](const void* p, size_t n) {
+    const auto* b = static_cast<const unsigned char*>(p);
+    for (size_t i = 0; i < n; ++i) h = (h ^ b[i]) * 1099511628211ull;
+  };
+  const float view[] = {View.ViewScale, View.CentreX, View.CentreY, TintOpacity, PaintOpacity};
+  const int ints[] = {View.ScrollX,      View.ScrollY,     View.PanelMouseX, View.PanelMouseY,
+                      View.PhotoWidth,   View.PhotoHeight, LastElementIndex, ActiveElement,
+                      int(PointerAction), int(sink_.Uploads), int(CaptureRunning),
+                      int(Polygon.PolygonCount)};
+  mix(view, sizeof view);
+  mix(ints, sizeof ints);
+  mix(CurrentTool.constData(), size_t(CurrentTool.size()) * sizeof(QChar));
+  for (int i = 0; i <= LastElementIndex && i < int(Elements.size()); ++i) {
+    const TPlacedElement& e = Elements[i];
+    mix(&e.Corners, sizeof e.Corners);
+    mix(&e.Opacity, sizeof e.Opacity);
+    mix(&e.Color.Color, sizeof e.Color.Color);
+    mix(&e.Texture, sizeof e.Texture);
+  }
+  if (PaintLayer) mix(PaintLayer->Dirty, sizeof PaintLayer->Dirty);
+  return h;
+}
+
+void TMainEditor::FrameTick() {
+  UpdateHistoryButtons();
+  const uint64_t signature = FrameSignature();
+  if (!DrawEveryTick && !frameWanted_ && signature == frameSignature_ && !FrameAnimating()) return;
+  frameWanted_ = false;
+  Timer1Timer();
+  frameSignature_ = FrameSignature();
+}

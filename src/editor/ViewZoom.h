@@ -1,0 +1,11 @@
+#pragma once
+
+// Zooming the view around a point of the drawing panel (the wheel, the + and - keys).
+
+#include "View.h"
+
+// Scales the view by factor, kept within the zoom tools' limits (no larger than 3, no smaller
+// than the fit or 0.21, whichever is larger; a view already past a limit is not pushed further),
+// and scrolls so that the photo point at panel (x, y) stays there as far as the scroll ranges
+// allow.
+void ZoomAround(TViewState& v, float factor, float x, float y);

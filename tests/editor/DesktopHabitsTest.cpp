@@ -1,0 +1,193 @@
+// The editor's desktop habits on the real window: undo and redo by keys, the wheel, dropped photos
+// and the unsaved-work question.
+
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QImage>
+#include <QMimeData>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUrl>
+#include <QWheelEvent>
+#include <cmath>
+
+#include "Device.h"
+#include "EditorFixture.h"
+#include "History.h"
+#include "zmienne.h"
+
+namespace {
+
+bool SameFrame(const PanelFrame& a, const PanelFrame& b) {
+  for (int y = 0; y < TViewState::kPanelHeight; ++y)
+    for (int x = 0; x < TViewState::kPanelWidth; ++x) {
+      const Rgb p = a.At(x, y), q = b.At(x, y);
+      if (p.r != q.r || p.g != q.g || p.b != q.b) return false;
+    }
+  return true;
+}
+
+}  // namespace
+
+class DesktopHabitsTest : public EditorTest {
+ protected:
+  void SetUp() override {
+    EditorTest::SetUp();
+    E().AskUnsaved = [this](const QString&, const QString& text) {
+      unsavedAsked << text;
+      const auto a = unsavedAnswer;
+      return a;
+    };
+  }
+  void TearDown() override {
+    E().AskUnsaved = nullptr;
+    EditorTest::TearDown();
+  }
+  void Key(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    QTest::keyClick(&E(), Qt::Key(key), modifiers);
+  }
+  // The photo pixel at panel position (x, y) in the current view.
+  static QPointF PhotoAt(int x, int y) {
+    return QPointF((x - View.CentreX + View.ScrollX) / View.ViewScale,
+                   (y - View.CentreY + View.ScrollY) / View.ViewScale);
+  }
+  void Wheel(QPoint at, int delta) {
+    QWheelEvent w(at, E().Panel1->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton,
+                  Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(E().Panel1, &w);
+    E().Timer1Timer();  // the frame centres the view anew
+  }
+  void Drop(const QString& file) {
+    QMimeData mime;
+    mime.setUrls({QUrl::fromLocalFile(file)});
+    const QPoint at(500, 300);
+    QDragEnterEvent enter(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&E(), &enter);
+    ASSERT_TRUE(enter.isAccepted());
+    QDropEvent drop(QPointF(at), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&E(), &drop);
+  }
+  // One edit: the whole picture mirrored.
+  void MakeAChange() {
+    SwitchMode("ZDJECIE");
+    Click(Slot(3));
+    ASSERT_TRUE(EditHistory->Modified());
+  }
+
+  QStringList unsavedAsked;
+  TMainEditor::TUnsavedAnswer unsavedAnswer = TMainEditor::TUnsavedAnswer::Cancel;
+};
+
+TEST_F(DesktopHabitsTest, AStrokeUndoneAndRedoneByKeysLeavesTheFrameAsBeforeAndAfter) {
+  // The body as if selected: the photo lets paint show where its alpha is 0.
+  for (int y = 400; y < 760; ++y)
+    for (int x = 250; x < 700; ++x) PhotoLayer->Pixel(x, y)[3] = 0;
+  PhotoLayer->UploadTiles(false);
+  const PanelFrame before = ReadPanel();
+  SwitchMode("LAKIEROWANIE");
+  Click(Slot(4));
+  ASSERT_EQ(PointerAction, ActionPaint);
+  PaintColor.Color = 0x0000FF;  // red, as if chosen
+  Stroke({{560, 480}, {600, 500}, {640, 520}});
+  Stroke({{300, 700}, {340, 700}});
+  SwitchMode("ZDJECIE");  // no pulsing overlay in the frames compared
+  const PanelFrame after = ReadPanel();
+  ASSERT_FALSE(SameFrame(before, after)) << "the strokes show";
+  ASSERT_EQ(EditHistory->Steps(), 2u) << "one step per stroke";
+
+  Key(Qt::Key_Z, Qt::ControlModifier);
+  EXPECT_EQ(Alpha(*PaintLayer, 320, 700), 0) << "the second stroke went first";
+  EXPECT_GT(Alpha(*PaintLayer, 600, 500), 0);
+  Key(Qt::Key_Z, Qt::ControlModifier);
+  EXPECT_TRUE(SameFrame(ReadPanel(), before));
+  EXPECT_FALSE(EditHistory->Modified());
+  Key(Qt::Key_Y, Qt::ControlModifier);
+  Key(Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+  EXPECT_TRUE(SameFrame(ReadPanel(), after));
+
+  // The buttons do the same, greyed when there is nothing left to do.
+  E().UpdateHistoryButtons();
+  EXPECT_TRUE(E().UndoButton->Enabled());
+  EXPECT_FALSE(E().RedoButton->Enabled());
+  Click(E().UndoButton);
+  Click(E().UndoButton);
+  EXPECT_TRUE(SameFrame(ReadPanel(), before));
+  EXPECT_FALSE(E().UndoButton->Enabled());
+  EXPECT_TRUE(E().RedoButton->Enabled());
+  Click(E().RedoButton);
+  Click(E().RedoButton);
+  EXPECT_TRUE(SameFrame(ReadPanel(), after));
+
+  // A picker open: the keys leave the picture alone.
+  E().setEnabled(false);
+  Key(Qt::Key_Z, Qt::ControlModifier);
+  E().setEnabled(true);
+  EXPECT_TRUE(SameFrame(ReadPanel(), after));
+}
+
+TEST_F(DesktopHabitsTest, TheWheelKeepsThePhotoPointUnderThePointer) {
+  const float fit = View.FitScale;
+  const QPoint at(250, 180);
+  const QPointF p = PhotoAt(at.x(), at.y());
+  Wheel(at, 120);
+  EXPECT_NEAR(View.ViewScale, fit * 1.25f, 1e-4);
+  Wheel(at, 240);
+  EXPECT_NEAR(View.ViewScale, fit * 1.25f * 1.25f * 1.25f, 1e-4);
+  const QPointF q = PhotoAt(at.x(), at.y());
+  EXPECT_LE(std::abs(q.x() - p.x()) * View.ViewScale, 1.0) << "within a panel pixel";
+  EXPECT_LE(std::abs(q.y() - p.y()) * View.ViewScale, 1.0);
+  for (int i = 0; i < 20; ++i) Wheel(at, 120);
+  EXPECT_NEAR(View.ViewScale, 3.0f, 1e-4) << "the zoom tools' largest scale";
+  for (int i = 0; i < 30; ++i) Wheel(at, -120);
+  EXPECT_NEAR(View.ViewScale, std::max(fit, 0.21f), 1e-4) << "never below the fit";
+}
+
+TEST_F(DesktopHabitsTest, ADroppedPhotoOpensAndUnsavedWorkIsAskedAboutFirst) {
+  QTemporaryDir dir;
+  const QString file = dir.filePath("dropped.png");
+  QImage photo(640, 400, QImage::Format_RGB888);
+  photo.fill(QColor(30, 120, 200));
+  ASSERT_TRUE(photo.save(file));
+  const int width = View.PhotoWidth;
+
+  MakeAChange();
+  unsavedAnswer = TMainEditor::TUnsavedAnswer::Cancel;
+  Drop(file);
+  EXPECT_EQ(unsavedAsked, QStringList{LangString("NiezapisaneZmiany")});
+  EXPECT_EQ(View.PhotoWidth, width) << "cancel keeps the picture";
+
+  unsavedAnswer = TMainEditor::TUnsavedAnswer::Discard;
+  Drop(file);
+  EXPECT_EQ(unsavedAsked.size(), 2);
+  EXPECT_EQ(View.PhotoWidth, 640);
+  EXPECT_EQ(View.PhotoHeight, 400);
+  EXPECT_FALSE(EditHistory->Modified());
+  EXPECT_FALSE(EditHistory->CanUndo()) << "a new photo starts a new history";
+
+  Drop(file);  // nothing unsaved: no question
+  EXPECT_EQ(unsavedAsked.size(), 2);
+  EXPECT_TRUE(errors.isEmpty());
+}
+
+TEST_F(DesktopHabitsTest, ExitAsksAboutUnsavedWorkOnlyWhenThereIsSome) {
+  answers = {false};
+  E().ButtonImage26Click(E().ButtonImage26);
+  EXPECT_EQ(questions, QStringList{LangString("Wyjscie")}) << "the question as it always was";
+  EXPECT_TRUE(unsavedAsked.isEmpty());
+
+  MakeAChange();
+  questions.clear();
+  unsavedAnswer = TMainEditor::TUnsavedAnswer::Cancel;
+  E().ButtonImage26Click(E().ButtonImage26);
+  unsavedAnswer = TMainEditor::TUnsavedAnswer::Save;  // the save dialog is cancelled
+  E().ButtonImage26Click(E().ButtonImage26);
+  EXPECT_EQ(unsavedAsked.size(), 2);
+  EXPECT_TRUE(questions.isEmpty()) << "asked once, not twice";
+  EXPECT_TRUE(E().isVisible()) << "the work stays";
+
+  Key(Qt::Key_Z, Qt::ControlModifier);  // back to the picture as opened
+  answers = {false};
+  E().ButtonImage26Click(E().ButtonImage26);
+  EXPECT_EQ(questions, QStringList{LangString("Wyjscie")});
+  EXPECT_EQ(unsavedAsked.size(), 2);
+}

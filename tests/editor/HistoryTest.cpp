@@ -1,0 +1,264 @@
+// The edit history headless: sequences of edits with undo and redo interleaved, checked bit for
+// bit against a replay of the edits that should be in force; the budget; inscription textures.
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Elements.h"
+#include "History.h"
+#include "Modes.h"
+#include "dbuff.h"
+#include "zmienne.h"
+
+namespace {
+
+constexpr int kSide = TBuffor_Rysowania::Side;
+
+// Two layers and a small editing state, as a history sees them.
+struct TWorld {
+  TBuffor_Rysowania Paint, Tint;
+  TEditState State;
+};
+
+void Rect(TBuffor_Rysowania& l, int x0, int y0, int x1, int y1, uint32_t v) {
+  for (int y = y0; y < y1; ++y)
+    for (int x = x0; x < x1; ++x) std::memcpy(l.Pixel(x, y), &v, 4);
+}
+
+// One user action, numbered so each draws something of its own. History may be null: the
+// replay of the reference world applies the same edit without one.
+void Edit(char kind, int n, TWorld& w, THistory* h) {
+  if (h) h->Begin();
+  const uint32_t v = 0xFF000000u | uint32_t(n * 0x0A1B2Cu);
+  switch (kind) {
+    case 's':  // a stroke over 3 x 3 tiles of the paint layer
+      if (h) h->TouchRect(0, 200 + n, 100, 600 + n, 700);
+      Rect(w.Paint, 200 + n, 100, 600 + n, 700, v);
+      break;
+    case 'e':  // a stroke in the corner tile, its last column and row included
+      if (h) h->TouchRect(0, 2000, 2000, kSide, kSide);
+      Rect(w.Paint, 2000, 2000, kSide, kSide, v);
+      break;
+    case 'f':  // a polygon closed over the whole tint layer
+      if (h) h->TouchLayer(1);
+      w.Tint.Fill(v);
+      break;
+    case 'm':  // the whole picture mirrored
+      if (h) h->AddSelfInverse([&w] { w.Paint.MirrorHorizontally(1500, 1000); });
+      w.Paint.MirrorHorizontally(1500, 1000);
+      break;
+    case 'a': {  // an element added
+      TPlacedElement e;
+      e.Present = 1;
+      e.Texture = uint32_t(100 + n);
+      e.Corners.c[0].x = float(n);
+      w.State.Elements.push_back(e);
+      break;
+    }
+    case 'g':  // the newest element moved
+      if (!w.State.Elements.empty()) w.State.Elements.back().Corners.c[2].y += 3.5f;
+      break;
+    case 'c':  // a paint colour chosen, the opacity dragged
+      w.State.PaintColor.Color = uint32_t(n);
+      w.State.PaintOpacity = 0.1f * float(n);
+      break;
+  }
+  if (h) h->Commit();
+}
+
+std::unique_ptr<THistory> HistoryOf(TWorld& w, size_t budget = THistory::DefaultBudget) {
+  return std::make_unique<THistory>(
+      std::vector<TBuffor_Rysowania*>{&w.Paint, &w.Tint}, [&w] { return w.State; },
+      [&w](const TEditState& s) { w.State = s; }, budget);
+}
+
+bool SameLayer(const TBuffor_Rysowania& a, const TBuffor_Rysowania& b) {
+  return std::memcmp(a.Pixels, b.Pixels, size_t(kSide) * TBuffor_Rysowania::Stride) == 0;
+}
+
+struct TSequence {
+  const char* Name;
+  const char* Script;  // edits in lower case; U undo, R redo
+};
+
+class HistorySequence : public ::testing::TestWithParam<TSequence> {};
+
+TEST_P(HistorySequence, RestoresExactlyWhatTheEditsInForceMake) {
+  TWorld world;
+  auto history = HistoryOf(world);
+  std::vector<std::pair<char, int>> done, undone;
+  int n = 0;
+  for (const char* p = GetParam().Script; *p; ++p) {
+    if (*p == 'U') {
+      EXPECT_EQ(history->Undo(), !done.empty());
+      if (!done.empty()) undone.push_back(done.back()), done.pop_back();
+    } else if (*p == 'R') {
+      EXPECT_EQ(history->Redo(), !undone.empty());
+      if (!undone.empty()) done.push_back(undone.back()), undone.pop_back();
+    } else {
+      Edit(*p, ++n, world, history.get());
+      done.push_back({*p, n});
+      undone.clear();
+      EXPECT_FALSE(history->CanRedo()) << "a new edit clears redo";
+    }
+    TWorld expected;
+    for (auto [kind, k] : done) Edit(kind, k, expected, nullptr);
+    const std::string at = std::string(GetParam().Script, p + 1);
+    ASSERT_TRUE(SameLayer(world.Paint, expected.Paint)) << "paint after " << at;
+    ASSERT_TRUE(SameLayer(world.Tint, expected.Tint)) << "tint after " << at;
+    ASSERT_TRUE(world.State == expected.State) << "state after " << at;
+    EXPECT_EQ(history->Steps(), done.size() + undone.size());
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sequences, HistorySequence,
+    ::testing::Values(TSequence{"StrokesOverlapping", "sssUURsURR"},
+                      TSequence{"UndoPastTheStartAndRedoPastTheEnd", "sUUURRR"},
+                      TSequence{"WholeLayerAndStrokes", "fsfUUsUR"},
+                      TSequence{"EdgeTileAndMirror", "esmUUeURR"},
+                      TSequence{"ElementsAndColours", "agcaUUUgRRR"},
+                      TSequence{"NewEditDropsRedo", "sfaUUcRUR"},
+                      TSequence{"MirrorAfterStrokeOnBothLayers", "sfmsUUUURRRR"}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+TEST(History, AnEditThatChangesNothingIsNoStep) {
+  TWorld world;
+  auto history = HistoryOf(world);
+  history->Begin();
+  history->TouchLayer(0);
+  history->TouchRect(1, 0, 0, 300, 300);
+  EXPECT_FALSE(history->Commit());
+  EXPECT_EQ(history->Steps(), 0u);
+  EXPECT_EQ(history->Bytes(), 0u);
+}
+
+TEST(History, NestedBeginsMakeOneStep) {
+  TWorld world;
+  auto history = HistoryOf(world);
+  history->Begin();
+  Edit('s', 1, world, history.get());  // joins the open step
+  EXPECT_FALSE(history->CanUndo());    // nothing to undo while a step is open
+  Edit('c', 2, world, history.get());
+  EXPECT_TRUE(history->Commit());
+  EXPECT_EQ(history->Steps(), 1u);
+  history->Undo();
+  TWorld fresh;
+  EXPECT_TRUE(SameLayer(world.Paint, fresh.Paint));
+  EXPECT_TRUE(world.State == fresh.State);
+}
+
+TEST(History, AStrokeHoldsOnlyTheTilesItChanged) {
+  TWorld world;
+  auto history = HistoryOf(world);
+  world.Paint.Fill(0x11223344);  // the before-copies are single colours: they cost next to nothing
+  Edit('s', 1, world, history.get());  // x 201..600, y 100..699: 3 columns by 3 rows of tiles
+  EXPECT_LT(history->Bytes(), size_t(64) * 1024);
+  // After undo the step holds the stroke's pixels: of its 9 tiles the middle one is painted
+  // all over (one colour, next to nothing), the other 8 in part (a full copy each).
+  history->Undo();
+  EXPECT_GE(history->Bytes(), size_t(8) * 256 * 256 * 4);
+  EXPECT_LT(history->Bytes(), size_t(8) * 256 * 256 * 4 + 64 * 1024);
+}
+
+TEST(History, TheBudgetDropsTheOldestStepsFirst) {
+  TWorld world;
+  // Each step below holds one non-uniform tile once undone, a few hundred bytes before.
+  auto history = HistoryOf(world, 600);
+  for (int n = 1; n <= 5; ++n) {
+    history->Begin();
+    history->TouchRect(0, 256 * n, 0, 256 * n + 1, 1);
+    Rect(world.Paint, 256 * n, 0, 256 * n + 1, 1, 0xFF0000FFu);
+    history->Commit();
+  }
+  EXPECT_LE(history->Bytes(), 600u);
+  const size_t kept = history->Steps();
+  EXPECT_GE(kept, 1u);
+  EXPECT_LT(kept, 5u);
+  while (history->Undo()) {
+  }
+  // The dropped (oldest) strokes stay on the layer; the kept (newest) are undone.
+  for (int n = 1; n <= 5; ++n) {
+    const bool painted = world.Paint.Pixel(256 * n, 0)[0] == 0xFF;
+    EXPECT_EQ(painted, n <= int(5 - kept)) << "stroke " << n;
+  }
+  // The newest step stays even when it alone is over the budget.
+  history->SetBudget(1);
+  Edit('f', 9, world, history.get());
+  EXPECT_EQ(history->Steps(), 1u);
+  EXPECT_TRUE(history->Undo());
+}
+
+TEST(History, ModifiedFollowsTheSavedPoint) {
+  TWorld world;
+  auto history = HistoryOf(world);
+  EXPECT_FALSE(history->Modified());
+  Edit('s', 1, world, history.get());
+  EXPECT_TRUE(history->Modified());
+  history->Undo();
+  EXPECT_FALSE(history->Modified());
+  history->Redo();
+  history->MarkSaved();
+  EXPECT_FALSE(history->Modified());
+  history->Undo();
+  EXPECT_TRUE(history->Modified());
+  Edit('c', 2, world, history.get());  // the saved step can no longer come back
+  EXPECT_TRUE(history->Modified());
+  history->Clear();
+  EXPECT_FALSE(history->Modified());
+}
+
+// Inscriptions own their textures: one is freed only when neither the picture nor any step can
+// show it again, and only once.
+std::vector<uint32_t> released;
+void RecordRelease(TPlacedElement& e) { released.push_back(e.Texture); }
+
+TEST(History, AnInscriptionTextureLivesWhileAStepCanBringItBack) {
+  for (auto* l : {&PhotoLayer, &SelectionLayer, &TintLayer, &PaintAreaLayer, &PaintLayer})
+    *l = std::make_unique<TBuffor_Rysowania>();
+  ClearElements();
+  StartEditHistory();
+  ReleaseElementTexture = RecordRelease;
+  released.clear();
+
+  TPlacedElement inscription;
+  inscription.Present = 1;
+  inscription.Category = CategoryInscriptions;
+  inscription.Texture = 42;
+  HistoryBegin();
+  AppendElement() = inscription;
+  HistoryCommit();
+  HistoryBegin();
+  DeleteElement(0);
+  HistoryCommit();
+  EXPECT_TRUE(released.empty()) << "undo can bring it back";
+  EditHistory->Undo();
+  ASSERT_EQ(LastElementIndex, 0);
+  EXPECT_EQ(Elements[0].Texture, 42u);
+  EditHistory->Undo();  // before the inscription was added
+  EXPECT_EQ(LastElementIndex, -1);
+  EXPECT_TRUE(released.empty()) << "redo can bring it back";
+  HistoryBegin();
+  PaintColor.Color = 5;
+  HistoryCommit();  // drops both redo steps
+  EXPECT_EQ(released, std::vector<uint32_t>{42});
+
+  // On the picture when the history is cleared: it stays.
+  HistoryBegin();
+  inscription.Texture = 43;
+  AppendElement() = inscription;
+  HistoryCommit();
+  EditHistory->Clear();
+  EXPECT_EQ(released, std::vector<uint32_t>{42});
+  ClearElements();  // a new photo: no step holds it any more
+  EXPECT_EQ(released, (std::vector<uint32_t>{42, 43}));
+
+  ReleaseElementTexture = nullptr;
+  EditHistory.reset();
+}
+
+}  // namespace
