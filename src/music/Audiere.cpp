@@ -37,7 +37,9 @@ bool StartAudioSubsystem() {
 // Only regular files (a directory fails late, a FIFO or device would block the caller) whose
 // first bytes after any ID3v2 tags are a run of MPEG audio frame headers. The file is opened
 // without blocking and checked on the open descriptor.
-bool StartsWithMpegFrames(const QByteArray& path) {
+// infoLies is set when a Xing or "Info" header at the start declares more frames than the file
+// can hold.
+bool StartsWithMpegFrames(const QByteArray& path, bool& infoLies) {
   const int fd = ::open(path.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
   if (fd < 0) return false;
   struct stat st {};
@@ -53,7 +55,14 @@ bool StartsWithMpegFrames(const QByteArray& path) {
   }
   ssize_t got = ok ? ::pread(fd, head.data(), head.size(), off_t(at)) : -1;
   ::close(fd);
-  return got > 0 && MpegAudioStart(head.data(), size_t(got), int64_t(st.st_size) - at) >= 0;
+  const int64_t rest = int64_t(st.st_size) - at;
+  const int64_t start = got > 0 ? MpegAudioStart(head.data(), size_t(got), rest) : -1;
+  if (start < 0) return false;
+  // The decoder may take any frame header before the chain for its first frame.
+  for (int64_t p = 0; p <= start && !infoLies; ++p)
+    infoLies = MpegInfoFrameCount(head.data() + p, size_t(got - p)) >
+               (rest - p) / kMpegShortestFrame + 1;
+  return true;
 }
 
 }  // namespace
@@ -235,7 +244,8 @@ AudioDevicePtr AdrOpenDevice(const char* /*name*/, const char* /*parameters*/) {
 SampleSourcePtr AdrOpenSampleSource(const QString& filename, TFileFormat format) {
   if (format != TFileFormat::Mp3 && format != TFileFormat::Autodetect) return nullptr;
   const QByteArray path = QFile::encodeName(filename);
-  if (path.isEmpty() || !StartsWithMpegFrames(path)) return nullptr;
+  bool infoLies = false;
+  if (path.isEmpty() || !StartsWithMpegFrames(path, infoLies)) return nullptr;
 
   int err = MPG123_OK;
   mpg123_handle* h = mpg123_new(nullptr, &err);
@@ -243,6 +253,9 @@ SampleSourcePtr AdrOpenSampleSource(const QString& filename, TFileFormat format)
   auto source = std::make_shared<TSampleSource>(h);
   // While probing, no resync: a file must start with clean frames (after an ID3 tag).
   mpg123_param(h, MPG123_ADD_FLAGS, MPG123_QUIET | MPG123_NO_RESYNC | MPG123_GAPLESS, 0);
+  // The decoder would spend time in proportion to a false frame count (seconds for billions)
+  // before the first sound: such a header is decoded past as a frame of silence.
+  if (infoLies) mpg123_param(h, MPG123_ADD_FLAGS, MPG123_IGNORE_INFOFRAME, 0);
   mpg123_format_none(h);
   if (mpg123_format(h, kAudioRate, MPG123_STEREO, MPG123_ENC_SIGNED_16) != MPG123_OK)
     return nullptr;

@@ -64,3 +64,15 @@ int64_t MpegAudioStart(const unsigned char* head, size_t size, int64_t rest) {
   }
   return -1;
 }
+
+int64_t MpegInfoFrameCount(const unsigned char* h, size_t size) {
+  if (size < 4 || MpegFrameLength(h) == 0 || ((h[1] >> 1) & 3) != 1) return -1;  // Layer III only
+  const bool mpeg1 = ((h[1] >> 3) & 3) == 3, mono = (h[3] >> 6) == 3;
+  const size_t at = 4 + (mpeg1 ? (mono ? 17 : 32) : (mono ? 9 : 17));  // after the side info
+  if (size < at + 12) return -1;
+  const unsigned char* x = h + at;
+  const bool tagged = (x[0] == 'X' && x[1] == 'i' && x[2] == 'n' && x[3] == 'g') ||
+                      (x[0] == 'I' && x[1] == 'n' && x[2] == 'f' && x[3] == 'o');
+  if (!tagged || !(x[7] & 1)) return -1;  // the count is there when bit 0 of the flags is set
+  return int64_t(x[8]) << 24 | int64_t(x[9]) << 16 | int64_t(x[10]) << 8 | int64_t(x[11]);
+}

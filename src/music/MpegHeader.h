@@ -23,3 +23,10 @@ int64_t Id3v2Length(const unsigned char* data, size_t size);
 constexpr int kMpegSearchWindow = 4096;
 constexpr int kMpegProbeFrames = 6;
 int64_t MpegAudioStart(const unsigned char* head, size_t size, int64_t rest);
+
+// The frame count a Xing or "Info" header declares in the Layer III frame at frame (size bytes
+// of it available), or -1 when the frame has no such header or no count. The decoder does work
+// in proportion to the count it is told, so a count no file of its size can hold is a lie to
+// be ignored: no frame is shorter than kMpegShortestFrame bytes.
+constexpr int kMpegShortestFrame = 24;
+int64_t MpegInfoFrameCount(const unsigned char* frame, size_t size);

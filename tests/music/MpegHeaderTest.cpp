@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <random>
 #include <vector>
 
@@ -82,6 +84,38 @@ TEST(MpegHeader, AudioStart) {
   // Only the first bytes of a longer file are at hand: a short chain is not enough there.
   const Bytes head = Stream(0, 2);
   EXPECT_EQ(MpegAudioStart(head.data(), head.size(), 100000), -1);
+}
+
+// A frame of 417 bytes from header with "tag" after offset bytes of side info, flags, count.
+Bytes InfoFrame(Bytes header, size_t offset, const char* tag, unsigned char flags, uint32_t count) {
+  Bytes f(417, 0);
+  std::copy(header.begin(), header.end(), f.begin());
+  std::copy(tag, tag + 4, f.begin() + long(4 + offset));
+  f[4 + offset + 7] = flags;
+  for (int i = 0; i < 4; ++i) f[4 + offset + 8 + size_t(i)] = (count >> (24 - 8 * i)) & 0xFF;
+  return f;
+}
+
+TEST(MpegHeader, InfoFrameCount) {
+  const Bytes stereo1 = {0xFF, 0xFB, 0x90, 0x64}, mono1 = {0xFF, 0xFB, 0x90, 0xC4};
+  const Bytes stereo2 = {0xFF, 0xF3, 0x48, 0x00}, layer2 = {0xFF, 0xFD, 0x94, 0x00};
+  const struct {
+    const char* name;
+    Bytes frame;
+    int64_t count;
+  } cases[] = {
+      {"Xing, MPEG-1 stereo", InfoFrame(stereo1, 32, "Xing", 0x0F, 9000), 9000},
+      {"Info, MPEG-1 mono", InfoFrame(mono1, 17, "Info", 0x01, 0xFFFFFFA3), 0xFFFFFFA3},
+      {"Info, MPEG-2 stereo", InfoFrame(stereo2, 17, "Info", 0x03, 300), 300},
+      {"no count flag", InfoFrame(stereo1, 32, "Xing", 0x0E, 9000), -1},
+      {"tag at the wrong place", InfoFrame(stereo1, 17, "Xing", 0x0F, 9000), -1},
+      {"not layer III", InfoFrame(layer2, 32, "Xing", 0x0F, 9000), -1},
+      {"plain audio frame", Bytes(stereo1.begin(), stereo1.end()), -1},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(MpegInfoFrameCount(c.frame.data(), c.frame.size()), c.count) << c.name;
+  const Bytes cut = InfoFrame(stereo1, 32, "Xing", 0x0F, 9000);
+  EXPECT_EQ(MpegInfoFrameCount(cut.data(), 4 + 32 + 11), -1) << "count cut off";
 }
 
 }  // namespace
