@@ -50,17 +50,39 @@ class TBackedPages {
       entries_.clear();
   }
 
-  // False only when no page under [p, p + bytes) holds memory; p lies in the span.
-  bool Backed(const void* p, size_t bytes) const {
-    if (entries_.empty()) return true;
-    const uintptr_t a = reinterpret_cast<uintptr_t>(p);
-    constexpr uint64_t kPresentOrSwapped = (uint64_t{1} << 63) | (uint64_t{1} << 62);
-    for (uintptr_t page = a / page_; page <= (a + bytes - 1) / page_; ++page)
-      if (entries_[page - first_] & kPresentOrSwapped) return true;
-    return false;
+  // Splits the words [row, row + count), which lie in the span, at page boundaries into runs that
+  // lie all on pages holding memory or all on pages holding none, and calls part(first, end,
+  // backed) for each run in order. A row may end on a page of its own: reading that page would
+  // back it, and so on page by page through the whole layer.
+  template <class Part>
+  void Runs(const uint32_t* row, int count, Part part) const {
+    if (entries_.empty()) {
+      part(0, count, true);
+      return;
+    }
+    const uintptr_t base = reinterpret_cast<uintptr_t>(row);
+    int start = 0;
+    bool backed = Present(base);
+    for (int i = 0; i < count;) {
+      // Words never straddle pages: both are 4-aligned.
+      const uintptr_t at = base + uintptr_t(i) * 4;
+      const int next = std::min(count, i + static_cast<int>((page_ - at % page_) / 4));
+      if (Present(at) != backed) {
+        part(start, i, backed);
+        start = i;
+        backed = !backed;
+      }
+      i = next;
+    }
+    part(start, count, backed);
   }
 
  private:
+  bool Present(uintptr_t address) const {
+    constexpr uint64_t kPresentOrSwapped = (uint64_t{1} << 63) | (uint64_t{1} << 62);
+    return (entries_[address / page_ - first_] & kPresentOrSwapped) != 0;
+  }
+
   std::vector<uint64_t> entries_;
   uintptr_t first_ = 0;
   size_t page_ = 1;
@@ -150,12 +172,14 @@ void TBuffor_Rysowania::InvertAlphaFrom(const TBuffor_Rysowania& other) {
   for (int y = 0; y < h; ++y) {
     uint32_t* dst = Row(Pixels, y);
     const uint32_t* src = Row(static_cast<const uint8_t*>(other.Pixels), y);
-    if (!backed.Backed(src, size_t(w) * 4)) {
-      for (int x = 0; x < w; ++x) dst[x] |= kAlphaMask;  // the complement of alpha 0
-      continue;
-    }
-    // 255 - a is the bitwise complement of the alpha byte.
-    for (int x = 0; x < w; ++x) dst[x] = (dst[x] & ~kAlphaMask) | (~src[x] & kAlphaMask);
+    backed.Runs(src, w, [&](int first, int end, bool held) {
+      if (!held) {
+        for (int x = first; x < end; ++x) dst[x] |= kAlphaMask;  // the complement of alpha 0
+        return;
+      }
+      // 255 - a is the bitwise complement of the alpha byte.
+      for (int x = first; x < end; ++x) dst[x] = (dst[x] & ~kAlphaMask) | (~src[x] & kAlphaMask);
+    });
   }
 }
 
@@ -177,24 +201,25 @@ void TBuffor_Rysowania::MarkTileDirty(int column, int row) {
 void TBuffor_Rysowania::CopyTileToScratch(int column, int row) {
   uint32_t any = 0, all = ~0u;
   uint32_t* out = reinterpret_cast<uint32_t*>(tileScratch_.get());
-  constexpr size_t rowBytes = TileSize * 4;
   const uint32_t* first =
       Row(static_cast<const uint8_t*>(Pixels), row * TileSize) + column * TileSize;
-  const TBackedPages backed(first, size_t(TileSize - 1) * Stride + rowBytes);
+  const TBackedPages backed(first, size_t(TileSize - 1) * Stride + TileSize * 4);
   for (int k = 0; k < TileSize; ++k) {
     const uint32_t* src =
         Row(static_cast<const uint8_t*>(Pixels), row * TileSize + k) + column * TileSize;
     uint32_t* dst = out + k * TileSize;
-    if (!backed.Backed(src, rowBytes)) {
-      std::fill_n(dst, TileSize, 0u);
-      all = 0;
-      continue;
-    }
-    for (int x = 0; x < TileSize; ++x) {
-      dst[x] = src[x];
-      any |= src[x];
-      all &= src[x];
-    }
+    backed.Runs(src, TileSize, [&](int begin, int end, bool held) {
+      if (!held) {
+        std::fill(dst + begin, dst + end, 0u);
+        all = 0;
+        return;
+      }
+      for (int x = begin; x < end; ++x) {
+        dst[x] = src[x];
+        any |= src[x];
+        all &= src[x];
+      }
+    });
   }
   const int texture = column * TilesPerSide + row;
   Transparent[texture] = (any & kAlphaMask) == 0;

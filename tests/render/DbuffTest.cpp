@@ -318,6 +318,16 @@ TEST(LayerMemory, AClearedLayerHoldsNoMemoryWhileItIsOnlyRead) {
   for (int i = 0; i < 64; ++i) EXPECT_TRUE(cleared->Transparent[i]) << i;
   EXPECT_EQ(Alpha(*photo, 15, 2048), 255);
   EXPECT_EQ(Word(*photo, 16, 2048), 0x01020304u);
+
+  // A picture's layer holds memory for its rows alone; the rows that share a page with the
+  // picture's last row must not draw the memory of the rows below into use.
+  auto picture = std::make_unique<Layer>();
+  picture->LoadFromBitmap(Gradient(1280, 960));
+  const long loaded = ResidentKb();
+  picture->Create(&sink);
+  picture->UploadTiles(false);
+  EXPECT_LT(ResidentKb() - loaded, 4 * 1024);
+  EXPECT_EQ(sink.last_tile, std::vector<uint8_t>(256 * 256 * 4, 0));  // tile (7, 7)
 }
 
 // A layer that got its picture before the view existed gets textures made from that picture,
