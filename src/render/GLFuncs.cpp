@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QMouseEvent>
 #include <QOpenGLContext>
+#include <cstring>
 #include <vector>
 
 #include "QuadGeometry.h"
@@ -232,15 +233,34 @@ uint32_t MaskTextureFromBitmap(const QImage& bitmap, bool linear) {
   return name;
 }
 
+namespace {
+
+bool AllZero(const uint8_t* bytes, size_t count) {
+  return bytes[0] == 0 && std::memcmp(bytes, bytes + 1, count - 1) == 0;
+}
+
+// Specifies the bound texture's image from a tile. A tile that holds only zeros becomes a single
+// zero texel: nearest filtering and clamping sample that texel wherever the full tile would give
+// zero, so it draws the same, and the driver keeps 4 bytes instead of 256 KB for it.
+void SpecifyTile(const uint8_t* rgba) {
+  constexpr int side = TBuffor_Rysowania::TileSize;
+  static constexpr uint8_t kZeroTexel[4] = {};
+  if (AllZero(rgba, size_t(side) * side * 4)) {
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, kZeroTexel);
+  } else {
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, side, side, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+  }
+}
+
+}  // namespace
+
 uint32_t TGLTileSink::CreateTileTexture(const uint8_t* rgba) {
   const GLuint name = NewTexture(false);
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, TBuffor_Rysowania::TileSize, TBuffor_Rysowania::TileSize,
-               0, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+  SpecifyTile(rgba);
   return name;
 }
 
 void TGLTileSink::UploadTile(uint32_t texture, const uint8_t* rgba) {
   glBindTexture(GL_TEXTURE_2D, texture);
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, TBuffor_Rysowania::TileSize, TBuffor_Rysowania::TileSize,
-               0, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+  SpecifyTile(rgba);
 }

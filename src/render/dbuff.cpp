@@ -5,8 +5,11 @@
 #include <bit>
 #include <cstring>
 #include <new>
+#include <vector>
 
+#include <fcntl.h>
 #include <sys/mman.h>
+#include <unistd.h>
 
 // Pixels are handled as 32-bit words in the passes below: red is the low byte, alpha the high one.
 static_assert(std::endian::native == std::endian::little, "pixel words assume little-endian");
@@ -26,6 +29,64 @@ uint32_t* MapZeroedPixels() {
   madvise(p, kMappedBytes, MADV_HUGEPAGE);  // a hint: small pages work as well, only slower
   return static_cast<uint32_t*>(p);
 }
+
+// Which pages of a span of the pixel mapping hold memory, from /proc/self/pagemap. A page that is
+// neither present nor swapped out was never written since it was mapped or cleared, so it reads
+// as zero: passes that only read skip it, because on a system without a shared zero page reading
+// it would back it with memory of its own. Without the pagemap every page counts as backed.
+class TBackedPages {
+ public:
+  TBackedPages(const void* begin, size_t bytes) {
+    static const int fd = open("/proc/self/pagemap", O_RDONLY | O_CLOEXEC);
+    static const size_t pageSize = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+    if (fd < 0 || bytes == 0) return;
+    page_ = pageSize;
+    first_ = reinterpret_cast<uintptr_t>(begin) / page_;
+    const size_t count = (reinterpret_cast<uintptr_t>(begin) + bytes - 1) / page_ - first_ + 1;
+    entries_.resize(count);
+    const auto want = static_cast<ssize_t>(count * sizeof(uint64_t));
+    if (pread(fd, entries_.data(), static_cast<size_t>(want),
+              static_cast<off_t>(first_ * sizeof(uint64_t))) != want)
+      entries_.clear();
+  }
+
+  // Splits the words [row, row + count), which lie in the span, at page boundaries into runs that
+  // lie all on pages holding memory or all on pages holding none, and calls part(first, end,
+  // backed) for each run in order. A row may end on a page of its own: reading that page would
+  // back it, and so on page by page through the whole layer.
+  template <class Part>
+  void Runs(const uint32_t* row, int count, Part part) const {
+    if (entries_.empty()) {
+      part(0, count, true);
+      return;
+    }
+    const uintptr_t base = reinterpret_cast<uintptr_t>(row);
+    int start = 0;
+    bool backed = Present(base);
+    for (int i = 0; i < count;) {
+      // Words never straddle pages: both are 4-aligned.
+      const uintptr_t at = base + uintptr_t(i) * 4;
+      const int next = std::min(count, i + static_cast<int>((page_ - at % page_) / 4));
+      if (Present(at) != backed) {
+        part(start, i, backed);
+        start = i;
+        backed = !backed;
+      }
+      i = next;
+    }
+    part(start, count, backed);
+  }
+
+ private:
+  bool Present(uintptr_t address) const {
+    constexpr uint64_t kPresentOrSwapped = (uint64_t{1} << 63) | (uint64_t{1} << 62);
+    return (entries_[address / page_ - first_] & kPresentOrSwapped) != 0;
+  }
+
+  std::vector<uint64_t> entries_;
+  uintptr_t first_ = 0;
+  size_t page_ = 1;
+};
 
 uint32_t* Row(uint8_t* pixels, int y) {
   return reinterpret_cast<uint32_t*>(pixels + static_cast<size_t>(y) * TBuffor_Rysowania::Stride);
@@ -74,6 +135,9 @@ void TBuffor_Rysowania::Create(TTileSink* sink) {
 }
 
 void TBuffor_Rysowania::Fill(uint32_t value) {
+  // Clearing hands the pages back: they read as zero again and take no memory until written, so
+  // the layers that start empty (and stay so outside what was drawn) cost almost nothing.
+  if (value == 0 && madvise(storage_.get(), kMappedBytes, MADV_DONTNEED) == 0) return;
   std::fill_n(storage_.get(), kPixelCount, value);
 }
 
@@ -103,11 +167,19 @@ void TBuffor_Rysowania::LoadFromBitmap(const QImage& bitmap) {
 void TBuffor_Rysowania::InvertAlphaFrom(const TBuffor_Rysowania& other) {
   const int w = std::clamp(Width, 0, Side);
   const int h = std::clamp(Height, 0, Side);
+  if (w <= 0 || h <= 0) return;
+  const TBackedPages backed(other.Pixels, static_cast<size_t>(h - 1) * Stride + size_t(w) * 4);
   for (int y = 0; y < h; ++y) {
     uint32_t* dst = Row(Pixels, y);
     const uint32_t* src = Row(static_cast<const uint8_t*>(other.Pixels), y);
-    // 255 - a is the bitwise complement of the alpha byte.
-    for (int x = 0; x < w; ++x) dst[x] = (dst[x] & ~kAlphaMask) | (~src[x] & kAlphaMask);
+    backed.Runs(src, w, [&](int first, int end, bool held) {
+      if (!held) {
+        for (int x = first; x < end; ++x) dst[x] |= kAlphaMask;  // the complement of alpha 0
+        return;
+      }
+      // 255 - a is the bitwise complement of the alpha byte.
+      for (int x = first; x < end; ++x) dst[x] = (dst[x] & ~kAlphaMask) | (~src[x] & kAlphaMask);
+    });
   }
 }
 
@@ -129,15 +201,25 @@ void TBuffor_Rysowania::MarkTileDirty(int column, int row) {
 void TBuffor_Rysowania::CopyTileToScratch(int column, int row) {
   uint32_t any = 0, all = ~0u;
   uint32_t* out = reinterpret_cast<uint32_t*>(tileScratch_.get());
+  const uint32_t* first =
+      Row(static_cast<const uint8_t*>(Pixels), row * TileSize) + column * TileSize;
+  const TBackedPages backed(first, size_t(TileSize - 1) * Stride + TileSize * 4);
   for (int k = 0; k < TileSize; ++k) {
     const uint32_t* src =
         Row(static_cast<const uint8_t*>(Pixels), row * TileSize + k) + column * TileSize;
     uint32_t* dst = out + k * TileSize;
-    for (int x = 0; x < TileSize; ++x) {
-      dst[x] = src[x];
-      any |= src[x];
-      all &= src[x];
-    }
+    backed.Runs(src, TileSize, [&](int begin, int end, bool held) {
+      if (!held) {
+        std::fill(dst + begin, dst + end, 0u);
+        all = 0;
+        return;
+      }
+      for (int x = begin; x < end; ++x) {
+        dst[x] = src[x];
+        any |= src[x];
+        all &= src[x];
+      }
+    });
   }
   const int texture = column * TilesPerSide + row;
   Transparent[texture] = (any & kAlphaMask) == 0;

@@ -37,6 +37,7 @@ class TBuffor_Rysowania {
   // logical size stays.
   void AttachSink(TTileSink* sink);
 
+  // Filling with 0 returns the pixel memory to the system; it is mapped again as it is written.
   void Fill(uint32_t value);
   // Any picture format is accepted (converted to 24-bit first); a picture larger than the layer
   // is clipped to 2049x2049 rather than written past the buffer.

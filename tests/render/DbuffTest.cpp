@@ -4,8 +4,10 @@
 
 #include <QImage>
 #include <cstring>
+#include <fstream>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace {
@@ -133,6 +135,20 @@ const LayerCase kCases[] = {
        EXPECT_EQ(l.Pixel(299, 199)[0], 299 & 255);  // colour untouched
        EXPECT_EQ(Alpha(l, 300, 0), 0);
        EXPECT_EQ(Alpha(l, 0, 200), 0);
+     }},
+    {"InvertAlphaAgainstALayerClearedAfterUseSeesOnlyWhatCameAfter",
+     [](Layer& l) {
+       Layer other;
+       other.Fill(0x80FFFFFFu);
+       other.Fill(0);
+       Put(other, 7, 1500, 0x40000000u);
+       l.InvertAlphaFrom(other);
+     },
+     [](const Layer& l) {
+       EXPECT_EQ(Alpha(l, 7, 1500), 255 - 0x40);
+       EXPECT_EQ(Alpha(l, 8, 1500), 255);
+       EXPECT_EQ(Alpha(l, 7, 3), 255);
+       EXPECT_EQ(Alpha(l, 2046, 2046), 255);
      }},
     {"InvertAlphaUsesTheOtherBuffersAlphaPerPixel",
      [](Layer& l) {
@@ -273,6 +289,45 @@ TEST(LayerUpload, FullUploadSendsAll64AndClearsFlagsAndRecomputesTransparency) {
   EXPECT_TRUE(l->Opaque[0]);
   EXPECT_FALSE(l->Opaque[1 * 8 + 0]);
   EXPECT_FALSE(l->Transparent[1 * 8 + 0]);
+}
+
+long ResidentKb() {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
+  return 0;
+}
+
+// Most layers stay empty for a long time: clearing one gives its 16 MB back, and the passes that
+// only read it (uploads, the alpha inversion) must not take that memory again.
+TEST(LayerMemory, AClearedLayerHoldsNoMemoryWhileItIsOnlyRead) {
+  FakeSink sink;
+  auto cleared = std::make_unique<Layer>();
+  cleared->Create(&sink);
+  auto photo = std::make_unique<Layer>();
+  photo->Fill(0x01020304u);
+  photo->LoadFromBitmap(Gradient(16, 2049));  // its inversion reads a column of every row
+  const long base = ResidentKb();
+  cleared->Fill(0xFF112233u);
+  EXPECT_GT(ResidentKb() - base, 12 * 1024);
+  cleared->Fill(0);
+  cleared->UploadTiles(false);
+  photo->InvertAlphaFrom(*cleared);
+  EXPECT_LT(ResidentKb() - base, 6 * 1024);
+  EXPECT_EQ(sink.last_tile, std::vector<uint8_t>(256 * 256 * 4, 0));
+  for (int i = 0; i < 64; ++i) EXPECT_TRUE(cleared->Transparent[i]) << i;
+  EXPECT_EQ(Alpha(*photo, 15, 2048), 255);
+  EXPECT_EQ(Word(*photo, 16, 2048), 0x01020304u);
+
+  // A picture's layer holds memory for its rows alone; the rows that share a page with the
+  // picture's last row must not draw the memory of the rows below into use.
+  auto picture = std::make_unique<Layer>();
+  picture->LoadFromBitmap(Gradient(1280, 960));
+  const long loaded = ResidentKb();
+  picture->Create(&sink);
+  picture->UploadTiles(false);
+  EXPECT_LT(ResidentKb() - loaded, 4 * 1024);
+  EXPECT_EQ(sink.last_tile, std::vector<uint8_t>(256 * 256 * 4, 0));  // tile (7, 7)
 }
 
 // A layer that got its picture before the view existed gets textures made from that picture,

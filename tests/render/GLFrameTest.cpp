@@ -192,6 +192,21 @@ TEST_F(GLFrame, SmallPhotoIsCentredOnTheBackgroundAndBrushDirtIsUploaded) {
   ExpectNear(left + 150, top + 203, {40, 40, 40});
 }
 
+// A tile of zeros is held small on the GPU: drawn without blending it must still show black, and
+// it must show its content again once something is drawn into it.
+TEST_F(GLFrame, APhotoTileClearedToZerosDrawsBlackAndTakesContentAgain) {
+  for (const uint32_t fill : {0u, 0xFF00C800u}) {
+    SCOPED_TRACE(fill);
+    FillBox(Photo(), 0, 0, 256, 256, fill);
+    Photo().MarkTileDirty(0, 0);
+    ASSERT_TRUE(MakeCurrentGL());
+    Photo().UploadTiles(true);
+    Compose("ZDJECIE");
+    ExpectNear(50, 50, fill ? Rgb{0, 200, 0} : Rgb{0, 0, 0});
+    ExpectNear(300, 50, kRed);
+  }
+}
+
 TEST_F(GLFrame, TexturesKeepTheirRowOrderAndMasksInvertBlue) {
   ASSERT_TRUE(MakeCurrentGL());
   QImage opaque(2, 2, QImage::Format_RGB888);
