@@ -44,5 +44,6 @@ SeedList Seeds() {
       {"tagged.mp3", tag + QByteArray(32, '\0') + SilentFrames(7)},
       {"short.mp3", SilentFrames(2)},
       {"lying_info.mp3", LyingInfoStream()},
+      {"lying_info_free.mp3", LyingInfoStream().replace(0, 4, QByteArray("\xFF\xF3\x00\x64", 4))},
   };
 }

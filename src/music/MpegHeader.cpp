@@ -66,7 +66,10 @@ int64_t MpegAudioStart(const unsigned char* head, size_t size, int64_t rest) {
 }
 
 int64_t MpegInfoFrameCount(const unsigned char* h, size_t size) {
-  if (size < 4 || MpegFrameLength(h) == 0 || ((h[1] >> 1) & 3) != 1) return -1;  // Layer III only
+  // Any Layer III header, free format included: the decoder reads the tag there too.
+  if (size < 4 || h[0] != 0xFF || (h[1] & 0xE0) != 0xE0 || ((h[1] >> 3) & 3) == 1 ||
+      ((h[1] >> 1) & 3) != 1 || (h[2] >> 4) == 15 || ((h[2] >> 2) & 3) == 3)
+    return -1;
   const bool mpeg1 = ((h[1] >> 3) & 3) == 3, mono = (h[3] >> 6) == 3;
   const size_t at = 4 + (mpeg1 ? (mono ? 17 : 32) : (mono ? 9 : 17));  // after the side info
   if (size < at + 12) return -1;

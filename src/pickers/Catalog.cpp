@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "IniFile.h"
+#include "RegularFile.h"
 
 std::vector<CatalogGroup> Catalog;
 QString CatalogFolder;
@@ -72,11 +73,16 @@ std::vector<CatalogGroup> ReadCatalog(const QString& path) {
       p.PlaceHeight = ReadSize(file, key + 'h');
       p.Loaded = false;
       QImage thumbnail;
-      if (!thumbnail.load(ThumbnailPath(folder, g.Name, p.Name), "PNG")) return groups;
+      if (!ReadCatalogPicture(ThumbnailPath(folder, g.Name, p.Name), thumbnail)) return groups;
       p.Thumbnail = thumbnail;
     }
   }
   return groups;
+}
+
+bool ReadCatalogPicture(const QString& path, QImage& picture) {
+  QByteArray bytes;
+  return ReadRegularFile(path, &bytes, qint64(64) << 20) && picture.loadFromData(bytes, "PNG");
 }
 
 void LoadCatalog(const QString& path) {

@@ -46,6 +46,9 @@ void LoadCatalog(const QString& path);
 bool SafeCatalogName(const QString& name);
 
 // The files of a picture under a catalog folder.
+// Reads one of the catalog's PNG pictures; only a regular file of at most 64 MB is read, so a
+// FIFO or device put in the catalog cannot block the interface. False when nothing was read.
+bool ReadCatalogPicture(const QString& path, QImage& picture);
 QString ThumbnailPath(const QString& folder, const QString& group, const QString& picture);
 QString BigPicturePath(const QString& folder, const QString& group, const QString& picture);
 QString GrayPicturePath(const QString& folder, const QString& group, const QString& picture);

@@ -78,7 +78,7 @@ void TElementsChooser::FormCreate() {
 
   SelectedSlot = 0;
 
-  Source.Read = [](const QString& path, QImage& picture) { return picture.load(path, "PNG"); };
+  Source.Read = ReadCatalogPicture;
   Source.MakeTexture = [](const QImage& picture) -> uint32_t {
     if (!MakeCurrentGL()) return 0;
     // With an alpha channel every picture is uploaded bottom row first, as the corners expect.

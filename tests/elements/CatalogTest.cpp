@@ -8,6 +8,8 @@
 #include <QImage>
 #include <QTemporaryDir>
 
+#include <sys/stat.h>
+
 #include "Catalog.h"
 
 namespace {
@@ -126,11 +128,15 @@ TEST(Catalog, MissingOrBrokenThumbnailEndsTheReadingThere) {
     const char* what;
     const char* groupFile;
     bool brokenSecond;
+    bool fifo = false;
   };
   const Case cases[] = {
       {"more pictures claimed than listed", "[data]\nNbPics=4\n[pics]\npic1=p1\npic2=p2\n", false},
       {"a broken thumbnail", "[data]\nNbPics=4\n[pics]\npic1=p1\npic2=p2\npic3=p3\npic4=p4\n",
        true},
+      // Reading a FIFO would block until a writer comes.
+      {"a named pipe as thumbnail",
+       "[data]\nNbPics=4\n[pics]\npic1=p1\npic2=p2\npic3=p3\npic4=p4\n", true, true},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.what);
@@ -140,7 +146,12 @@ TEST(Catalog, MissingOrBrokenThumbnailEndsTheReadingThere) {
     files.Group("naklejki", 1);
     files.Text("felgi/data.ini", k.groupFile);
     for (int j = 1; j <= 4; ++j) files.Thumbnail("felgi", "p" + QString::number(j), 20);
-    if (k.brokenSecond) files.Text("felgi/small/p2m.png", "\x89PNG\r\n\x1a\nnot a picture");
+    const QString second = files.Root() + "felgi/small/p2m.png";
+    if (k.brokenSecond && !k.fifo) files.Text("felgi/small/p2m.png", "\x89PNG\r\n\x1a\nnot a picture");
+    if (k.fifo) {
+      ASSERT_TRUE(QFile::remove(second));
+      ASSERT_EQ(::mkfifo(QFile::encodeName(second).constData(), 0600), 0);
+    }
     const std::vector<CatalogGroup> c = ReadCatalog(files.Main());
     ASSERT_EQ(c.size(), 3u);
     ASSERT_EQ(c[0].PictureCount, 4);

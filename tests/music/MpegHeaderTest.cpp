@@ -107,6 +107,7 @@ TEST(MpegHeader, InfoFrameCount) {
       {"Xing, MPEG-1 stereo", InfoFrame(stereo1, 32, "Xing", 0x0F, 9000), 9000},
       {"Info, MPEG-1 mono", InfoFrame(mono1, 17, "Info", 0x01, 0xFFFFFFA3), 0xFFFFFFA3},
       {"Info, MPEG-2 stereo", InfoFrame(stereo2, 17, "Info", 0x03, 300), 300},
+      {"Info, free format", InfoFrame({0xFF, 0xF3, 0x00, 0x64}, 17, "Info", 0x01, 77), 77},
       {"no count flag", InfoFrame(stereo1, 32, "Xing", 0x0E, 9000), -1},
       {"tag at the wrong place", InfoFrame(stereo1, 17, "Xing", 0x0F, 9000), -1},
       {"not layer III", InfoFrame(layer2, 32, "Xing", 0x0F, 9000), -1},
