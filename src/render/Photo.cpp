@@ -11,6 +11,7 @@
 
 #include <fcntl.h>
 #include <jpeglib.h>
+#include <png.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -215,6 +216,143 @@ QImage DecodeJpegShrunk(const QByteArray& data, bool mirror, bool* damaged) {
   return out;
 }
 
+// Reads the PNG from memory. Past the image rows, a file that lacks only the final checksum
+// gets the end chunk's, as Qt's reader does, so both accept the same files.
+struct TPngSource {
+  const uchar* data;
+  size_t size;
+  size_t pos;
+  bool afterRows;
+};
+
+void ReadPngBytes(png_structp png, png_bytep out, size_t length) {
+  auto* src = static_cast<TPngSource*>(png_get_io_ptr(png));
+  const size_t left = src->size - src->pos;
+  if (src->afterRows && left < 4 && length == 4) {
+    static const uchar kEndCrc[4] = {0xAE, 0x42, 0x60, 0x82};
+    std::memcpy(out, kEndCrc, 4);
+    src->pos = src->size;
+    return;
+  }
+  if (length > left) png_error(png, "Read Error");
+  std::memcpy(out, src->data + src->pos, length);
+  src->pos += length;
+}
+
+// The colour of each stored value of a palette or grey picture of up to eight bits, as Qt's
+// reader gives it: grey levels spread over 0..255, a palette index past the palette taking entry
+// 0 (white for a one-bit palette with one colour), and the grey level that tRNS makes transparent
+// stored as black.
+void PngColourTable(png_structp png, png_infop info, uchar table[256][3]) {
+  const int depth = png_get_bit_depth(png, info);
+  const int levels = 1 << depth;
+  if (png_get_color_type(png, info) == PNG_COLOR_TYPE_PALETTE) {
+    png_colorp palette = nullptr;
+    int count = 0;
+    png_get_PLTE(png, info, &palette, &count);
+    for (int i = 0; i < 256; ++i) {
+      const int e = i < count ? i : depth == 1 ? -1 : 0;
+      table[i][0] = e < 0 ? 255 : palette[e].red;
+      table[i][1] = e < 0 ? 255 : palette[e].green;
+      table[i][2] = e < 0 ? 255 : palette[e].blue;
+    }
+    return;
+  }
+  for (int i = 0; i < 256; ++i) {
+    const int c = i < levels ? i * 255 / (levels - 1) : 0;
+    table[i][0] = table[i][1] = table[i][2] = static_cast<uchar>(c);
+  }
+  png_bytep alpha = nullptr;
+  int count = 0;
+  png_color_16p key = nullptr;
+  if (depth > 1 && png_get_tRNS(png, info, &alpha, &count, &key) && key && key->gray < levels)
+    table[key->gray][0] = table[key->gray][1] = table[key->gray][2] = 0;
+}
+
+enum class TPngRead : uint8_t { Done, General, Damaged };
+
+// Decodes the rows after the header has been read, keeping the pixels the halving keeps. out and
+// row live in the caller, so the jump back from libpng skips no destructor.
+TPngRead ReadPngRows(png_structp png, png_infop info, png_infop endInfo, TPngSource& src,
+                     bool mirror, QImage& out, std::vector<uchar>& row) {
+  if (setjmp(png_jmpbuf(png))) return TPngRead::Damaged;
+  png_read_info(png, info);
+  const int type = png_get_color_type(png, info);
+  const int depth = png_get_bit_depth(png, info);
+  // Interlaced passes and an Exif orientation go the general way; so does sixteen-bit colour
+  // with a transparent key, which Qt's reader lays out in its own way.
+  if (png_get_interlace_type(png, info) != PNG_INTERLACE_NONE ||
+      png_get_valid(png, info, PNG_INFO_eXIf) ||
+      (type == PNG_COLOR_TYPE_RGB && depth == 16 && png_get_valid(png, info, PNG_INFO_tRNS)))
+    return TPngRead::General;
+  // Palette and low-depth grey: one byte a pixel, coloured by a table. Other types: 8-bit RGB,
+  // sixteen bits rounded to eight, alpha dropped with the stored colour kept, no gamma.
+  const bool indexed =
+      type == PNG_COLOR_TYPE_PALETTE || (type == PNG_COLOR_TYPE_GRAY && depth <= 8);
+  uchar table[256][3];
+  if (indexed) {
+    PngColourTable(png, info, table);
+    png_set_packing(png);
+  } else {
+    png_set_scale_16(png);
+    png_set_strip_alpha(png);
+    png_set_gray_to_rgb(png);
+  }
+  png_read_update_info(png, info);
+  const int width = static_cast<int>(png_get_image_width(png, info));
+  const int height = static_cast<int>(png_get_image_height(png, info));
+  const size_t rowBytes = png_get_rowbytes(png, info);
+  if (rowBytes != size_t(width) * (indexed ? 1 : 3)) return TPngRead::General;
+  int w = width, h = height;
+  const int step = ShrinkStep(w, h);
+  out = QImage(w, h, QImage::Format_RGB888);
+  if (out.isNull()) return TPngRead::General;
+  row.resize(rowBytes);
+  for (int y = 0; y < height; ++y) {
+    png_read_row(png, row.data(), nullptr);
+    if (y % step != 0 || y / step >= h) continue;
+    uchar* dst = out.scanLine(y / step);
+    for (int x = 0; x < w; ++x) {
+      const size_t at = size_t(mirror ? w - 1 - x : x) * step;
+      const uchar* p = indexed ? table[row[at]] : row.data() + 3 * at;
+      dst[3 * x] = p[0];
+      dst[3 * x + 1] = p[1];
+      dst[3 * x + 2] = p[2];
+    }
+  }
+  src.afterRows = true;
+  png_read_end(png, endInfo);
+  return TPngRead::Done;
+}
+
+// Decodes a PNG row by row straight into the prepared picture: only one source row is held.
+// Each kept pixel has the colour Qt's reader gives it. Returns a null picture when the file needs
+// the general path or, with *damaged set, when the decoder gave up on the data.
+QImage DecodePngShrunk(const QByteArray& data, bool mirror, bool* damaged) {
+  png_structp png = png_create_read_struct(
+      PNG_LIBPNG_VER_STRING, nullptr, [](png_structp p, png_const_charp) { png_longjmp(p, 1); },
+      [](png_structp, png_const_charp) {});
+  if (!png) return QImage();
+  png_infop info = png_create_info_struct(png);
+  png_infop endInfo = png_create_info_struct(png);
+  QImage out;
+  std::vector<uchar> row;
+  TPngRead result = TPngRead::General;
+  if (info && endInfo) {
+#if defined(PNG_SET_OPTION_SUPPORTED) && defined(PNG_MAXIMUM_INFLATE_WINDOW)
+    // As Qt's reader: accept streams that declare too small a window.
+    png_set_option(png, PNG_MAXIMUM_INFLATE_WINDOW, PNG_OPTION_ON);
+#endif
+    TPngSource src{reinterpret_cast<const uchar*>(data.constData()), size_t(data.size()), 0,
+                   false};
+    png_set_read_fn(png, &src, ReadPngBytes);
+    result = ReadPngRows(png, info, endInfo, src, mirror, out, row);
+  }
+  png_destroy_read_struct(&png, info ? &info : nullptr, endInfo ? &endInfo : nullptr);
+  *damaged = result == TPngRead::Damaged;
+  return result == TPngRead::Done ? out : QImage();
+}
+
 }  // namespace
 
 TPhotoStatus DecodePhotoBytes(const QByteArray& bytes, QImage& image) {
@@ -282,6 +420,28 @@ QImage ShrinkAndMirror(const QImage& decoded, bool mirror) {
   return out;
 }
 
+namespace {
+
+// The general path: the whole picture decoded by Qt's reader, turned upright, then shrunk.
+TPhotoStatus PrepareWithQt(const QByteArray& bytes, TPhotoFormat format, int orientation,
+                           bool mirror, TPhotoStatus status, QImage& bitmap) {
+  const QImage decoded =
+      ReadWithQt(bytes, format, status.DeclaredSize, format != TPhotoFormat::Jpeg);
+  if (decoded.isNull()) {
+    status.Error = TPhotoError::Damaged;
+    return status;
+  }
+  QImage prepared = ShrinkAndMirror(OrientImage(decoded, orientation), mirror);
+  if (prepared.isNull()) {
+    status.Error = TPhotoError::OutOfMemory;
+    return status;
+  }
+  bitmap = std::move(prepared);
+  return status;
+}
+
+}  // namespace
+
 TPhotoStatus PreparePhotoBytes(const QByteArray& bytes, bool mirror, QImage& bitmap) {
   TPhotoFormat format;
   TPhotoStatus status = InspectPhotoBytes(bytes, format);
@@ -290,6 +450,7 @@ TPhotoStatus PreparePhotoBytes(const QByteArray& bytes, bool mirror, QImage& bit
   int orientation = 1;
   // Most photos are JPEGs: those are decoded straight to their final size, which saves a
   // full-size picture and a pass over it, then turned upright (and mirrored after the turn).
+  // PNGs are decoded the same way, row by row.
   if (format == TPhotoFormat::Jpeg) {
     orientation =
         JpegExifOrientation(reinterpret_cast<const uchar*>(bytes.constData()), bytes.size());
@@ -304,22 +465,28 @@ TPhotoStatus PreparePhotoBytes(const QByteArray& bytes, bool mirror, QImage& bit
     // value - 1 adds the mirror.
     if (!prepared.isNull() && orientation != 1)
       prepared = OrientImage(prepared, mirror ? ((orientation - 1) ^ 1) + 1 : orientation);
-  }
-  if (prepared.isNull()) {
-    const QImage decoded =
-        ReadWithQt(bytes, format, status.DeclaredSize, format != TPhotoFormat::Jpeg);
-    if (decoded.isNull()) {
+  } else if (format == TPhotoFormat::Png) {
+    bool damaged = false;
+    prepared = DecodePngShrunk(bytes, mirror, &damaged);
+    if (damaged) {
       status.Error = TPhotoError::Damaged;
       return status;
     }
-    prepared = ShrinkAndMirror(OrientImage(decoded, orientation), mirror);
   }
-  if (prepared.isNull()) {
-    status.Error = TPhotoError::OutOfMemory;
-    return status;
-  }
+  if (prepared.isNull()) return PrepareWithQt(bytes, format, orientation, mirror, status, bitmap);
   bitmap = std::move(prepared);
   return status;
+}
+
+TPhotoStatus PreparePhotoBytesWithQt(const QByteArray& bytes, bool mirror, QImage& bitmap) {
+  TPhotoFormat format;
+  const TPhotoStatus status = InspectPhotoBytes(bytes, format);
+  if (!status.Ok()) return status;
+  const int orientation =
+      format == TPhotoFormat::Jpeg
+          ? JpegExifOrientation(reinterpret_cast<const uchar*>(bytes.constData()), bytes.size())
+          : 1;
+  return PrepareWithQt(bytes, format, orientation, mirror, status, bitmap);
 }
 
 TPhotoStatus PreparePhoto(const QString& fileName, bool mirror, QImage& bitmap) {

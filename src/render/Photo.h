@@ -50,6 +50,9 @@ QImage ShrinkAndMirror(const QImage& decoded, bool mirror);
 // Decoding and preparation together: what a photo file becomes before it enters the layers.
 TPhotoStatus PreparePhoto(const QString& fileName, bool mirror, QImage& bitmap);
 TPhotoStatus PreparePhotoBytes(const QByteArray& bytes, bool mirror, QImage& bitmap);
+// The same through the general path alone: Qt's reader decodes the whole picture, then
+// ShrinkAndMirror. PreparePhotoBytes gives the same pixels with less time and memory.
+TPhotoStatus PreparePhotoBytesWithQt(const QByteArray& bytes, bool mirror, QImage& bitmap);
 
 // Resets the five layers for a new photo and uploads them in full: nothing selected, the photo
 // opaque over its area, the tint layer holding tintColor at coverage 0, paint and paint area empty.
