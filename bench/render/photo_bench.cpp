@@ -1,4 +1,5 @@
-// Preparing a 4096x3072 JPEG photo against decoding the same file alone, in the same run.
+// Preparing a 4096x3072 JPEG photo against decoding the same file alone, in the same run; and
+// PNG photos prepared row by row against Qt's reader followed by the shrink.
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
@@ -8,8 +9,10 @@
 #include <memory>
 
 #include <jpeglib.h>
+#include <png.h>
 
 #include <QFile>
+#include <algorithm>
 #include <vector>
 
 #include "Photo.h"
@@ -135,6 +138,68 @@ void BM_OpenFotoWithoutGpu(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_OpenFotoWithoutGpu)->Unit(benchmark::kMillisecond);
+
+// PNG files in memory: 10000x10000 black pixels (under 300 KB, 300 MB once decoded) and a
+// 4000x3000 picture with gradients and noise, as a photo saved as PNG.
+QByteArray PngBytes(int w, int h, bool photoLike) {
+  QByteArray out;
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(png);
+  png_set_write_fn(
+      png, &out,
+      [](png_structp p, png_bytep d, size_t n) {
+        static_cast<QByteArray*>(png_get_io_ptr(p))->append(reinterpret_cast<const char*>(d),
+                                                            qsizetype(n));
+      },
+      [](png_structp) {});
+  if (!photoLike) png_set_filter(png, 0, PNG_FILTER_NONE);
+  png_set_IHDR(png, info, png_uint_32(w), png_uint_32(h), 8, PNG_COLOR_TYPE_RGB, 0, 0, 0);
+  png_write_info(png, info);
+  std::vector<png_byte> row(size_t(w) * 3);
+  uint32_t seed = 1;
+  for (int y = 0; y < h; ++y) {
+    if (photoLike) {
+      for (int x = 0; x < w; ++x) {
+        seed = seed * 1664525u + 1013904223u;
+        const int noise = int(seed >> 28) - 8;
+        row[3 * size_t(x)] = png_byte(std::clamp(x * 255 / w + noise, 0, 255));
+        row[3 * size_t(x) + 1] = png_byte(std::clamp(y * 255 / h + noise, 0, 255));
+        row[3 * size_t(x) + 2] = png_byte(std::clamp(((x + y) / 23) % 256 + noise, 0, 255));
+      }
+    }
+    png_write_row(png, row.data());
+  }
+  png_write_end(png, info);
+  png_destroy_write_struct(&png, &info);
+  return out;
+}
+
+const QByteArray& ZeroPng() {
+  static const QByteArray bytes = PngBytes(10000, 10000, false);
+  return bytes;
+}
+
+const QByteArray& PhotoPng() {
+  static const QByteArray bytes = PngBytes(4000, 3000, true);
+  return bytes;
+}
+
+template <const QByteArray& (*Bytes)(), bool kRowByRow>
+void BM_PreparePng(benchmark::State& state) {
+  const QByteArray& bytes = Bytes();
+  state.counters["file_kb"] = double(bytes.size()) / 1024;
+  for (auto _ : state) {
+    QImage bitmap;
+    const TPhotoStatus status = kRowByRow ? PreparePhotoBytes(bytes, true, bitmap)
+                                          : PreparePhotoBytesWithQt(bytes, true, bitmap);
+    if (!status.Ok()) state.SkipWithError("not prepared");
+    benchmark::DoNotOptimize(bitmap.constBits());
+  }
+}
+BENCHMARK(BM_PreparePng<ZeroPng, true>)->Name("BM_PreparePngZeros/RowByRow")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PreparePng<ZeroPng, false>)->Name("BM_PreparePngZeros/Qt")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PreparePng<PhotoPng, true>)->Name("BM_PreparePngPhoto/RowByRow")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PreparePng<PhotoPng, false>)->Name("BM_PreparePngPhoto/Qt")->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
