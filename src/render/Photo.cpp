@@ -243,20 +243,22 @@ void ReadPngBytes(png_structp png, png_bytep out, size_t length) {
 // reader gives it: grey levels spread over 0..255, a palette index past the palette taking entry
 // 0 (white for a one-bit palette with one colour), and the grey level that tRNS makes transparent
 // stored as black.
-void PngColourTable(png_structp png, png_infop info, uchar table[256][3]) {
+// False when a palette picture has no palette.
+bool PngColourTable(png_structp png, png_infop info, uchar table[256][3]) {
   const int depth = png_get_bit_depth(png, info);
   const int levels = 1 << depth;
   if (png_get_color_type(png, info) == PNG_COLOR_TYPE_PALETTE) {
     png_colorp palette = nullptr;
     int count = 0;
     png_get_PLTE(png, info, &palette, &count);
+    if (count <= 0) return false;
     for (int i = 0; i < 256; ++i) {
       const int e = i < count ? i : depth == 1 ? -1 : 0;
       table[i][0] = e < 0 ? 255 : palette[e].red;
       table[i][1] = e < 0 ? 255 : palette[e].green;
       table[i][2] = e < 0 ? 255 : palette[e].blue;
     }
-    return;
+    return true;
   }
   for (int i = 0; i < 256; ++i) {
     const int c = i < levels ? i * 255 / (levels - 1) : 0;
@@ -267,6 +269,7 @@ void PngColourTable(png_structp png, png_infop info, uchar table[256][3]) {
   png_color_16p key = nullptr;
   if (depth > 1 && png_get_tRNS(png, info, &alpha, &count, &key) && key && key->gray < levels)
     table[key->gray][0] = table[key->gray][1] = table[key->gray][2] = 0;
+  return true;
 }
 
 enum class TPngRead : uint8_t { Done, General, Damaged };
@@ -291,7 +294,7 @@ TPngRead ReadPngRows(png_structp png, png_infop info, png_infop endInfo, TPngSou
       type == PNG_COLOR_TYPE_PALETTE || (type == PNG_COLOR_TYPE_GRAY && depth <= 8);
   uchar table[256][3];
   if (indexed) {
-    PngColourTable(png, info, table);
+    if (!PngColourTable(png, info, table)) return TPngRead::General;
     png_set_packing(png);
   } else {
     png_set_scale_16(png);
