@@ -8,51 +8,23 @@
 #include <QByteArray>
 #include <QList>
 #include <array>
+#include <utility>
+#include <vector>
+
+#include "ProjectFile.h"
 
 inline constexpr std::array<const char*, 9> kProjectParts = {
     "stack.xml",         "carstyler/project.xml", "data/photo.png",
     "data/selection.png", "data/tint.png",        "data/paintarea.png",
     "data/paint.png",    "carstyler/mask0.png",   "carstyler/mask1.png"};
 
-// A zip of the parts (missing ones left out, extra ones ignored).
+// A zip of the parts (missing ones left out, extra ones ignored), written as the editor writes.
 inline QByteArray ZipFromParts(const QList<QByteArray>& parts) {
-  zip_error_t error;
-  zip_error_init(&error);
-  zip_source_t* out = zip_source_buffer_create(nullptr, 0, 0, &error);
-  zip_t* zip = out ? zip_open_from_source(out, ZIP_TRUNCATE, &error) : nullptr;
-  zip_error_fini(&error);
-  if (!zip) {
-    if (out) zip_source_free(out);
-    return {};
-  }
-  zip_source_keep(out);
-  auto add = [zip](const char* name, const QByteArray& bytes, bool store) {
-    zip_source_t* s = zip_source_buffer(zip, bytes.constData(), zip_uint64_t(bytes.size()), 0);
-    const zip_int64_t at = s ? zip_file_add(zip, name, s, ZIP_FL_ENC_UTF_8) : -1;
-    if (at < 0 && s) zip_source_free(s);
-    if (at >= 0 && store) zip_set_file_compression(zip, zip_uint64_t(at), ZIP_CM_STORE, 0);
-  };
-  static const QByteArray mime("image/openraster");
-  add("mimetype", mime, true);
+  std::vector<std::pair<QString, QByteArray>> entries = {
+      {QStringLiteral("mimetype"), QByteArray("image/openraster")}};
   for (qsizetype i = 0; i < parts.size() && i < qsizetype(kProjectParts.size()); ++i)
-    add(kProjectParts[size_t(i)], parts[i], false);
-  if (zip_close(zip) != 0) {
-    zip_discard(zip);
-    zip_source_free(out);
-    return {};
-  }
-  QByteArray bytes;
-  if (zip_source_open(out) == 0) {
-    zip_stat_t st;
-    zip_stat_init(&st);
-    if (zip_source_stat(out, &st) == 0 && (st.valid & ZIP_STAT_SIZE)) {
-      bytes.resize(qsizetype(st.size));
-      if (zip_source_read(out, bytes.data(), st.size) != zip_int64_t(st.size)) bytes.clear();
-    }
-    zip_source_close(out);
-  }
-  zip_source_free(out);
-  return bytes;
+    entries.emplace_back(QLatin1String(kProjectParts[size_t(i)]), parts[i]);
+  return ZipEntries(entries);
 }
 
 // The parts of a project file, in the order above; an entry that is not there is empty.

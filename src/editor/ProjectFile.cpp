@@ -470,6 +470,10 @@ QByteArray EncodeProject(const TProject& p, const QImage& merged,
   for (size_t i = 0; i < p.Elements.size(); ++i)
     if (!p.Elements[i].Mask.isNull()) entries.emplace_back(MaskEntry(i), EncodePng(p.Elements[i].Mask));
 
+  return ZipEntries(entries);
+}
+
+QByteArray ZipEntries(const std::vector<std::pair<QString, QByteArray>>& entries) {
   zip_error_t err;
   zip_error_init(&err);
   zip_source_t* out = zip_source_buffer_create(nullptr, 0, 0, &err);

@@ -11,6 +11,7 @@
 #include <QString>
 #include <QStringList>
 #include <array>
+#include <utility>
 #include <vector>
 
 #include "UserError.h"
@@ -63,6 +64,10 @@ void ApplyProject(const TProject& project);
 // layerNames are what other programs show for the five layers.
 QByteArray EncodeProject(const TProject& project, const QImage& merged,
                          const std::array<QString, kProjectLayers>& layerNames);
+
+// The bytes of a zip holding entries (name, bytes) in this order: XML deflated, everything else
+// stored (the mimetype must be, PNGs gain nothing). Empty on failure.
+QByteArray ZipEntries(const std::vector<std::pair<QString, QByteArray>>& entries);
 
 // Reads the bytes of a project file into project; on failure leaves project untouched and
 // returns the error (Key empty on success). fileName is only named in the message.
