@@ -14,5 +14,16 @@ fi
 bash scripts/build.sh
 export QTEST_FUNCTION_TIMEOUT=60000 SDL_AUDIODRIVER=dummy MPG123_QUIET=1
 # Tests that create OpenGL widgets need an X server; one private Xvfb serves the whole run.
-xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" \
-  ctest --test-dir "$build_dir" --output-on-failure -j2 --timeout 300 "$@"
+run_ctest() {
+  xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" \
+    ctest --test-dir "$build_dir" --output-on-failure --timeout 300 "$@"
+}
+if ! run_ctest -j2 "$@"; then
+  # LeakSanitizer's stop-the-world tracer itself crashes now and then on a loaded machine
+  # ("Tracer caught signal"), failing a test that passed. Only then are the failed tests run once
+  # more; a real failure fails again.
+  [[ ${SANITIZE:-} == ON ]] &&
+    grep -q "Tracer caught signal" "$build_dir/Testing/Temporary/LastTest.log" || exit 1
+  echo "LeakSanitizer's tracer crashed: the failed tests run once more"
+  run_ctest --rerun-failed
+fi
