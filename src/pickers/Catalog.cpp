@@ -1,6 +1,7 @@
 #include "Catalog.h"
 
 #include <QFileInfo>
+#include <QHash>
 #include <algorithm>
 
 #include "IniFile.h"
@@ -57,11 +58,17 @@ std::vector<CatalogGroup> ReadCatalog(const QString& path) {
   const TIniFile main = TIniFile::FromFile(path);
   std::vector<CatalogGroup> groups(ReadCount(main, QStringLiteral("data"), QStringLiteral("NbGroups")));
   const QString folder = QFileInfo(path).path() + '/';
+  // Each group file is read once, however many groups name it (thousands of unnamed groups all
+  // read the main file).
+  QHash<QString, TIniFile> files;
   for (size_t i = 0; i < groups.size(); ++i) {
     CatalogGroup& g = groups[i];
     g.Name = ReadName(main, QStringLiteral("groups"), "group" + QString::number(i + 1));
     // A group without a name reads the main file as its group file, as its path then says.
-    const TIniFile file = TIniFile::FromFile(GroupFolder(folder, g.Name) + "data.ini");
+    const QString groupPath = GroupFolder(folder, g.Name) + "data.ini";
+    auto known = files.constFind(groupPath);
+    if (known == files.constEnd()) known = files.insert(groupPath, TIniFile::FromFile(groupPath));
+    const TIniFile& file = *known;
     g.PictureCount = ReadCount(file, QStringLiteral("data"), QStringLiteral("NbPics"));
     g.Pictures.resize(g.PictureCount);
     g.SavedTopIndex = 0;
