@@ -88,19 +88,20 @@ TEST_F(Sequence, ExitQuestionNoChangesNothingYesEndsAfterCredits) {
   EXPECT_FALSE(back_->Timer1.isActive());
 
   answer = true;
+  // Timed from before the click that starts the end timer.
+  QElapsedTimer t;
+  t.start();
   editor->ButtonImage26Click(editor->ButtonImage26);
   EXPECT_FALSE(editor->isVisible());
   EXPECT_TRUE(back_->Timer1.isActive());
   EXPECT_FALSE(editor->Timer2.isActive());
   EXPECT_NE(GLPanel(), nullptr);  // the exit variant keeps the view
-  QElapsedTimer t;
-  t.start();
   QTimer guard;
   guard.setSingleShot(true);
   guard.start(5000);
   QObject::connect(&guard, &QTimer::timeout, [] { QApplication::exit(99); });
   EXPECT_EQ(QApplication::exec(), 0);  // the end timer, not the guard, ended the loop
-  EXPECT_GE(t.elapsed(), 50);
+  EXPECT_GE(t.elapsed(), 30);  // after the 60 ms end timer (loosely: timers may fire early), not at once
 }
 
 TEST_F(Sequence, WindowCloseRunsTheCloseVariant) {
