@@ -95,6 +95,13 @@ void TFormBack::StartTimerTimer() {
 // The backdrop is the application's main window: closing it ends the program, also during the
 // intro, before the other windows exist.
 void TFormBack::closeEvent(QCloseEvent* e) {
+  // While the editor is up, closing the backdrop closes the editor, which asks about unsaved
+  // work and then shows the credits.
+  if (MainEditor && MainEditor->isVisible()) {
+    e->ignore();
+    MainEditor->close();
+    return;
+  }
   StartTimer.stop();
   e->accept();
   QApplication::quit();

@@ -60,3 +60,10 @@ int BrushSizeFromKnob(int knobLeft, int trackWidth);
 float BrushSoftnessFromKnob(int knobLeft, int trackWidth);
 // The soft width that GenerateBrush receives for the slider values.
 int BrushSoftWidth(int brushSize, float brushSoftness);
+
+// What the brush's size and softness can be: the sliders' ends (a knob at the track's left edge
+// gives slightly less than zero) and the starting values, the largest.
+inline constexpr int kMinBrushSize = -3;
+inline constexpr int kMaxBrushSize = 64;
+inline constexpr float kMinBrushSoftness = -0.05f;
+inline constexpr float kMaxBrushSoftness = 1.0f;

@@ -35,4 +35,7 @@ class TEditorEnv {
   // Before the picture is replaced: true to go on (nothing unsaved, saved or discarded), false
   // when the user keeps the picture.
   virtual bool ConfirmDiscard() { return true; }
+  // After the brush or the shading model changed under the controls (an opened project): the
+  // sliders and the switch show the values again.
+  virtual void ShowToolSettings() {}
 };

@@ -211,9 +211,12 @@ bool TMainEditor::ConfirmDiscard() {
                                               : TUnsavedAnswer::Cancel;
   }
   switch (answer) {
-    case TUnsavedAnswer::Save:
-      FinishPicture(TFinish::Save);
-      return !EditHistory->Modified();  // a cancelled or failed save keeps the picture
+    case TUnsavedAnswer::Save: {
+      // The work itself is saved, as a project: a flattened picture would lose the layers, the
+      // marking and every element. A cancelled or failed save keeps the picture.
+      const QString file = ChooseFile(TFileChoice::SaveProject);
+      return !file.isEmpty() && SaveProjectAs(*this, file) && !EditHistory->Modified();
+    }
     case TUnsavedAnswer::Discard: return true;
     case TUnsavedAnswer::Cancel: return false;
   }

@@ -8,6 +8,9 @@
 
 #include "Brush.h"
 #include "Device.h"
+#include "Export.h"
+#include "PaintShading.h"
+#include "PhotoFolder.h"
 #include "History.h"
 #include "Catalog.h"
 #include "HintPanel.h"
@@ -103,8 +106,12 @@ QString TMainEditor::ChooseFile(TFileChoice choice) {
 }
 
 QString TMainEditor::RunProjectDialog(bool save) {
-  const QString folder = LastProjectFolder.isEmpty() ? ProgramDir() + "sample/" : LastProjectFolder;
-  QFileDialog dialog(this, QString(), folder, LangString(QStringLiteral("FiltrProjektow")));
+  // Saving suggests a name made from the work's file; opening starts where projects were last
+  // opened or saved, or beside the work.
+  const QString start =
+      save ? SuggestedFile(LastProjectFolder, QString(), QStringLiteral("ora"))
+           : ProjectOpenFolder(LastProjectFolder, WorkFile(), PicturesFolder());
+  QFileDialog dialog(this, QString(), start, LangString(QStringLiteral("FiltrProjektow")));
   dialog.setOption(QFileDialog::DontUseNativeDialog);
   dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
   dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
@@ -127,6 +134,12 @@ void TMainEditor::MirrorPicture() {
 
 void TMainEditor::RegenerateBrush() {
   GenerateBrush(CurrentBrush, BrushSize, BrushSoftWidth(BrushSize, BrushSoftness));
+}
+
+void TMainEditor::ShowToolSettings() {
+  RegenerateBrush();
+  PlaceBrushKnobs();
+  ShowShadingModel(ButtonImage32);
 }
 
 void TMainEditor::ShowBrushReadout() {

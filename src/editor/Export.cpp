@@ -17,21 +17,17 @@
 #include "Device.h"
 #include "History.h"
 #include "MEditor.h"
+#include "PhotoFolder.h"
 #include "PictureFile.h"
 #include "zmienne.h"
 
 namespace {
 
-QString StartFolder(const QString& last) {
-  if (!last.isEmpty() && QFileInfo(last).isDir()) return last;
-  const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
-  return !pictures.isEmpty() && QFileInfo(pictures).isDir() ? pictures : QDir::homePath();
-}
-
-// The save dialog. Its default suffix follows the chosen filter, so a name typed without an
-// extension gets it before the dialog asks about replacing an existing file.
-QString RunSaveDialog(QWidget* parent, const QString& folder, QString& filter) {
-  QFileDialog dialog(parent, LangString(QStringLiteral("ZapiszObraz")), folder);
+// The save dialog, starting at the suggested file. Its default suffix follows the chosen filter,
+// so a name typed without an extension gets it before the dialog asks about replacing an
+// existing file.
+QString RunSaveDialog(QWidget* parent, const QString& suggested, QString& filter) {
+  QFileDialog dialog(parent, LangString(QStringLiteral("ZapiszObraz")), suggested);
   dialog.setOption(QFileDialog::DontUseNativeDialog);
   dialog.setAcceptMode(QFileDialog::AcceptSave);
   dialog.setFileMode(QFileDialog::AnyFile);
@@ -47,6 +43,17 @@ QString RunSaveDialog(QWidget* parent, const QString& folder, QString& filter) {
 }
 
 }  // namespace
+
+QString PicturesFolder() {
+  const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+  return !pictures.isEmpty() && QFileInfo(pictures).isDir() ? pictures : QDir::homePath();
+}
+
+QString SuggestedFile(const QString& lastFolder, const QString& nameSuffix,
+                      const QString& extension) {
+  return SuggestedSavePath(lastFolder, WorkFile(), PicturesFolder(),
+                           LangString(QStringLiteral("NazwaPracy")), nameSuffix, extension);
+}
 
 void PreparePrinter(QPrinter& printer, QSize picture) {
   printer.setPageOrientation(picture.width() > picture.height() ? QPageLayout::Landscape
@@ -91,9 +98,13 @@ void TMainEditor::FinishPicture(TFinish what) {
 void TMainEditor::SavePictureCommand() {
   if (!PhotoLoaded()) return;
   QString filter;
-  const QString folder = StartFolder(LastPictureFolder);
-  const QString chosen =
-      ChooseSaveFile ? ChooseSaveFile(folder, filter) : RunSaveDialog(this, folder, filter);
+  // The first of the dialog's formats is its default.
+  const QString firstFilter = LangString(QStringLiteral("FiltrZapisu")).section(QStringLiteral(";;"), 0, 0);
+  const QString suggested =
+      SuggestedFile(LastPictureFolder, LangString(QStringLiteral("PrzyrostekObrazu")),
+                    PictureExtension(PictureFormatFor(QString(), firstFilter)));
+  const QString chosen = ChooseSaveFile ? ChooseSaveFile(suggested, filter)
+                                        : RunSaveDialog(this, suggested, filter);
   if (chosen.isEmpty()) return;
   const TPictureFormat format = PictureFormatFor(chosen, filter);
   const QString fileName = WithPictureExtension(chosen, format);
@@ -105,8 +116,9 @@ void TMainEditor::SavePictureCommand() {
     ShowError(LangString(QStringLiteral("ObrazNiedostepny")));
     return;
   }
+  // The flattened picture does not keep the work (layers, marking, elements): only a saved
+  // project counts as saved.
   const TSaveFailure failure = SavePicture(picture, fileName, format);
-  if (failure == TSaveFailure::None && EditHistory) EditHistory->MarkSaved();
   if (failure != TSaveFailure::None)
     ShowError(LangString(QStringLiteral("ZapisNieudany")).arg(QDir::toNativeSeparators(fileName)) +
               QLatin1Char('\n') + LangString(QLatin1String(SaveFailureKey(failure))));

@@ -2,6 +2,7 @@
 
 #include <QImage>
 #include <QSize>
+#include <QString>
 
 class QPrinter;
 
@@ -12,3 +13,10 @@ void PreparePrinter(QPrinter& printer, QSize picture);
 // Prints the picture on one page, as large as the printable area allows, centred; false when the
 // printer could not be started or finished.
 bool PrintPicture(QPrinter& printer, const QImage& picture);
+
+// The user's pictures folder (the home folder without one): where saves go when the photo's own
+// folder cannot be written.
+QString PicturesFolder();
+// The path a save dialog suggests: see SuggestedSavePath; the work's file and the user's folders
+// filled in.
+QString SuggestedFile(const QString& lastFolder, const QString& nameSuffix, const QString& extension);

@@ -446,6 +446,12 @@ void TMainEditor::ShutdownSequence(bool closeVariant) {
 }
 
 void TMainEditor::closeEvent(QCloseEvent* e) {
+  // Every way of closing (the window manager's close, Alt+F4) asks about unsaved work as the
+  // exit button does; staying keeps the editor open.
+  if (!shutdownStarted_ && !ConfirmDiscard()) {
+    e->ignore();
+    return;
+  }
   ShutdownSequence(true);
   e->accept();
 }

@@ -192,6 +192,7 @@ class TMainEditor : public QWidget, public TEditorEnv {
   // Answers the unsaved-work question instead of a message box when set; tests set it.
   std::function<TUnsavedAnswer(const QString& caption, const QString& text)> AskUnsaved;
   bool ConfirmDiscard() override;
+  void ShowToolSettings() override;
   // Opens a photo file as the photo mode's open command would, once the user chose it.
   void OpenDroppedPhoto(const QString& fileName);
   // Zooms by steps (wheel notches, negative out) keeping the photo point at panel (x, y) there.

@@ -4,7 +4,6 @@
 #include "Device.h"
 #include "dbuff.h"
 
-TShadingModel ShadingModel = TShadingModel::Shift;
 TPaintStroke PaintStroke;
 
 void BeginPaintStroke(TPaintStroke& stroke, TShadingModel model, uint32_t color,
@@ -18,15 +17,13 @@ void BeginPaintStroke(TPaintStroke& stroke, TShadingModel model, uint32_t color,
   ShadePhoto(layers.Photo, stroke.Table, *stroke.Shaded);
 }
 
-namespace {
-void ShowModel(TButtonImage* button) {
+void ShowShadingModel(TButtonImage* button) {
   const bool natural = ShadingModel == TShadingModel::Natural;
   button->SetButtonState(natural);
   button->setToolTip(LangString(natural ? QStringLiteral("CieniowanieNaturalne")
                                         : QStringLiteral("CieniowanieKlasyczne")));
   button->update();
 }
-}  // namespace
 
 TButtonImage* MakeShadingSwitch(QWidget* parent) {
   auto* b = new TButtonImage(parent);
@@ -38,18 +35,18 @@ TButtonImage* MakeShadingSwitch(QWidget* parent) {
   b->OnClick = [](TButtonImage* s) { ShadingSwitchClick(s); };
   // A press released away from the switch toggles the latch without a click: show the model.
   b->OnMouseUp = [](TButtonImage* s) {
-    if (!s->MouseInside()) ShowModel(s);
+    if (!s->MouseInside()) ShowShadingModel(s);
   };
   return b;
 }
 
 void SkinShadingSwitch(TButtonImage* button) {
   SkinButton(button, QStringLiteral("EDITMAIN"));
-  ShowModel(button);
+  ShowShadingModel(button);
 }
 
 void ShadingSwitchClick(TButtonImage* button) {
   // The latching button has already toggled; the model follows what it shows.
   ShadingModel = button->ButtonState() ? TShadingModel::Natural : TShadingModel::Shift;
-  ShowModel(button);
+  ShowShadingModel(button);
 }

@@ -12,10 +12,7 @@
 class TButtonImage;
 class QWidget;
 
-enum class TShadingModel : uint8_t { Shift, Natural };
-
-// The model the switch in the painting mode has chosen; the grey shift at start.
-extern TShadingModel ShadingModel;
+#include "zmienne.h"
 
 struct TPaintStroke {
   TShadingModel Model = TShadingModel::Shift;
@@ -35,5 +32,7 @@ void BeginPaintStroke(TPaintStroke& stroke, TShadingModel model, uint32_t color,
 // given its hint by SkinShadingSwitch once resources and texts are loaded.
 TButtonImage* MakeShadingSwitch(QWidget* parent);
 void SkinShadingSwitch(TButtonImage* button);
+// Shows the model in use on the switch: its latch and its hint.
+void ShowShadingModel(TButtonImage* button);
 // The switch's click: flips the model and shows it on the button.
 void ShadingSwitchClick(TButtonImage* button);

@@ -1,12 +1,30 @@
 #pragma once
 
-// Where the open-photo dialog starts: the folder of the last photo opened during the run, the
-// sample folder before any (or once that folder has gone).
+// Where the file dialogs start and what the save dialogs suggest. The open-photo dialog starts
+// in the folder of the last photo opened during the run, the sample folder before any (or once
+// that folder has gone). The save dialogs suggest a name made from the work's file (the photo or
+// project last opened, or the project last saved) in a folder the user can write to.
 
 #include <QString>
 
 // Notes the folder of a photo file that was opened; resources (":/...") have none.
 void RememberPhotoFolder(const QString& photoFile);
 QString PhotoDialogFolder(const QString& programDir);
-// Back to the state at start: nothing opened yet.
+// Back to the state at start: nothing opened yet, no work file.
 void ForgetPhotoFolder();
+
+// The file the work came from or was last saved as; empty for the sample photo.
+void RememberWorkFile(const QString& file);
+QString WorkFile();
+
+// The path a save dialog starts with: lastFolder (the folder this kind of file was last saved
+// to in the run) when it still exists, else the work file's folder when it can be written,
+// else picturesFolder; the name is the work file's base name (fallbackName without one) with
+// nameSuffix and extension added: "car2.jpg" gives "car2-styl.jpg" or "car2.ora".
+QString SuggestedSavePath(const QString& lastFolder, const QString& workFile,
+                          const QString& picturesFolder, const QString& fallbackName,
+                          const QString& nameSuffix, const QString& extension);
+// Where an open-project dialog starts: lastFolder when it exists, else the work file's folder,
+// else picturesFolder.
+QString ProjectOpenFolder(const QString& lastFolder, const QString& workFile,
+                          const QString& picturesFolder);

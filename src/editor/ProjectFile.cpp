@@ -15,6 +15,7 @@
 #include <map>
 #include <memory>
 
+#include "Brush.h"
 #include "Elements.h"
 #include "Photo.h"
 #include "PictureFile.h"
@@ -29,6 +30,12 @@ constexpr char kOwnEntry[] = "carstyler/project.xml";
 constexpr int kOwnVersion = 1;
 constexpr int kThumbnailSide = 256;
 constexpr int kMaxElements = 10000;
+// What the view and the elements' corners can hold: far beyond what zooming and dragging reach,
+// well inside what the view's integer arithmetic takes.
+constexpr float kMinProjectViewScale = 1e-3f;
+constexpr float kMaxProjectViewScale = 1e3f;
+constexpr float kMaxProjectZoomStep = 1e4f;
+constexpr float kMaxCornerCoordinate = 1e6f;
 // zlib level 1: a saved project is written in well under a second; level 9 would gain little on
 // photos and cost several times the time.
 constexpr int kPngQuality = 80;
@@ -67,6 +74,20 @@ void WriteColor(QXmlStreamWriter& x, const ColorSettings& c) {
 
 QString MaskEntry(size_t index) { return QStringLiteral("carstyler/mask%1.png").arg(index); }
 
+// The mask entry of each element (empty without a mask). Elements sharing one mask picture (as
+// an opened project's do) share its entry, so what was read is written back in as many entries.
+std::vector<QString> MaskEntries(const TProject& p) {
+  std::vector<QString> names(p.Elements.size());
+  std::map<qint64, QString> written;
+  for (size_t i = 0; i < p.Elements.size(); ++i) {
+    const QImage& mask = p.Elements[i].Mask;
+    if (mask.isNull()) continue;
+    auto [at, added] = written.try_emplace(mask.cacheKey(), MaskEntry(i));
+    names[i] = at->second;
+  }
+  return names;
+}
+
 QByteArray StackXml(const TProject& p, const std::array<QString, kProjectLayers>& names) {
   QByteArray out;
   QXmlStreamWriter x(&out);
@@ -99,7 +120,19 @@ QByteArray StackXml(const TProject& p, const std::array<QString, kProjectLayers>
   return out;
 }
 
-QByteArray OwnXml(const TProject& p) {
+// The entries besides the masks: mimetype, stack.xml, five layers, the finished picture, its
+// thumbnail and the editor's own XML.
+constexpr int kFixedProjectEntries = 5 + kProjectLayers;
+
+// How many mask entries the project writes: each shared mask once.
+int MaskEntryCount(const TProject& p) {
+  const std::vector<QString> entries = MaskEntries(p);
+  int count = 0;
+  for (size_t i = 0; i < entries.size(); ++i) count += entries[i] == MaskEntry(i) ? 1 : 0;
+  return count;
+}
+
+QByteArray OwnXml(const TProject& p, const std::vector<QString>& maskEntries) {
   QByteArray out;
   QXmlStreamWriter x(&out);
   x.setAutoFormatting(true);
@@ -109,7 +142,14 @@ QByteArray OwnXml(const TProject& p) {
   x.writeStartElement(QStringLiteral("paint"));
   x.writeAttribute(QStringLiteral("opacity"), Num(p.PaintOpacity));
   x.writeAttribute(QStringLiteral("limited"), p.PaintLimitedToArea ? QStringLiteral("1") : QStringLiteral("0"));
+  x.writeAttribute(QStringLiteral("model"), p.ShadingModel == TShadingModel::Natural
+                                                ? QStringLiteral("natural")
+                                                : QStringLiteral("shift"));
   WriteColor(x, p.PaintColor);
+  x.writeEndElement();
+  x.writeStartElement(QStringLiteral("brush"));
+  x.writeAttribute(QStringLiteral("size"), QString::number(p.BrushSize));
+  x.writeAttribute(QStringLiteral("softness"), Num(p.BrushSoftness));
   x.writeEndElement();
   x.writeStartElement(QStringLiteral("tint"));
   x.writeAttribute(QStringLiteral("opacity"), Num(p.TintOpacity));
@@ -132,7 +172,7 @@ QByteArray OwnXml(const TProject& p) {
     x.writeAttribute(QStringLiteral("picture"), e.Picture);
     x.writeAttribute(QStringLiteral("text"), e.Text);
     x.writeAttribute(QStringLiteral("font"), e.Font);
-    if (!e.Mask.isNull()) x.writeAttribute(QStringLiteral("mask"), MaskEntry(i));
+    if (!maskEntries[i].isEmpty()) x.writeAttribute(QStringLiteral("mask"), maskEntries[i]);
     WriteColor(x, e.Color);
     for (const TCorner& c : e.Corners.c) {
       x.writeStartElement(QStringLiteral("corner"));
@@ -260,10 +300,10 @@ bool ReadInt(const QXmlStreamAttributes& a, const char* name, qint64 lo, qint64 
   out = T(v);
   return true;
 }
-bool ReadFloat(const QXmlStreamAttributes& a, const char* name, float& out) {
+bool ReadFloat(const QXmlStreamAttributes& a, const char* name, float& out, float lo, float hi) {
   bool ok = false;
   const float v = a.value(QLatin1String(name)).toFloat(&ok);
-  if (!ok || !std::isfinite(v)) return false;
+  if (!ok || !std::isfinite(v) || v < lo || v > hi) return false;
   out = v;
   return true;
 }
@@ -280,9 +320,13 @@ bool ReadColor(QXmlStreamReader& x, ColorSettings& c) {
     c.Hue[i] = uint8_t(h);
   }
   const bool ok = ReadInt(a, "value", 0, 0xFFFFFF, c.Color) &&
-                  ReadInt(a, "huetop", INT32_MIN, INT32_MAX, c.HueMarkerTop) &&
-                  ReadInt(a, "squareleft", INT32_MIN, INT32_MAX, c.SquareMarkerLeft) &&
-                  ReadInt(a, "squaretop", INT32_MIN, INT32_MAX, c.SquareMarkerTop);
+                  // The markers stand where the chooser can put them.
+                  ReadInt(a, "huetop", -kHueMarkerOffset, kHueBarHeight - 1 - kHueMarkerOffset,
+                          c.HueMarkerTop) &&
+                  ReadInt(a, "squareleft", -kSquareMarkerOffset,
+                          kColorSquareWidth - 1 - kSquareMarkerOffset, c.SquareMarkerLeft) &&
+                  ReadInt(a, "squaretop", -kSquareMarkerOffset,
+                          kColorSquareHeight - 1 - kSquareMarkerOffset, c.SquareMarkerTop);
   x.skipCurrentElement();
   return ok;
 }
@@ -298,21 +342,36 @@ bool ParseOwnXml(const QByteArray& bytes, TProject& p, std::vector<QString>& mas
     const QXmlStreamAttributes a = x.attributes();
     if (x.name() == QLatin1String("paint")) {
       int limited = 0;
-      if (!ReadFloat(a, "opacity", p.PaintOpacity) || !ReadInt(a, "limited", 0, 1, limited) ||
+      if (!ReadFloat(a, "opacity", p.PaintOpacity, 0, 1) || !ReadInt(a, "limited", 0, 1, limited) ||
           !ReadColor(x, p.PaintColor))
         return false;
       p.PaintLimitedToArea = limited == 1;
+      // The shading model and the brush came later: files without them keep the defaults.
+      const QStringView model = a.value(QLatin1String("model"));
+      if (model == QLatin1String("natural"))
+        p.ShadingModel = TShadingModel::Natural;
+      else if (model.isEmpty() || model == QLatin1String("shift"))
+        p.ShadingModel = TShadingModel::Shift;
+      else
+        return false;
       x.skipCurrentElement();
       paint = true;
+    } else if (x.name() == QLatin1String("brush")) {
+      if (!ReadInt(a, "size", kMinBrushSize, kMaxBrushSize, p.BrushSize) ||
+          !ReadFloat(a, "softness", p.BrushSoftness, kMinBrushSoftness, kMaxBrushSoftness))
+        return false;
+      x.skipCurrentElement();
     } else if (x.name() == QLatin1String("tint")) {
-      if (!ReadFloat(a, "opacity", p.TintOpacity) || !ReadColor(x, p.TintColor)) return false;
+      if (!ReadFloat(a, "opacity", p.TintOpacity, 0, 1) || !ReadColor(x, p.TintColor)) return false;
       x.skipCurrentElement();
       tint = true;
     } else if (x.name() == QLatin1String("view")) {
-      if (!ReadFloat(a, "scale", p.View.ViewScale) || !(p.View.ViewScale > 0) ||
+      // Scale and step as the zoom tools can leave them (a tiny photo fits at a large scale);
+      // the scroll positions are clamped to the photo's range when applied.
+      if (!ReadFloat(a, "scale", p.View.ViewScale, kMinProjectViewScale, kMaxProjectViewScale) ||
           !ReadInt(a, "scrollx", 0, INT32_MAX, p.View.ScrollX) ||
           !ReadInt(a, "scrolly", 0, INT32_MAX, p.View.ScrollY) ||
-          !ReadFloat(a, "zoomstep", p.View.ZoomStep))
+          !ReadFloat(a, "zoomstep", p.View.ZoomStep, 0, kMaxProjectZoomStep))
         return false;
       x.skipCurrentElement();
       view = true;
@@ -335,8 +394,10 @@ bool ParseOwnXml(const QByteArray& bytes, TProject& p, std::vector<QString>& mas
         for (TCorner& c : e.Corners.c) {
           if (!x.readNextStartElement() || x.name() != QLatin1String("corner")) return false;
           const QXmlStreamAttributes ca = x.attributes();
-          if (!ReadFloat(ca, "x", c.x) || !ReadFloat(ca, "y", c.y) || !ReadFloat(ca, "s", c.s) ||
-              !ReadFloat(ca, "t", c.t))
+          if (!ReadFloat(ca, "x", c.x, -kMaxCornerCoordinate, kMaxCornerCoordinate) ||
+              !ReadFloat(ca, "y", c.y, -kMaxCornerCoordinate, kMaxCornerCoordinate) ||
+              !ReadFloat(ca, "s", c.s, -kMaxCornerCoordinate, kMaxCornerCoordinate) ||
+              !ReadFloat(ca, "t", c.t, -kMaxCornerCoordinate, kMaxCornerCoordinate))
             return false;
           x.skipCurrentElement();
         }
@@ -393,6 +454,9 @@ TProject CaptureProject() {
   p.TintOpacity = TintOpacity;
   p.PaintOpacity = PaintOpacity;
   p.PaintLimitedToArea = Polygon.PaintLimitedToArea;
+  p.ShadingModel = ShadingModel;
+  p.BrushSize = BrushSize;
+  p.BrushSoftness = BrushSoftness;
   p.View = {View.ViewScale, View.ScrollX, View.ScrollY, View.ZoomStep};
   return p;
 }
@@ -410,6 +474,10 @@ void ApplyProject(const TProject& p) {
   TintOpacity = p.TintOpacity;
   PaintOpacity = p.PaintOpacity;
   Polygon.PaintLimitedToArea = p.PaintLimitedToArea;
+  ShadingModel = p.ShadingModel;
+  BrushSize = p.BrushSize;
+  BrushSoftness = p.BrushSoftness;
+  GenerateBrush(CurrentBrush, BrushSize, BrushSoftWidth(BrushSize, BrushSoftness));
 
   // Outside the photo the layers hold what a freshly opened photo leaves there.
   const std::array<uint32_t, kProjectLayers> outside = {0xFF000000u, 0, TintColor.Color, 0, 0};
@@ -466,9 +534,13 @@ QByteArray EncodeProject(const TProject& p, const QImage& merged,
     entries.emplace_back(QLatin1String(kLayerFiles[i]), layerPngs[i].get());
   entries.emplace_back(QStringLiteral("mergedimage.png"), mergedPng.get());
   entries.emplace_back(QStringLiteral("Thumbnails/thumbnail.png"), EncodePng(thumb));
-  entries.emplace_back(QLatin1String(kOwnEntry), OwnXml(p));
+  const std::vector<QString> maskEntries = MaskEntries(p);
+  entries.emplace_back(QLatin1String(kOwnEntry), OwnXml(p, maskEntries));
   for (size_t i = 0; i < p.Elements.size(); ++i)
-    if (!p.Elements[i].Mask.isNull()) entries.emplace_back(MaskEntry(i), EncodePng(p.Elements[i].Mask));
+    if (maskEntries[i] == MaskEntry(i))  // each shared mask once, with its first element
+      entries.emplace_back(maskEntries[i], EncodePng(p.Elements[i].Mask));
+  // More entries than a reader takes would save a project that cannot be opened again.
+  if (entries.size() > size_t(kMaxProjectEntries)) return {};
 
   return ZipEntries(entries);
 }
@@ -599,15 +671,22 @@ TUserError DecodeProject(const QByteArray& bytes, const QString& fileName, TProj
                    {QLatin1String(kLayerFiles[badLayer]), QString::number(badSize.width()),
                     QString::number(badSize.height()), QString::number(p.Width),
                     QString::number(p.Height)});
+  // A mask entry named by several elements is read once and shared by them.
   qint64 maskPixels = 0;
+  std::map<QString, QImage> readMasks;
   for (size_t i = 0; i < p.Elements.size(); ++i) {
     if (masks[i].isEmpty()) continue;
+    if (const auto known = readMasks.find(masks[i]); known != readMasks.end()) {
+      p.Elements[i].Mask = known->second;
+      continue;
+    }
     QByteArray png;
     if (TUserError e = zip.Read(masks[i], kMaxProjectEntryBytes, png); !e.Key.isEmpty()) return e;
     QSize declared;
     if (!DecodePng(png, QSize(), p.Elements[i].Mask, declared, kMaxMaskPixels - maskPixels))
       return Failure(fileName, "ProjektZlyOpis", {masks[i]});
     maskPixels += qint64(declared.width()) * declared.height();
+    readMasks.emplace(masks[i], p.Elements[i].Mask);
   }
   project = std::move(p);
   return {};
@@ -627,6 +706,9 @@ TUserError ReadProjectFile(const QString& fileName, TProject& project) {
 TUserError SaveProjectFile(const QString& fileName, const TProject& project, const QImage& merged,
                            const std::array<QString, kProjectLayers>& layerNames) {
   const QByteArray bytes = EncodeProject(project, merged, layerNames);
+  if (bytes.isEmpty() && MaskEntryCount(project) + kFixedProjectEntries > kMaxProjectEntries)
+    return {QStringLiteral("ProjektZapisNieudany"), {QFileInfo(fileName).fileName()},
+            QStringLiteral("PowodZaDuzoNapisow"), {QString::number(kMaxProjectEntries - kFixedProjectEntries)}};
   const TSaveFailure failure = SaveFileBytes(bytes, fileName);
   if (failure == TSaveFailure::None) return {};
   return {QStringLiteral("ProjektZapisNieudany"), {QFileInfo(fileName).fileName()},

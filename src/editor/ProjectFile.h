@@ -16,6 +16,7 @@
 
 #include "UserError.h"
 #include "stale.h"
+#include "zmienne.h"
 
 // The layers in the order of the editing state: photo, selection, tint, paint area, paint.
 inline constexpr int kProjectLayers = 5;
@@ -48,6 +49,9 @@ struct TProject {
   float TintOpacity = 0.7f;
   float PaintOpacity = 1.0f;
   bool PaintLimitedToArea = false;
+  TShadingModel ShadingModel = TShadingModel::Shift;
+  int BrushSize = 64;
+  float BrushSoftness = 1.0f;
   TProjectView View;
 };
 

@@ -1,5 +1,7 @@
 #include "ProjectTextures.h"
 
+#include <QSet>
+
 #include "Catalog.h"
 #include "ElementPlacement.h"
 #include "GLFuncs.h"
@@ -21,12 +23,15 @@ CatalogPicture* FindPicture(const QString& group, const QString& name) {
 
 QStringList RestoreProjectTextures() {
   TPictureSource source;
-  source.Read = [](const QString& path, QImage& picture) { return picture.load(path, "PNG"); };
+  // The catalog's own reader: only regular files, bounded, so a pipe named by a project cannot
+  // block the interface.
+  source.Read = ReadCatalogPicture;
   source.MakeTexture = [](const QImage& picture) -> uint32_t {
     if (!MakeCurrentGL()) return 0;
     return TextureFromGraphic(picture.convertToFormat(QImage::Format_ARGB32), true);
   };
   QStringList missing;
+  QSet<QString> named;
   for (int i = 0; i <= LastElementIndex && i < int(Elements.size()); ++i) {
     TPlacedElement& e = Elements[size_t(i)];
     if (e.Category == kInscriptionCategory) {
@@ -39,7 +44,10 @@ QStringList RestoreProjectTextures() {
     if (!picture || !LoadCatalogPicture(*picture, CatalogFolder, e.Group,
                                         e.Category == CategoryStickers, source, failed)) {
       const QString name = e.Group + u'/' + e.Picture;
-      if (!missing.contains(name)) missing << name;
+      if (!named.contains(name)) {
+        named.insert(name);
+        missing << name;
+      }
       continue;
     }
     e.Texture = picture->Texture;

@@ -131,6 +131,7 @@ TPhotoStatus LoadPhoto(const QString& fileName, bool mirror) {
   PaintColor = DefaultLayerColor;
   FitPhoto(View, bitmap.width(), bitmap.height());
   RememberPhotoFolder(fileName);
+  RememberWorkFile(fileName);
   return status;
 }
 
@@ -149,6 +150,26 @@ void MirrorPhotoAndElements() {
   MirrorElementsWithPhoto(View.PhotoWidth);
 }
 
+TUserError MissingPicturesError(const QStringList& missing) {
+  // A few names, each shortened, then how many more: a project naming thousands of pictures
+  // must not make a message box taller than the screen.
+  constexpr int kNamed = 5;
+  constexpr int kNameChars = 60;
+  QStringList named;
+  for (int i = 0; i < missing.size() && i < kNamed; ++i) {
+    const QString& name = missing[i];
+    named << (name.size() <= kNameChars
+                  ? name
+                  : name.left(kNameChars / 2 - 1) + QChar(0x2026) + name.right(kNameChars / 2 - 1));
+  }
+  TUserError error{QStringLiteral("ProjektBrakObrazkow"), {named.join(QStringLiteral(", "))}, {}, {}};
+  if (missing.size() > kNamed) {
+    error.DetailKey = QStringLiteral("ProjektBrakObrazkowWiecej");
+    error.DetailArgs = {QString::number(missing.size() - kNamed)};
+  }
+  return error;
+}
+
 bool OpenProjectFile(TEditorEnv& env, const QString& fileName) {
   if (!env.ConfirmDiscard()) return false;
   TProject project;
@@ -160,10 +181,11 @@ bool OpenProjectFile(TEditorEnv& env, const QString& fileName) {
   // The opened project starts a history of its own, and counts as saved.
   if (EditHistory) EditHistory->Clear();
   ApplyProject(project);
+  RememberWorkFile(fileName);
+  env.ShowToolSettings();
   if (RestoreElementTextures) {
     const QStringList missing = RestoreElementTextures();
-    if (!missing.isEmpty())
-      env.ReportError({QStringLiteral("ProjektBrakObrazkow"), {missing.join(QStringLiteral(", "))}, {}, {}});
+    if (!missing.isEmpty()) env.ReportError(MissingPicturesError(missing));
   }
   return true;
 }
@@ -180,6 +202,7 @@ bool SaveProjectAs(TEditorEnv& env, const QString& fileName) {
     return false;
   }
   if (EditHistory) EditHistory->MarkSaved();  // the work is kept: nothing to ask about on leaving
+  RememberWorkFile(fileName);
   return true;
 }
 

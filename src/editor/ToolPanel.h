@@ -44,6 +44,9 @@ void MirrorPhotoAndElements();
 // its elements' textures (a missing catalog picture is reported); on failure it is reported and
 // nothing has changed.
 bool OpenProjectFile(TEditorEnv& env, const QString& fileName);
+// The message naming the catalog pictures an opened project lacks: the first few, shortened,
+// and how many more.
+TUserError MissingPicturesError(const QStringList& missing);
 // Saves the editing state as a project file, reporting a failure.
 bool SaveProjectAs(TEditorEnv& env, const QString& fileName);
 

@@ -8,6 +8,15 @@
 #include "QuadCorners.h"
 
 // One chosen colour with the colour chooser's memory of where its markers stood.
+// The colour chooser's square and hue bar, and where its markers' reference point lies (this far
+// right of and below their top-left corner): they bound the marker positions a colour holds.
+inline constexpr int kColorSquareWidth = 241;
+inline constexpr int kColorSquareHeight = 240;
+inline constexpr int kHueBarWidth = 36;
+inline constexpr int kHueBarHeight = 242;
+inline constexpr int kSquareMarkerOffset = 6;
+inline constexpr int kHueMarkerOffset = 6;
+
 struct ColorSettings {
   uint32_t Color = 0;  // red in the low byte, then green, blue; top byte 0
   uint8_t Hue[3] = {0, 0, 0};

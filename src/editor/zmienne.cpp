@@ -27,6 +27,7 @@ TPolygonState Polygon;
 TBrush CurrentBrush;
 int BrushSize = 64;
 float BrushSoftness = 1.0f;
+TShadingModel ShadingModel = TShadingModel::Shift;
 
 void ResetEditingState() {
   PointerAction = ActionNone;

@@ -49,6 +49,10 @@ extern TBrush CurrentBrush;
 extern int BrushSize;
 extern float BrushSoftness;
 
+enum class TShadingModel : uint8_t { Shift, Natural };
+// The model the switch in the painting mode has chosen; the grey shift at start.
+extern TShadingModel ShadingModel;
+
 // The tools' starting values: nothing armed, no polygon, the mouse up, the default opacities,
 // paint not limited to its area, no picker waiting. Layers, photo, colours and view stay.
 void ResetEditingState();

@@ -69,20 +69,23 @@ std::vector<CatalogGroup> ReadCatalog(const QString& path) {
     auto known = files.constFind(groupPath);
     if (known == files.constEnd()) known = files.insert(groupPath, TIniFile::FromFile(groupPath));
     const TIniFile& file = *known;
-    g.PictureCount = ReadCount(file, QStringLiteral("data"), QStringLiteral("NbPics"));
-    g.Pictures.resize(g.PictureCount);
+    const int listed = ReadCount(file, QStringLiteral("data"), QStringLiteral("NbPics"));
+    g.Pictures.clear();
+    g.Pictures.reserve(size_t(listed));
     g.SavedTopIndex = 0;
-    for (int j = 0; j < g.PictureCount; ++j) {
-      CatalogPicture& p = g.Pictures[j];
+    // A picture whose thumbnail cannot be read is left out; the rest of the group still shows.
+    for (int j = 0; j < listed; ++j) {
+      CatalogPicture p;
       const QString key = "pic" + QString::number(j + 1);
       p.Name = ReadName(file, QStringLiteral("pics"), key);
       p.PlaceWidth = ReadSize(file, key + 'w');
       p.PlaceHeight = ReadSize(file, key + 'h');
       p.Loaded = false;
-      QImage thumbnail;
-      if (!ReadCatalogPicture(ThumbnailPath(folder, g.Name, p.Name), thumbnail)) return groups;
-      p.Thumbnail = thumbnail;
+      if (p.Name.isEmpty() || !ReadCatalogPicture(ThumbnailPath(folder, g.Name, p.Name), p.Thumbnail))
+        continue;
+      g.Pictures.push_back(std::move(p));
     }
+    g.PictureCount = int(g.Pictures.size());
   }
   return groups;
 }

@@ -8,14 +8,6 @@
 
 #include "stale.h"
 
-inline constexpr int kColorSquareWidth = 241;
-inline constexpr int kColorSquareHeight = 240;
-inline constexpr int kHueBarWidth = 36;
-inline constexpr int kHueBarHeight = 242;
-// The markers' reference point lies this far right of and below their top-left corner.
-inline constexpr int kSquareMarkerOffset = 6;
-inline constexpr int kHueMarkerOffset = 6;
-
 // Initial value of the DefaultLayerColor record: black, with the square marker on the square's
 // bottom-right pixel.
 ColorSettings MakeDefaultLayerColor(int squareWidth = kColorSquareWidth,

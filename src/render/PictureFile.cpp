@@ -4,7 +4,10 @@
 #include <QFileInfo>
 #include <QImageWriter>
 #include <QRegularExpression>
+#include <QDateTime>
+#include <QDir>
 #include <QSaveFile>
+#include <QStorageInfo>
 #include <algorithm>
 #include <csetjmp>
 #include <cstdio>
@@ -81,9 +84,14 @@ QByteArray EncodeWithQt(const QImage& picture, const char* format) {
   return writer.write(picture) ? bytes : QByteArray();
 }
 
-TSaveFailure FailureOf(const QSaveFile& file, const QString& fileName) {
+// Why a write failed. A short write on a full disk comes without an error code, so the free
+// space is checked too: less than what was still to be written means the disk is full.
+TSaveFailure FailureOf(const QSaveFile& file, const QString& fileName, qint64 stillToWrite) {
   if (file.error() == QFileDevice::ResourceError) return TSaveFailure::DiskFull;
   const QFileInfo target(fileName);
+  const QStorageInfo storage(target.absolutePath());
+  if (storage.isValid() && storage.bytesAvailable() >= 0 && storage.bytesAvailable() < stillToWrite)
+    return TSaveFailure::DiskFull;
   if (!QFileInfo(target.absolutePath()).isWritable() || (target.exists() && !target.isWritable()))
     return TSaveFailure::NotWritable;
   return TSaveFailure::WriteFailed;
@@ -153,14 +161,36 @@ TSaveFailure SaveFileBytes(const QByteArray& bytes, const QString& fileName) {
   if (target.isDir()) return TSaveFailure::TargetIsFolder;
   if (bytes.isEmpty()) return TSaveFailure::WriteFailed;
   QSaveFile file(fileName);
-  if (!file.open(QIODevice::WriteOnly)) return FailureOf(file, fileName);
-  if (file.write(bytes) != bytes.size()) {
-    const TSaveFailure failure = FailureOf(file, fileName);
+  if (!file.open(QIODevice::WriteOnly)) return FailureOf(file, fileName, 1);
+  const qint64 written = file.write(bytes);
+  if (written != bytes.size()) {
+    const TSaveFailure failure = FailureOf(file, fileName, bytes.size() - std::max<qint64>(written, 0));
     file.cancelWriting();
     return failure;
   }
-  if (!file.commit()) return FailureOf(file, fileName);
+  // The temporary file is gone after a failed commit: the whole picture must fit again.
+  if (!file.commit()) return FailureOf(file, fileName, bytes.size());
+  RemoveLeftoverSaves(fileName);
   return TSaveFailure::None;
+}
+
+void RemoveLeftoverSaves(const QString& fileName, std::chrono::seconds olderThan) {
+  // A save interrupted between writing its temporary file and renaming it (the program killed,
+  // the power gone) leaves "NAME.XXXXXX" beside the file. Only such names, only regular files,
+  // and only old ones: a save to the same name by another program running now stays untouched.
+  const QFileInfo target(fileName);
+  const QDir folder = target.absoluteDir();
+  const QRegularExpression leftover(
+      QStringLiteral("^%1\\.[A-Za-z0-9]{6}$").arg(QRegularExpression::escape(target.fileName())));
+  const QDateTime before = QDateTime::currentDateTimeUtc().addSecs(-olderThan.count());
+  const QStringList candidates = folder.entryList({target.fileName() + QStringLiteral(".??????")},
+                                                  QDir::Files | QDir::Hidden | QDir::System);
+  for (const QString& name : candidates) {
+    if (!leftover.match(name).hasMatch()) continue;
+    const QFileInfo info(folder.filePath(name));
+    if (info.isSymLink() || !info.isFile() || info.lastModified().toUTC() > before) continue;
+    QFile::remove(info.filePath());
+  }
 }
 
 QRectF FitPictureRect(QSizeF picture, const QRectF& page) {

@@ -4,6 +4,7 @@
 #include <QImage>
 #include <QRectF>
 #include <QString>
+#include <chrono>
 
 // Writing the finished picture to a file, and fitting it to a page. No widgets: these run headless.
 
@@ -29,8 +30,13 @@ const char* SaveFailureKey(TSaveFailure failure);
 // Writes the picture through a temporary file that replaces the target only once it is complete,
 // so a failed save leaves an existing file as it was.
 TSaveFailure SavePicture(const QImage& picture, const QString& fileName, TPictureFormat format);
-// The same for bytes already encoded; empty bytes are a failure.
+// The same for bytes already encoded; empty bytes are a failure. A successful save removes the
+// leftovers of interrupted saves to the same name.
 TSaveFailure SaveFileBytes(const QByteArray& bytes, const QString& fileName);
+// Removes "NAME.XXXXXX" temporary files of earlier saves to fileName that were never renamed,
+// when older than olderThan.
+void RemoveLeftoverSaves(const QString& fileName,
+                         std::chrono::seconds olderThan = std::chrono::seconds(60));
 
 // The largest rectangle of the picture's proportions inside the page, centred in it.
 QRectF FitPictureRect(QSizeF picture, const QRectF& page);

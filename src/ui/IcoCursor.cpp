@@ -26,7 +26,8 @@ QImage DecodePng(const uchar* d, quint32 size) {
   QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char*>(d), qsizetype(size));
   QBuffer buffer(&bytes);
   QImageReader reader(&buffer, "png");
-  reader.setAllocationLimit(4);  // megabytes; a 256x256 entry needs a quarter of one
+  // The size is checked from the header before anything is decoded. (The reader's allocation
+  // limit is process-wide, not this reader's: it is left alone.)
   const QSize s = reader.size();
   if (s.width() <= 0 || s.height() <= 0 || s.width() > kMaxSide || s.height() > kMaxSide)
     return QImage();

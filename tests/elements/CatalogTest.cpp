@@ -123,7 +123,7 @@ TEST(Catalog, MissingGroupKeyReadsTheMainFileAsItsGroupFile) {
   }
 }
 
-TEST(Catalog, MissingOrBrokenThumbnailEndsTheReadingThere) {
+TEST(Catalog, AMissingOrBrokenThumbnailLeavesOutOnlyItsPicture) {
   struct Case {
     const char* what;
     const char* groupFile;
@@ -154,19 +154,16 @@ TEST(Catalog, MissingOrBrokenThumbnailEndsTheReadingThere) {
     }
     const std::vector<CatalogGroup> c = ReadCatalog(files.Main());
     ASSERT_EQ(c.size(), 3u);
-    ASSERT_EQ(c[0].PictureCount, 4);
-    ASSERT_EQ(c[0].Pictures.size(), 4u);
-    EXPECT_EQ(c[0].Pictures[0].Thumbnail.width(), 20) << "what was read stays";
-    const int failing = k.brokenSecond ? 1 : 2;
-    EXPECT_EQ(c[0].Pictures[failing].Name, k.brokenSecond ? "p2" : "");
-    EXPECT_TRUE(c[0].Pictures[failing].Thumbnail.isNull());
-    for (int j = failing + 1; j < 4; ++j) {
-      EXPECT_EQ(c[0].Pictures[j].Name, "") << j;
-      EXPECT_TRUE(c[0].Pictures[j].Thumbnail.isNull()) << j;
+    const QStringList kept = k.brokenSecond ? QStringList{"p1", "p3", "p4"} : QStringList{"p1", "p2"};
+    ASSERT_EQ(c[0].PictureCount, kept.size());
+    ASSERT_EQ(c[0].Pictures.size(), size_t(kept.size()));
+    for (int j = 0; j < kept.size(); ++j) {
+      EXPECT_EQ(c[0].Pictures[size_t(j)].Name, kept[j]) << j;
+      EXPECT_EQ(c[0].Pictures[size_t(j)].Thumbnail.width(), 20) << j;
     }
     for (int i : {1, 2}) {
-      EXPECT_EQ(c[i].Name, "") << "group " << i;
-      EXPECT_TRUE(c[i].Pictures.empty()) << "group " << i;
+      EXPECT_EQ(c[i].Name, i == 1 ? "naklejki" : "brewki") << "the groups after it are read";
+      EXPECT_EQ(c[i].PictureCount, 1) << "group " << i;
     }
   }
 }
@@ -187,9 +184,8 @@ TEST(Catalog, NamesLeadingOutOfTheFolderAreMissingEntries) {
     ASSERT_EQ(c.size(), 2u);
     EXPECT_EQ(c[0].Name, "");
     EXPECT_EQ(c[0].PictureCount, 0) << "the main file has no pictures";
+    ASSERT_EQ(c[1].PictureCount, 1) << "the bad name is left out";
     EXPECT_EQ(c[1].Pictures[0].Thumbnail.width(), 14);
-    EXPECT_EQ(c[1].Pictures[1].Name, "");
-    EXPECT_TRUE(c[1].Pictures[1].Thumbnail.isNull());
   }
   EXPECT_TRUE(SafeCatalogName("alu 5.spoke"));
 }
