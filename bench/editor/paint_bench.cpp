@@ -167,9 +167,10 @@ void BM_ShadePhoto(benchmark::State& st) {
 }
 BENCHMARK(BM_ShadePhoto)->Unit(benchmark::kMillisecond);
 
-// A 1000-pixel stroke of a brush 64 pixels across. Argument 0: a press and one move, as a quick
-// drag arrives, the move's dabs laid along the segment; 1: the same dabs brought by one move
-// each, as a slow drag brings them. Both stamp the same dabs in the same order.
+// A 1000-pixel stroke of a brush of size 32 (63 pixels across). Argument 0: a press and one move,
+// as a quick drag arrives, the move's dabs laid along the segment; 1: the same dabs brought by one
+// move each, as a slow drag brings them. Both stamp the same dabs in the same order; compare them
+// run interleaved (--benchmark_enable_random_interleaving) on a busy machine.
 void BM_Stroke1000(benchmark::State& st) {
   auto f = std::make_unique<DabFixture>();
   GenerateBrush(f->brush, 32, 32);
@@ -208,6 +209,7 @@ void BM_Stroke1000(benchmark::State& st) {
     benchmark::DoNotOptimize(f->paint.Pixels);
   }
   st.counters["dabs"] = double(dabs.size());
+  st.counters["diameter"] = BrushDiameter(f->brush);
   st.counters["spacing"] = spacing;
 }
 BENCHMARK(BM_Stroke1000)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
