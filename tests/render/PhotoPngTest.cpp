@@ -4,11 +4,16 @@
 
 #include <gtest/gtest.h>
 
+#include <QBuffer>
 #include <QByteArray>
+#include <QImageReader>
 #include <cstring>
 #include <vector>
 
 #include <png.h>
+
+#include "PngChunks.h"
+#include "PngDecode.h"
 
 namespace {
 
@@ -161,6 +166,91 @@ TEST(PhotoPng, DamagedFilesAreRefusedAsQtRefusesThem) {
     SCOPED_TRACE(c.name);
     ExpectBothPaths(c.bytes, false, c.ok);
   }
+}
+
+// Text chunks are never inflated: a file with 200 of them, a megabyte each once inflated, gives
+// the pixels of the same file without them, on the row-by-row path and on Qt's (interlaced).
+TEST(PhotoPng, CompressedTextChunksAreSkipped) {
+  for (const bool interlaced : {false, true}) {
+    SCOPED_TRACE(interlaced ? "interlaced" : "plain");
+    const QByteArray plain =
+        WritePng({"RGB8", PNG_COLOR_TYPE_RGB, 8, 300, 200, false, false, interlaced});
+    const QByteArray text = png_chunks::WithTextChunks(plain, 200, 1 << 20);
+    ASSERT_GT(text.size(), plain.size() + 200 * 1000);
+    QImage want, got, wantFull, gotFull;
+    ASSERT_TRUE(PreparePhotoBytes(plain, true, want).Ok());
+    ASSERT_TRUE(PreparePhotoBytes(text, true, got).Ok());
+    ASSERT_EQ(got.size(), want.size());
+    EXPECT_EQ(got, want);
+    ASSERT_TRUE(DecodePhotoBytes(plain, wantFull).Ok());
+    ASSERT_TRUE(DecodePhotoBytes(text, gotFull).Ok());
+    EXPECT_EQ(gotFull, wantFull);
+  }
+}
+
+// Whole decoding for project layers (RGBA) and masks (RGB): the pixels Qt's reader gives once
+// converted to those formats.
+TEST(PngWhole, GivesQtsPixelsInTheLayerAndMaskFormats) {
+  const TKind kinds[] = {
+      {"RGBA8", PNG_COLOR_TYPE_RGB_ALPHA, 8, 37, 5},
+      {"RGB8", PNG_COLOR_TYPE_RGB, 8, 37, 5},
+      {"RGB8 key", PNG_COLOR_TYPE_RGB, 8, 37, 5, true},
+      {"grey 8 key", PNG_COLOR_TYPE_GRAY, 8, 37, 5, true},
+      {"grey 1", PNG_COLOR_TYPE_GRAY, 1, 37, 5},
+      {"grey+alpha 8", PNG_COLOR_TYPE_GRAY_ALPHA, 8, 37, 5},
+      {"palette 8 alpha", PNG_COLOR_TYPE_PALETTE, 8, 37, 5, true, false, false, 256},
+      {"palette 2 gamma", PNG_COLOR_TYPE_PALETTE, 2, 37, 5, false, true, false, 4},
+      {"RGBA16", PNG_COLOR_TYPE_RGB_ALPHA, 16, 37, 5},
+      {"RGBA8 interlaced", PNG_COLOR_TYPE_RGB_ALPHA, 8, 37, 5, false, false, true},
+  };
+  for (const TKind& k : kinds) {
+    SCOPED_TRACE(k.name);
+    const QByteArray bytes = WritePng(k);
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    const QImage qt = QImageReader(&buffer, "png").read();
+    ASSERT_FALSE(qt.isNull());
+    for (const QImage::Format format : {QImage::Format_RGBA8888, QImage::Format_RGB888}) {
+      if (format == QImage::Format_RGB888 && qt.hasAlphaChannel()) continue;
+      SCOPED_TRACE(format == QImage::Format_RGB888 ? "mask" : "layer");
+      QImage ours;
+      ASSERT_TRUE(DecodePngWhole(bytes, QSize(k.w, k.h), format, ours));
+      const QImage want = qt.convertToFormat(format);
+      ASSERT_EQ(ours.format(), format);
+      ASSERT_EQ(ours.size(), want.size());
+      for (int y = 0; y < k.h; ++y)
+        ASSERT_EQ(std::memcmp(ours.constScanLine(y), want.constScanLine(y),
+                              size_t(k.w) * (format == QImage::Format_RGB888 ? 3 : 4)), 0)
+            << "row " << y;
+    }
+  }
+}
+
+TEST(PngWhole, RefusesAnotherSizeAndDamageWithThePictureUntouched) {
+  const QByteArray good = WritePng({"RGB8", PNG_COLOR_TYPE_RGB, 8, 300, 40});
+  QByteArray huge = good;
+  huge.replace(16, 8, QByteArray("\x00\x01\x86\xA0\x00\x01\x86\xA0", 8));  // 100000 x 100000
+  QByteArray badCrc = good;
+  badCrc[good.indexOf("IDAT") + 20] = char(badCrc[good.indexOf("IDAT") + 20] ^ 1);
+  struct Case {
+    const char* name;
+    QByteArray bytes;
+    QSize size;
+  } cases[] = {
+      {"another size", good, QSize(300, 41)},
+      {"declared huge", huge, QSize(100000, 100000)},
+      {"cut short", good.left(good.size() / 2), QSize(300, 40)},
+      {"image data changed", badCrc, QSize(300, 40)},
+      {"not a PNG", QByteArray("GIF89a and more"), QSize(300, 40)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QImage out(1, 1, QImage::Format_RGB888);
+    EXPECT_FALSE(DecodePngWhole(c.bytes, c.size, QImage::Format_RGBA8888, out));
+    EXPECT_EQ(out.size(), QSize(1, 1));
+  }
+  EXPECT_EQ(PngDeclaredSize(huge), QSize(100000, 100000));
 }
 
 }  // namespace
