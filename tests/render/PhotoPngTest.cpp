@@ -7,6 +7,7 @@
 #include <QBuffer>
 #include <QByteArray>
 #include <QImageReader>
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -186,6 +187,41 @@ TEST(PhotoPng, CompressedTextChunksAreSkipped) {
     ASSERT_TRUE(DecodePhotoBytes(text, gotFull).Ok());
     EXPECT_EQ(gotFull, wantFull);
   }
+}
+
+// An interlaced PNG goes to Qt's reader, whose allocation limit holds for the whole process and
+// is left alone: a picture beyond it is refused as out of memory before anything is read.
+TEST(PhotoPng, BeyondQtsAllocationLimitIsRefusedWithTheLimitLeftAlone) {
+  const int limit = QImageReader::allocationLimit();
+  if (limit <= 0) GTEST_SKIP() << "Qt's reader has no allocation limit here";
+  const int side = int(std::sqrt(double(limit) * (1 << 20) / 4)) + 16;  // 4 bytes a pixel
+  QByteArray bytes;
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(png);
+  png_set_write_fn(
+      png, &bytes,
+      [](png_structp p, png_bytep d, size_t n) {
+        static_cast<QByteArray*>(png_get_io_ptr(p))->append(reinterpret_cast<const char*>(d),
+                                                            qsizetype(n));
+      },
+      [](png_structp) {});
+  png_set_compression_level(png, 1);
+  png_set_IHDR(png, info, png_uint_32(side), png_uint_32(side), 8, PNG_COLOR_TYPE_RGB,
+               PNG_INTERLACE_ADAM7, 0, 0);
+  png_write_info(png, info);
+  const std::vector<png_byte> row(size_t(side) * 3, 0);
+  const int passes = png_set_interlace_handling(png);
+  for (int pass = 0; pass < passes; ++pass)
+    for (int y = 0; y < side; ++y) png_write_row(png, row.data());
+  png_write_end(png, info);
+  png_destroy_write_struct(&png, &info);
+
+  QImage prepared(1, 1, QImage::Format_RGB888);
+  const TPhotoStatus status = PreparePhotoBytes(bytes, false, prepared);
+  EXPECT_EQ(status.Error, TPhotoError::OutOfMemory);
+  EXPECT_EQ(status.DeclaredSize, QSize(side, side));
+  EXPECT_EQ(prepared.size(), QSize(1, 1));
+  EXPECT_EQ(QImageReader::allocationLimit(), limit);
 }
 
 // Whole decoding for project layers (RGBA) and masks (RGB): the pixels Qt's reader gives once
