@@ -2,6 +2,7 @@
 #include <QImage>
 #include <QImageWriter>
 
+#include "../tests/render/PngChunks.h"
 #include "seeds.h"
 
 namespace {
@@ -46,6 +47,50 @@ QByteArray TopDownBmp() {
   return b;
 }
 
+// A 4 x 3 picture with the 56-byte header: 16 bits a pixel in 5-6-5 bit fields, bottom-up.
+QByteArray BitFieldBmp() {
+  QByteArray b("BM");
+  Put(b, 70 + 24, 4);
+  Put(b, 0, 4);
+  Put(b, 70, 4);
+  Put(b, 56, 4);
+  Put(b, 4, 4);
+  Put(b, 3, 4);
+  Put(b, 1, 2);
+  Put(b, 16, 2);
+  Put(b, 3, 4);  // bit fields
+  Put(b, 24, 4);
+  for (int i = 0; i < 4; ++i) Put(b, 0, 4);
+  for (const quint32 mask : {0xF800u, 0x07E0u, 0x001Fu, 0u}) Put(b, mask, 4);
+  for (int i = 0; i < 12; ++i) Put(b, quint32(i * 0x1863), 2);
+  return b;
+}
+
+// A 5 x 3 picture of 8-bit run-length data over a palette of three: runs, a literal, a jump.
+QByteArray RunLengthBmp() {
+  const QByteArray data("\x05\x02\x00\x00"
+                        "\x00\x03\x01\x00\x02\x00\x02\x01\x00\x00"
+                        "\x00\x02\x02\x00\x03\x00\x00\x01",
+                        22);
+  QByteArray b("BM");
+  Put(b, 54 + 12 + quint32(data.size()), 4);
+  Put(b, 0, 4);
+  Put(b, 54 + 12, 4);
+  Put(b, 40, 4);
+  Put(b, 5, 4);
+  Put(b, 3, 4);
+  Put(b, 1, 2);
+  Put(b, 8, 2);
+  Put(b, 1, 4);  // RLE8
+  Put(b, quint32(data.size()), 4);
+  Put(b, 0, 4);
+  Put(b, 0, 4);
+  Put(b, 3, 4);  // colours
+  Put(b, 0, 4);
+  for (const quint32 colour : {0x102030u, 0xA0B0C0u, 0xFF0000u}) Put(b, colour, 4);
+  return b + data;
+}
+
 }  // namespace
 
 SeedList Seeds() {
@@ -63,5 +108,8 @@ SeedList Seeds() {
       {"rgb.bmp", Write(Pattern(5, 3, QImage::Format_RGB32), "BMP")},
       {"mono.bmp", Write(Pattern(9, 4, QImage::Format_Mono), "BMP")},
       {"top_down.bmp", TopDownBmp()},
+      {"bit_fields_56.bmp", BitFieldBmp()},
+      {"rle8.bmp", RunLengthBmp()},
+      {"text_chunks.png", png_chunks::WithTextChunks(Write(rgb, "PNG"), 8, 64 << 10)},
   };
 }

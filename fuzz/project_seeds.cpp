@@ -2,6 +2,7 @@
 // and as its parts (first byte odd).
 #include <QImage>
 
+#include "../tests/render/PngChunks.h"
 #include "ProjectFile.h"
 #include "project_zip.h"
 #include "seeds.h"
@@ -55,5 +56,11 @@ SeedList Seeds() {
     seeds.push_back({stem + ".ora", QByteArray(1, '\0') + file});
     seeds.push_back({stem + ".parts", Joined(PartsFromZip(file))});
   }
+  // Layers and mask carrying compressed text, which must be skipped rather than inflated; as a
+  // file, since the deflated text may hold the parts' separator.
+  QList<QByteArray> parts = PartsFromZip(EncodeProject(SmallProject(true), QImage(), names));
+  for (QByteArray& part : parts)
+    if (part.startsWith("\x89PNG")) part = png_chunks::WithTextChunks(part, 8, 64 << 10);
+  seeds.push_back({QStringLiteral("text.ora"), QByteArray(1, '\0') + ZipFromParts(parts)});
   return seeds;
 }

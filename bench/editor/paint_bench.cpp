@@ -1,5 +1,5 @@
 // Closing a polygon on a full 2048 x 2048 photo and one dab of the 128 x 128 brush, each against
-// its literal version measured in the same run.
+// its literal version measured in the same run; a quick stroke against a slow one.
 
 #include <benchmark/benchmark.h>
 
@@ -7,8 +7,10 @@
 #include <cstring>
 #include <memory>
 #include <random>
+#include <vector>
 
 #include "Brush.h"
+#include "Hints.h"
 #include "NaturalPaint.h"
 #include "PaintReference.h"
 #include "Polygon.h"
@@ -164,6 +166,53 @@ void BM_ShadePhoto(benchmark::State& st) {
   }
 }
 BENCHMARK(BM_ShadePhoto)->Unit(benchmark::kMillisecond);
+
+// A 1000-pixel stroke of a brush of size 32 (63 pixels across). Argument 0: a press and one move,
+// as a quick drag arrives, the move's dabs laid along the segment; 1: the same dabs brought by one
+// move each, as a slow drag brings them. Both stamp the same dabs in the same order; compare them
+// run interleaved (--benchmark_enable_random_interleaving) on a busy machine.
+void BM_Stroke1000(benchmark::State& st) {
+  auto f = std::make_unique<DabFixture>();
+  GenerateBrush(f->brush, 32, 32);
+  const int spacing = DabSpacing(BrushDiameter(f->brush));
+  const TStampLayers layers{f->paint, f->photo, f->area, false};
+  const bool movePerDab = st.range(0) != 0;
+
+  // The pointer positions of one stroke on row 0; each run moves it to another row.
+  const TDabCentre press{500, 0}, end{1500, 0};
+  std::vector<TDabCentre> pointer = {press};
+  AppendDabsAlong(press, end, spacing, pointer);
+  pointer.push_back(end);  // one move more, so the last position is stamped either way
+  const auto stroke = [&](int row, std::vector<TDabCentre>& dabs) {
+    const auto at = [row](TDabCentre c) { return TDabCentre{c.X, c.Y + row}; };
+    TStrokeTrail trail;
+    trail.Start(at(press), spacing);
+    dabs.push_back(at(press));
+    if (movePerDab) {
+      for (size_t i = 1; i < pointer.size(); ++i)
+        trail.Move(at(pointer[i - 1]), at(pointer[i]), dabs);
+    } else {
+      trail.Move(at(press), at(end), dabs);
+      trail.Move(at(end), at(end), dabs);
+    }
+  };
+
+  std::vector<TDabCentre> dabs;
+  int i = 0;
+  for (auto _ : st) {
+    dabs.clear();
+    stroke(100 + (i++ * 97) % 1800, dabs);
+    for (TDabCentre c : dabs) {
+      const TStampOrigin o = DabOrigin(f->brush, c);
+      PaintDab(layers, f->brush, o.Left, o.Top, 0x3264C8);
+    }
+    benchmark::DoNotOptimize(f->paint.Pixels);
+  }
+  st.counters["dabs"] = double(dabs.size());
+  st.counters["diameter"] = BrushDiameter(f->brush);
+  st.counters["spacing"] = spacing;
+}
+BENCHMARK(BM_Stroke1000)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

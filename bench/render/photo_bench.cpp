@@ -1,7 +1,8 @@
 // Preparing a 4096x3072 JPEG photo against decoding the same file alone, in the same run; and
-// PNG photos prepared row by row against Qt's reader followed by the shrink.
+// PNG and BMP photos prepared row by row against Qt's reader followed by the shrink.
 #include <benchmark/benchmark.h>
 
+#include <QBuffer>
 #include <QCoreApplication>
 #include <QImage>
 #include <QImageReader>
@@ -139,7 +140,8 @@ void BM_OpenFotoWithoutGpu(benchmark::State& state) {
 }
 BENCHMARK(BM_OpenFotoWithoutGpu)->Unit(benchmark::kMillisecond);
 
-// PNG files in memory: 10000x10000 black pixels (under 300 KB, 300 MB once decoded) and a
+// PNG files in memory: 10000x10000 black pixels (under 300 KB, 300 MB once decoded; beyond what
+// Qt's reader allocates under its default limit, so only the row-by-row path reads it) and a
 // 4000x3000 picture with gradients and noise, as a photo saved as PNG.
 QByteArray PngBytes(int w, int h, bool photoLike) {
   QByteArray out;
@@ -184,8 +186,31 @@ const QByteArray& PhotoPng() {
   return bytes;
 }
 
+// The same 4000x3000 picture as a 24-bit BMP (36 MB).
+const QByteArray& PhotoBmp() {
+  static const QByteArray bytes = [] {
+    QImage img(4000, 3000, QImage::Format_RGB32);
+    uint32_t seed = 1;
+    for (int y = 0; y < img.height(); ++y) {
+      QRgb* line = reinterpret_cast<QRgb*>(img.scanLine(y));
+      for (int x = 0; x < img.width(); ++x) {
+        seed = seed * 1664525u + 1013904223u;
+        const int noise = int(seed >> 28) - 8;
+        line[x] = qRgb(std::clamp(x * 255 / 4000 + noise, 0, 255),
+                       std::clamp(y * 255 / 3000 + noise, 0, 255), ((x + y) / 23) % 256);
+      }
+    }
+    QByteArray out;
+    QBuffer buffer(&out);
+    buffer.open(QIODevice::WriteOnly);
+    img.save(&buffer, "BMP");
+    return out;
+  }();
+  return bytes;
+}
+
 template <const QByteArray& (*Bytes)(), bool kRowByRow>
-void BM_PreparePng(benchmark::State& state) {
+void BM_PrepareInMemory(benchmark::State& state) {
   const QByteArray& bytes = Bytes();
   state.counters["file_kb"] = double(bytes.size()) / 1024;
   for (auto _ : state) {
@@ -196,10 +221,11 @@ void BM_PreparePng(benchmark::State& state) {
     benchmark::DoNotOptimize(bitmap.constBits());
   }
 }
-BENCHMARK(BM_PreparePng<ZeroPng, true>)->Name("BM_PreparePngZeros/RowByRow")->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PreparePng<ZeroPng, false>)->Name("BM_PreparePngZeros/Qt")->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PreparePng<PhotoPng, true>)->Name("BM_PreparePngPhoto/RowByRow")->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PreparePng<PhotoPng, false>)->Name("BM_PreparePngPhoto/Qt")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PrepareInMemory<ZeroPng, true>)->Name("BM_PreparePngZeros/RowByRow")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PrepareInMemory<PhotoPng, true>)->Name("BM_PreparePngPhoto/RowByRow")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PrepareInMemory<PhotoPng, false>)->Name("BM_PreparePngPhoto/Qt")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PrepareInMemory<PhotoBmp, true>)->Name("BM_PrepareBmpPhoto/RowByRow")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PrepareInMemory<PhotoBmp, false>)->Name("BM_PrepareBmpPhoto/Qt")->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

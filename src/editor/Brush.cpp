@@ -231,12 +231,77 @@ void GenerateBrush(TBrush& brush, int size, int soft) {
   }
 }
 
-TStampOrigin StampOrigin(const TBrush& brush, int x, int y, float viewScale) {
+TDabCentre StampCentre(int x, int y, float viewScale) {
   const auto centre = [viewScale](int v) {
     const double c = std::nearbyint(v / static_cast<double>(viewScale));  // ties to even
     return std::isfinite(c) ? static_cast<int>(std::clamp(c, -1e6, 1e6)) : 0;
   };
-  return {centre(x) - brush.Width / 2, centre(y) - brush.Height / 2};
+  return {centre(x), centre(y)};
+}
+
+TStampOrigin DabOrigin(const TBrush& brush, TDabCentre centre) {
+  return {centre.X - brush.Width / 2, centre.Y - brush.Height / 2};
+}
+
+TStampOrigin StampOrigin(const TBrush& brush, int x, int y, float viewScale) {
+  return DabOrigin(brush, StampCentre(x, y, viewScale));
+}
+
+int DabSpacing(int diameter) {
+  return std::max(1, diameter / 4);
+}
+
+namespace {
+
+// num / den rounded to nearest, halves away from zero; den > 0.
+int64_t RoundedQuotient(int64_t num, int64_t den) {
+  return num >= 0 ? (2 * num + den) / (2 * den) : -((2 * -num + den) / (2 * den));
+}
+
+int64_t SquaredDistance(TDabCentre a, TDabCentre b) {
+  const int64_t dx = b.X - a.X, dy = b.Y - a.Y;
+  return dx * dx + dy * dy;
+}
+
+}  // namespace
+
+void AppendDabsAlong(TDabCentre from, TDabCentre to, int spacing, std::vector<TDabCentre>& out) {
+  const int64_t s = std::max(spacing, 1);
+  const int64_t d2 = SquaredDistance(from, to);
+  // The fewest steps n with n * s >= the length, settled exactly on integers.
+  int64_t n = std::max<int64_t>(1, static_cast<int64_t>(std::ceil(std::sqrt(double(d2)) / s)));
+  while (n * n * s * s < d2) ++n;
+  while (n > 1 && (n - 1) * (n - 1) * s * s >= d2) --n;
+  const int64_t dx = int64_t(to.X) - from.X, dy = int64_t(to.Y) - from.Y;
+  TDabCentre previous = from;
+  for (int64_t i = 1; i < n; ++i) {
+    const TDabCentre c{static_cast<int>(from.X + RoundedQuotient(dx * i, n)),
+                       static_cast<int>(from.Y + RoundedQuotient(dy * i, n))};
+    if (c == previous) continue;  // a short diagonal step can round onto the same pixel
+    out.push_back(c);
+    previous = c;
+  }
+  if (!(to == previous)) out.push_back(to);
+}
+
+void TStrokeTrail::Start(TDabCentre pressed, int spacing) {
+  last_ = pressed;
+  spacing_ = std::max(spacing, 1);
+  started_ = true;
+  lastIsNow_ = false;
+}
+
+void TStrokeTrail::Move(TDabCentre acted, TDabCentre now, std::vector<TDabCentre>& dabs) {
+  // The dab the move has always stamped, unless the previous move's trail already ended on it.
+  if (!(lastIsNow_ && acted == last_)) {
+    dabs.push_back(acted);
+    last_ = acted;
+  }
+  const int64_t s = spacing_;
+  lastIsNow_ = SquaredDistance(last_, now) > s * s;
+  if (!lastIsNow_) return;
+  AppendDabsAlong(last_, now, spacing_, dabs);
+  last_ = now;
 }
 
 void PaintDab(const TStampLayers& layers, const TBrush& brush, int left, int top, uint32_t color) {

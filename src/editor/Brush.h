@@ -4,6 +4,7 @@
 // arithmetic of the size and softness sliders. Plain functions over explicit state.
 
 #include <cstdint>
+#include <vector>
 
 #include "stale.h"
 
@@ -28,6 +29,49 @@ struct TStampOrigin {
   int Top = 0;
 };
 TStampOrigin StampOrigin(const TBrush& brush, int x, int y, float viewScale);
+
+// A dab's centre: the photo pixel under the brush's middle pixel (Width / 2, Height / 2).
+struct TDabCentre {
+  int X = 0;
+  int Y = 0;
+  friend bool operator==(TDabCentre, TDabCentre) = default;
+};
+// The centre of a dab at view position (x, y), as StampOrigin places it.
+TDabCentre StampCentre(int x, int y, float viewScale);
+TStampOrigin DabOrigin(const TBrush& brush, TDabCentre centre);
+
+// Held strokes. Mouse moves arrive merged, so a quick stroke brings pointer positions far apart;
+// dabs are laid along the segment between them, in photo pixels, so the stroke has no gaps.
+
+// The largest gap between a stroke's dabs for a brush diameter photo pixels across: a quarter of
+// the diameter, at least one pixel.
+int DabSpacing(int diameter);
+// Appends the centres along the segment from `from` (left out) to `to` (included): the fewest
+// evenly spaced points no more than spacing apart, each rounded to the nearest pixel, a point
+// that rounds onto the one before left out. Only `to` when it lies within the spacing; nothing
+// when it is `from`.
+void AppendDabsAlong(TDabCentre from, TDabCentre to, int spacing, std::vector<TDabCentre>& out);
+
+// Where a held stroke's dabs go. A move stamps at the pointer the previous event left (the
+// press stamps there too). When the pointer has moved on farther than the spacing from that dab,
+// dabs follow it along the segment up to where it is now, and the next move does not stamp that
+// point again. Moves closer than the spacing place exactly the dabs they always placed.
+class TStrokeTrail {
+ public:
+  // The press's dab went at pressed.
+  void Start(TDabCentre pressed, int spacing);
+  void Stop() { started_ = false; }
+  bool Started() const { return started_; }
+  // A move: before it the pointer was over `acted`, now it is over `now`. Appends the dabs it
+  // stamps, in order.
+  void Move(TDabCentre acted, TDabCentre now, std::vector<TDabCentre>& dabs);
+
+ private:
+  TDabCentre last_;  // the last dab stamped
+  int spacing_ = 1;
+  bool started_ = false;
+  bool lastIsNow_ = false;  // the last move's dabs reached its pointer
+};
 
 // One paint dab at view position (x, y): the photo's grey shifted towards color (red in the low
 // byte) is blended into the paint layer by the brush coverage, coverage is added, and the tiles

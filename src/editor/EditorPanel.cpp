@@ -109,9 +109,9 @@ void TMainEditor::Panel1MouseDown(const TPanelMouse& m) {
     BeginPaintStroke(PaintStroke, ShadingModel, PaintColor.Color,
                      {*PaintLayer, *PhotoLayer, *PaintAreaLayer, Polygon.PaintLimitedToArea},
                      *SelectionLayer, View.PhotoWidth, View.PhotoHeight);
-    Stamp(false);
+    StartStroke(false);
   } else if (PointerAction == ActionErase) {
-    Stamp(true);
+    StartStroke(true);
   } else {
     ElementMouseDown();
   }
@@ -125,8 +125,11 @@ void TMainEditor::Panel1MouseMove(const TPanelMouse& m) {
       switch (PointerAction) {
         case ActionPan: PanDrag(View, d.x, d.y); break;
         case ActionZoom: ZoomDrag(View, d.y); break;
-        case ActionPaint: Stamp(false); break;
-        case ActionErase: Stamp(true); break;
+        case ActionPaint:
+        case ActionErase:
+          StrokeMove(PointerAction == ActionErase, View.PanelMouseX + int(d.x),
+                     View.PanelMouseY + int(d.y));
+          break;
         case ActionPaintOpacity: PaintOpacity = std::clamp(PaintOpacity - d.y / 400, 0.0f, 1.0f); break;
         case ActionTintOpacity: TintOpacity = std::clamp(TintOpacity - d.y / 400, 0.0f, 1.0f); break;
         default: break;
@@ -139,6 +142,7 @@ void TMainEditor::Panel1MouseMove(const TPanelMouse& m) {
 
 void TMainEditor::Panel1MouseUp(const TPanelMouse& m) {
   View.MouseHeld = false;
+  strokeTrail_.Stop();
   // A press that opened a chooser ends its step when the chooser closes.
   if (pointerStep_ && isEnabled()) {
     pointerStep_ = false;
@@ -179,20 +183,38 @@ void TMainEditor::ImageBackMouseMove() {
   View.PanelMouseY = -1;
 }
 
-void TMainEditor::Stamp(bool erase) {
-  const int x = int(std::trunc(View.PanelMouseX + View.ScrollX - View.CentreX));
-  const int y = int(std::trunc(View.PanelMouseY + View.ScrollY - View.CentreY));
+TDabCentre TMainEditor::PointerDabCentre(int x, int y) const {
+  return StampCentre(int(std::trunc(x + View.ScrollX - View.CentreX)),
+                     int(std::trunc(y + View.ScrollY - View.CentreY)), View.ViewScale);
+}
+
+void TMainEditor::StartStroke(bool erase) {
+  const TDabCentre c = PointerDabCentre(View.PanelMouseX, View.PanelMouseY);
+  strokeTrail_.Start(c, DabSpacing(BrushDiameter(CurrentBrush)));
+  StampDab(erase, c);
+}
+
+void TMainEditor::StrokeMove(bool erase, int pointerX, int pointerY) {
+  const TDabCentre acted = PointerDabCentre(View.PanelMouseX, View.PanelMouseY);
+  // Should the tool be armed while the button is held, its stroke begins where this move acts.
+  if (!strokeTrail_.Started()) strokeTrail_.Start(acted, DabSpacing(BrushDiameter(CurrentBrush)));
+  strokeDabs_.clear();
+  strokeTrail_.Move(acted, PointerDabCentre(pointerX, pointerY), strokeDabs_);
+  for (TDabCentre c : strokeDabs_) StampDab(erase, c);
+}
+
+void TMainEditor::StampDab(bool erase, TDabCentre centre) {
   const TStampLayers layers{*PaintLayer, *PhotoLayer, *PaintAreaLayer,
                             Polygon.PaintLimitedToArea};
-  const TStampOrigin o = StampOrigin(CurrentBrush, x, y, View.ViewScale);
+  const TStampOrigin o = DabOrigin(CurrentBrush, centre);
   HistoryTouchRect(HistPaint, o.Left, o.Top, o.Left + CurrentBrush.Width,
                    o.Top + CurrentBrush.Height);
   if (erase)
-    EraseStamp(layers, CurrentBrush, x, y, View.ViewScale);
+    EraseDab(layers, CurrentBrush, o.Left, o.Top);
   else if (PaintStroke.Model == TShadingModel::Natural)
-    PaintStampShaded(layers, CurrentBrush, x, y, View.ViewScale, *PaintStroke.Shaded);
+    PaintDabShaded(TDabPath::Fastest, layers, CurrentBrush, o.Left, o.Top, *PaintStroke.Shaded);
   else
-    PaintStamp(layers, CurrentBrush, x, y, View.ViewScale, PaintColor.Color);
+    PaintDab(layers, CurrentBrush, o.Left, o.Top, PaintColor.Color);
 }
 
 void TMainEditor::ButtonImage23Click(TButtonImage* sender) {

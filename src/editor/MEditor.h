@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "Brush.h"
 #include "ButtonImage.h"
 #include "EditorEnv.h"
 #include "GLFuncs.h"
@@ -220,8 +221,13 @@ class TMainEditor : public QWidget, public TEditorEnv {
   void PlaceBrushKnobs();
   void RegenerateBrush();
   void ShowBrushReadout();  // the brush's size and softness in the hint panel
-  // The brush position: the stored pointer relative to the photo's top-left corner on screen.
-  void Stamp(bool erase);
+  // The dab centre under a tools' pointer at panel position (x, y) in the current view.
+  TDabCentre PointerDabCentre(int x, int y) const;
+  // A paint or erase stroke: the press's dab under the stored pointer, then each move's dabs up
+  // to the pointer it brings (panel position). Every dab goes through StampDab.
+  void StartStroke(bool erase);
+  void StrokeMove(bool erase, int pointerX, int pointerY);
+  void StampDab(bool erase, TDabCentre centre);
   // What the frame draws from now; the polygon line is the frame tick's own.
   TFrameInputs FrameInputs() const;
   void ToolSlotClick(int slot, TButtonImage* sender);
@@ -247,6 +253,8 @@ class TMainEditor : public QWidget, public TEditorEnv {
   bool pickerStep_ = false;   // a picker opened one
   bool frameWanted_ = true;
   uint64_t frameSignature_ = 0;
+  TStrokeTrail strokeTrail_;
+  std::vector<TDabCentre> strokeDabs_;  // one move's dabs, kept to reuse its memory
   QObject* input_ = nullptr;
 };
 

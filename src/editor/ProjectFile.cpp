@@ -5,7 +5,6 @@
 #include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
-#include <QImageReader>
 #include <QImageWriter>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
@@ -19,6 +18,7 @@
 #include "Elements.h"
 #include "Photo.h"
 #include "PictureFile.h"
+#include "PngDecode.h"
 #include "zmienne.h"
 
 QStringList (*RestoreElementTextures)() = nullptr;
@@ -413,23 +413,19 @@ bool ParseOwnXml(const QByteArray& bytes, TProject& p, std::vector<QString>& mas
 }
 
 // Decodes a PNG of exactly the expected size (or, with expected empty, of any size up to
-// kMaxMaskSide and maxPixels) without decoding anything larger.
+// kMaxMaskSide and maxPixels) without decoding anything larger: the size is checked from the
+// header before anything is allocated, and text or other chunks the picture does not need are
+// skipped unread. A layer comes out as Format_RGBA8888, a mask as Format_RGB888.
 bool DecodePng(const QByteArray& bytes, QSize expected, QImage& out, QSize& declared,
                qint64 maxPixels = kMaxMaskPixels) {
-  QBuffer buffer;
-  buffer.setData(bytes);
-  buffer.open(QIODevice::ReadOnly);
-  QImageReader reader(&buffer, "png");
-  declared = reader.size();
+  declared = PngDeclaredSize(bytes);
   if (expected.isValid() ? declared != expected
                          : (declared.width() < 1 || declared.height() < 1 ||
                             declared.width() > kMaxMaskSide || declared.height() > kMaxMaskSide ||
                             qint64(declared.width()) * declared.height() > maxPixels))
     return false;
-  QImage image;
-  if (!reader.read(&image) || image.size() != declared) return false;
-  out = std::move(image);
-  return true;
+  return DecodePngWhole(bytes, declared,
+                        expected.isValid() ? QImage::Format_RGBA8888 : QImage::Format_RGB888, out);
 }
 
 }  // namespace

@@ -15,8 +15,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "BmpDecode.h"
 #include "Exif.h"
 #include "PhotoHeader.h"
+#include "PhotoShrink.h"
+#include "PngDecode.h"
 #include "dbuff.h"
 
 namespace {
@@ -109,36 +112,33 @@ TPhotoStatus InspectPhotoBytes(const QByteArray& bytes, TPhotoFormat& format) {
   return status;
 }
 
-// Decodes with Qt's reader once the header check has passed. The reader never learns the size on
-// its own: the allocation limit is set from the checked size (eight bytes a pixel, enough for
-// sixteen-bit channels) for this read only.
-QImage ReadWithQt(const QByteArray& bytes, TPhotoFormat format, QSize size, bool autoTransform) {
+// Decodes with Qt's reader once the header check has passed. Its allocation limit is left as it
+// is (it holds for every reader in the process): a picture that would exceed it is refused here
+// as OutOfMemory, from the checked size and the bytes a pixel the reader will use, before any
+// reading. A PNG reaches the reader without its text and other ancillary chunks, which the reader
+// would otherwise inflate in full.
+QImage ReadWithQt(const QByteArray& bytes, TPhotoFormat format, QSize size, bool autoTransform,
+                  TPhotoError& error) {
+  const bool png = format == TPhotoFormat::Png;
+  const bool wide = png && bytes.size() > 24 && bytes[24] == 16;  // sixteen bits a channel
+  const qint64 limit = QImageReader::allocationLimit();
+  if (limit > 0 && qint64{size.width()} * size.height() * (wide ? 8 : 4) > (limit << 20)) {
+    error = TPhotoError::OutOfMemory;
+    return QImage();
+  }
   QBuffer buffer;
-  buffer.setData(bytes);
+  buffer.setData(png ? PngWithoutAncillaryChunks(bytes, true) : bytes);
   if (!buffer.open(QIODevice::ReadOnly)) return QImage();
-  const char* name = format == TPhotoFormat::Jpeg ? "jpeg" : format == TPhotoFormat::Png ? "png"
-                                                                                         : "bmp";
+  const char* name = format == TPhotoFormat::Jpeg ? "jpeg" : png ? "png" : "bmp";
   QImageReader reader(&buffer, name);
   reader.setDecideFormatFromContent(false);
   reader.setAutoTransform(autoTransform);
-  const int previousLimit = QImageReader::allocationLimit();
-  QImageReader::setAllocationLimit(
-      static_cast<int>(qint64{size.width()} * size.height() * 8 / (1 << 20)) + 1);
   QImage decoded;
-  if (!reader.read(&decoded)) decoded = QImage();
-  QImageReader::setAllocationLimit(previousLimit);
-  return decoded;
-}
-
-// How many halvings a picture of this size needs, as the step between the source pixels kept.
-int ShrinkStep(int& w, int& h) {
-  int step = 1;
-  while (w > kPhotoLimit || h > kPhotoLimit) {
-    w = std::max(w / 2, 1);
-    h = std::max(h / 2, 1);
-    step *= 2;
+  if (!reader.read(&decoded)) {
+    error = TPhotoError::Damaged;
+    return QImage();
   }
-  return step;
+  return decoded;
 }
 
 struct TJpegError {
@@ -272,12 +272,12 @@ bool PngColourTable(png_structp png, png_infop info, uchar table[256][3]) {
   return true;
 }
 
-enum class TPngRead : uint8_t { Done, General, Damaged };
+enum class TPngRead : uint8_t { Done, General, Damaged, OutOfMemory };
 
 // Decodes the rows after the header has been read, keeping the pixels the halving keeps. out and
 // row live in the caller, so the jump back from libpng skips no destructor.
 TPngRead ReadPngRows(png_structp png, png_infop info, png_infop endInfo, TPngSource& src,
-                     bool mirror, QImage& out, std::vector<uchar>& row) {
+                     bool shrink, bool mirror, QImage& out, std::vector<uchar>& row) {
   if (setjmp(png_jmpbuf(png))) return TPngRead::Damaged;
   png_read_info(png, info);
   const int type = png_get_color_type(png, info);
@@ -307,9 +307,9 @@ TPngRead ReadPngRows(png_structp png, png_infop info, png_infop endInfo, TPngSou
   const size_t rowBytes = png_get_rowbytes(png, info);
   if (rowBytes != size_t(width) * (indexed ? 1 : 3)) return TPngRead::General;
   int w = width, h = height;
-  const int step = ShrinkStep(w, h);
+  const int step = shrink ? ShrinkStep(w, h) : 1;
   out = QImage(w, h, QImage::Format_RGB888);
-  if (out.isNull()) return TPngRead::General;
+  if (out.isNull()) return TPngRead::OutOfMemory;
   row.resize(rowBytes);
   for (int y = 0; y < height; ++y) {
     png_read_row(png, row.data(), nullptr);
@@ -328,10 +328,12 @@ TPngRead ReadPngRows(png_structp png, png_infop info, png_infop endInfo, TPngSou
   return TPngRead::Done;
 }
 
-// Decodes a PNG row by row straight into the prepared picture: only one source row is held.
+// Decodes a PNG row by row straight into the prepared picture (with shrink; otherwise at full
+// size): only one source row is held, and chunks the picture does not need are skipped unread.
 // Each kept pixel has the colour Qt's reader gives it. Returns a null picture when the file needs
-// the general path or, with *damaged set, when the decoder gave up on the data.
-QImage DecodePngShrunk(const QByteArray& data, bool mirror, bool* damaged) {
+// the general path or, with *error set, when the decoder gave up on the data or the picture could
+// not be allocated.
+QImage DecodePngShrunk(const QByteArray& data, bool shrink, bool mirror, TPhotoError* error) {
   png_structp png = png_create_read_struct(
       PNG_LIBPNG_VER_STRING, nullptr, [](png_structp p, png_const_charp) { png_longjmp(p, 1); },
       [](png_structp, png_const_charp) {});
@@ -342,6 +344,7 @@ QImage DecodePngShrunk(const QByteArray& data, bool mirror, bool* damaged) {
   std::vector<uchar> row;
   TPngRead result = TPngRead::General;
   if (info && endInfo) {
+    LimitPngChunks(png, true);
 #if defined(PNG_SET_OPTION_SUPPORTED) && defined(PNG_MAXIMUM_INFLATE_WINDOW)
     // As Qt's reader: accept streams that declare too small a window.
     png_set_option(png, PNG_MAXIMUM_INFLATE_WINDOW, PNG_OPTION_ON);
@@ -349,11 +352,27 @@ QImage DecodePngShrunk(const QByteArray& data, bool mirror, bool* damaged) {
     TPngSource src{reinterpret_cast<const uchar*>(data.constData()), size_t(data.size()), 0,
                    false};
     png_set_read_fn(png, &src, ReadPngBytes);
-    result = ReadPngRows(png, info, endInfo, src, mirror, out, row);
+    result = ReadPngRows(png, info, endInfo, src, shrink, mirror, out, row);
   }
   png_destroy_read_struct(&png, info ? &info : nullptr, endInfo ? &endInfo : nullptr);
-  *damaged = result == TPngRead::Damaged;
+  *error = result == TPngRead::Damaged       ? TPhotoError::Damaged
+           : result == TPngRead::OutOfMemory ? TPhotoError::OutOfMemory
+                                             : TPhotoError::None;
   return result == TPngRead::Done ? out : QImage();
+}
+
+// A PNG or BMP through our own decoders, shrunk or at full size; null when a PNG needs the general path
+// or, with *error set, when the file cannot be decoded.
+QImage DecodeOwn(const QByteArray& bytes, TPhotoFormat format, bool shrink, bool mirror,
+                 TPhotoError* error) {
+  *error = TPhotoError::None;
+  if (format == TPhotoFormat::Png) return DecodePngShrunk(bytes, shrink, mirror, error);
+  if (format != TPhotoFormat::Bmp) return QImage();
+  bool damaged = false;
+  QImage out = DecodeBmpPhoto(reinterpret_cast<const uchar*>(bytes.constData()), bytes.size(),
+                              shrink, mirror, &damaged);
+  if (out.isNull()) *error = damaged ? TPhotoError::Damaged : TPhotoError::OutOfMemory;
+  return out;
 }
 
 }  // namespace
@@ -362,12 +381,13 @@ TPhotoStatus DecodePhotoBytes(const QByteArray& bytes, QImage& image) {
   TPhotoFormat format;
   TPhotoStatus status = InspectPhotoBytes(bytes, format);
   if (!status.Ok()) return status;
+  QImage decoded = DecodeOwn(bytes, format, false, false, &status.Error);
+  if (!status.Ok()) return status;
   // A JPEG's orientation is read by our own parser, which knows more layouts than the reader.
   const bool jpeg = format == TPhotoFormat::Jpeg;
-  QImage decoded = ReadWithQt(bytes, format, status.DeclaredSize, !jpeg);
   if (decoded.isNull()) {
-    status.Error = TPhotoError::Damaged;
-    return status;
+    decoded = ReadWithQt(bytes, format, status.DeclaredSize, !jpeg, status.Error);
+    if (!status.Ok()) return status;
   }
   if (jpeg)
     decoded = OrientImage(decoded, JpegExifOrientation(
@@ -428,12 +448,9 @@ namespace {
 // The general path: the whole picture decoded by Qt's reader, turned upright, then shrunk.
 TPhotoStatus PrepareWithQt(const QByteArray& bytes, TPhotoFormat format, int orientation,
                            bool mirror, TPhotoStatus status, QImage& bitmap) {
-  const QImage decoded =
-      ReadWithQt(bytes, format, status.DeclaredSize, format != TPhotoFormat::Jpeg);
-  if (decoded.isNull()) {
-    status.Error = TPhotoError::Damaged;
-    return status;
-  }
+  const QImage decoded = ReadWithQt(bytes, format, status.DeclaredSize,
+                                    format != TPhotoFormat::Jpeg, status.Error);
+  if (!status.Ok()) return status;
   QImage prepared = ShrinkAndMirror(OrientImage(decoded, orientation), mirror);
   if (prepared.isNull()) {
     status.Error = TPhotoError::OutOfMemory;
@@ -453,7 +470,7 @@ TPhotoStatus PreparePhotoBytes(const QByteArray& bytes, bool mirror, QImage& bit
   int orientation = 1;
   // Most photos are JPEGs: those are decoded straight to their final size, which saves a
   // full-size picture and a pass over it, then turned upright (and mirrored after the turn).
-  // PNGs are decoded the same way, row by row.
+  // PNGs and BMPs are decoded the same way, row by row.
   if (format == TPhotoFormat::Jpeg) {
     orientation =
         JpegExifOrientation(reinterpret_cast<const uchar*>(bytes.constData()), bytes.size());
@@ -468,13 +485,9 @@ TPhotoStatus PreparePhotoBytes(const QByteArray& bytes, bool mirror, QImage& bit
     // value - 1 adds the mirror.
     if (!prepared.isNull() && orientation != 1)
       prepared = OrientImage(prepared, mirror ? ((orientation - 1) ^ 1) + 1 : orientation);
-  } else if (format == TPhotoFormat::Png) {
-    bool damaged = false;
-    prepared = DecodePngShrunk(bytes, mirror, &damaged);
-    if (damaged) {
-      status.Error = TPhotoError::Damaged;
-      return status;
-    }
+  } else {
+    prepared = DecodeOwn(bytes, format, true, mirror, &status.Error);
+    if (!status.Ok()) return status;
   }
   if (prepared.isNull()) return PrepareWithQt(bytes, format, orientation, mirror, status, bitmap);
   bitmap = std::move(prepared);

@@ -23,7 +23,7 @@ enum class TPhotoError : uint8_t {
   ZeroSize,     // the declared size is empty
   TooLarge,     // beyond kMaxPhotoSide or kMaxPhotoPixels
   Damaged,      // cut short or undecodable
-  OutOfMemory,  // the prepared picture could not be allocated
+  OutOfMemory,  // the picture could not be allocated, or is beyond what Qt's reader allocates
   NotAFile,     // a folder, pipe, device or socket rather than a regular file
 };
 
@@ -34,7 +34,7 @@ struct TPhotoStatus {
 };
 
 // Decodes a photo file (JPEG, BMP or PNG, recognised by content; a Qt resource path works too),
-// with the EXIF orientation applied. On failure leaves image untouched and says why. Nothing is
+// with the EXIF orientation applied; BMPs and most PNGs come out as 24-bit pictures. On failure leaves image untouched and says why. Nothing is
 // decoded when the declared size is empty or too large, or when the file cannot hold what its
 // header declares. Only regular files are read: a folder, pipe or device is refused at once.
 TPhotoStatus DecodePhotoFile(const QString& fileName, QImage& image);
@@ -51,7 +51,8 @@ QImage ShrinkAndMirror(const QImage& decoded, bool mirror);
 TPhotoStatus PreparePhoto(const QString& fileName, bool mirror, QImage& bitmap);
 TPhotoStatus PreparePhotoBytes(const QByteArray& bytes, bool mirror, QImage& bitmap);
 // The same through the general path alone: Qt's reader decodes the whole picture, then
-// ShrinkAndMirror. PreparePhotoBytes gives the same pixels with less time and memory.
+// ShrinkAndMirror. PreparePhotoBytes gives the same pixels with less time and memory. Qt's
+// reader keeps its default allocation limit: a picture beyond it is refused as OutOfMemory.
 TPhotoStatus PreparePhotoBytesWithQt(const QByteArray& bytes, bool mirror, QImage& bitmap);
 
 // Resets the five layers for a new photo and uploads them in full: nothing selected, the photo

@@ -4,11 +4,19 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <ostream>
 #include <random>
+#include <vector>
 
 #include "Brush.h"
 #include "PaintReference.h"
 #include "dbuff.h"
+
+// Readable failures for centres (found by argument-dependent lookup, so outside the anonymous
+// namespace).
+static void PrintTo(TDabCentre c, std::ostream* os) {
+  *os << "(" << c.X << ", " << c.Y << ")";
+}
 
 namespace {
 
@@ -122,6 +130,89 @@ TEST(BrushSliders, KnobPositionsGiveSizeAndSoftness) {
   EXPECT_EQ(BrushSoftWidth(61, BrushSoftnessFromKnob(26, 142)), -3);
   EXPECT_EQ(BrushSoftWidth(-3, 0.5f), -2);  // -1.5, tie to even
   EXPECT_EQ(BrushSoftWidth(40, 0.5f), 20);
+}
+
+std::vector<TDabCentre> Along(TDabCentre from, TDabCentre to, int spacing) {
+  std::vector<TDabCentre> out;
+  AppendDabsAlong(from, to, spacing, out);
+  return out;
+}
+
+TEST(StrokeDabs, SegmentsGetTheFewestDabsWithinTheSpacingEndingOnTheTarget) {
+  EXPECT_EQ(DabSpacing(128), 32);
+  EXPECT_EQ(DabSpacing(9), 2);
+  EXPECT_EQ(DabSpacing(3), 1);
+  EXPECT_EQ(DabSpacing(0), 1);
+
+  struct Case {
+    TDabCentre from, to;
+    int spacing;
+    std::vector<TDabCentre> dabs;
+  } cases[] = {
+      {{0, 0}, {3, 0}, 4, {{3, 0}}},                     // within the spacing: the end only
+      {{0, 0}, {8, 0}, 4, {{4, 0}, {8, 0}}},             // exactly two spacings
+      {{0, 0}, {10, 0}, 4, {{3, 0}, {7, 0}, {10, 0}}},   // 3.33 and 6.67 rounded
+      {{5, 5}, {-5, 0}, 4, {{2, 3}, {-2, 2}, {-5, 0}}},  // halves round away from zero
+      {{0, 0}, {3, 4}, 5, {{3, 4}}},                     // the length is the spacing
+      {{0, 0}, {1, 1}, 1, {{1, 1}}},                     // no dab rounded onto another
+      {{7, 7}, {7, 7}, 4, {}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Along(c.from, c.to, c.spacing), c.dabs)
+        << c.from.X << "," << c.from.Y << " to " << c.to.X << "," << c.to.Y;
+  }
+
+  // Long segments in every direction: gaps within the spacing give or take the rounding of
+  // each centre, no more dabs than the length needs, the last on the target.
+  std::mt19937 rng(7);
+  std::uniform_int_distribution<int> coord(-300, 2300);
+  for (int spacing : {1, 2, 8, 32}) {
+    for (int k = 0; k < 50; ++k) {
+      const TDabCentre from{coord(rng), coord(rng)}, to{coord(rng), coord(rng)};
+      const std::vector<TDabCentre> dabs = Along(from, to, spacing);
+      ASSERT_FALSE(dabs.empty());
+      EXPECT_EQ(dabs.back(), to);
+      const double length = std::hypot(to.X - from.X, to.Y - from.Y);
+      EXPECT_LE(double(dabs.size()), std::ceil(length / spacing));
+      TDabCentre previous = from;
+      for (TDabCentre d : dabs) {
+        const double gap = std::hypot(d.X - previous.X, d.Y - previous.Y);
+        ASSERT_GT(gap, 0);
+        ASSERT_LE(gap, spacing + std::sqrt(2.0)) << "spacing " << spacing;
+        previous = d;
+      }
+    }
+  }
+}
+
+TEST(StrokeDabs, TrailKeepsCloseMovesAsTheyWereAndFillsFarOnes) {
+  // Each move acts where the previous event left the pointer; close moves stamp just there.
+  TStrokeTrail trail;
+  const std::vector<TDabCentre> pointer = {{100, 100}, {100, 100}, {105, 100}, {110, 103},
+                                           {110, 103}, {105, 108}, {108, 114}};
+  std::vector<TDabCentre> dabs;
+  trail.Start(pointer[0], 8);
+  for (size_t i = 1; i < pointer.size(); ++i) trail.Move(pointer[i - 1], pointer[i], dabs);
+  EXPECT_EQ(dabs, std::vector<TDabCentre>(pointer.begin(), pointer.end() - 1));
+
+  // A far move fills the segment up to the pointer; the next move does not stamp there again.
+  struct Step {
+    TDabCentre acted, now;
+    std::vector<TDabCentre> dabs;
+  } steps[] = {
+      {{0, 0}, {20, 0}, {{0, 0}, {4, 0}, {8, 0}, {12, 0}, {16, 0}, {20, 0}}},
+      {{20, 0}, {22, 0}, {}},
+      {{22, 0}, {22, 0}, {{22, 0}}},
+      {{22, 0}, {22, 9}, {{22, 0}, {22, 3}, {22, 6}, {22, 9}}},
+      // The view moved under the pointer: the move stamps where the pointer now acts.
+      {{40, 9}, {41, 9}, {{40, 9}}},
+  };
+  trail.Start({0, 0}, 4);
+  for (const Step& s : steps) {
+    dabs.clear();
+    trail.Move(s.acted, s.now, dabs);
+    EXPECT_EQ(dabs, s.dabs) << "move to " << s.now.X << "," << s.now.Y;
+  }
 }
 
 // Layers shared by the stamp tests; allocated once (16 MB each).

@@ -15,6 +15,7 @@
 #include <random>
 #include <vector>
 
+#include "../render/PngChunks.h"
 #include "Elements.h"
 #include "ProjectFile.h"
 #include "ToolPanel.h"
@@ -324,6 +325,9 @@ TEST_F(ProjectFile, BrokenAndHostileFilesAreRefusedWithTheWorkUntouched) {
   // A mask that would take a quarter of a gigabyte, in a few kilobytes of PNG.
   QImage hugeMask(8192, 8192, QImage::Format_Mono);
   hugeMask.fill(0);
+  // A layer whose header declares 60000 x 60000 pixels, with a few bytes of data.
+  QByteArray hugeLayer = Png(QImage(400, 300, QImage::Format_ARGB32));
+  hugeLayer.replace(16, 8, QByteArray("\x00\x00\xEA\x60\x00\x00\xEA\x60", 8));
 
   struct Case {
     const char* what;
@@ -350,6 +354,7 @@ TEST_F(ProjectFile, BrokenAndHostileFilesAreRefusedWithTheWorkUntouched) {
       {"absolute path", with("/etc/passwd", "x"), "ProjektSciezka"},
       {"bomb", MakeZip(bomb, true, "data/photo.png"), "ProjektZaDuzyWpis"},
       {"absurd mask", with("carstyler/mask2.png", Png(hugeMask)), "ProjektZlyOpis"},
+      {"layer declaring a huge size", with("data/paint.png", hugeLayer), "ProjektZlaWarstwa"},
   };
   // The comparison starts from what the first open left, and each refusal must leave that.
   const QByteArray before = StateDigest();
@@ -376,6 +381,42 @@ TEST_F(ProjectFile, BrokenAndHostileFilesAreRefusedWithTheWorkUntouched) {
   EXPECT_FALSE(OpenProjectFile(env, pipe));
   EXPECT_EQ(env.errors.size(), 1u);
   EXPECT_EQ(StateDigest(), before);
+}
+
+// Layer and mask PNGs stuffed with compressed text (200 chunks, a megabyte each once inflated)
+// open with their pixels: the text is skipped, not inflated.
+TEST_F(ProjectFile, TextChunksInLayerAndMaskPngsAreSkipped) {
+  Work(6);
+  const TProject saved = CaptureProject();
+  ASSERT_TRUE(SaveProjectAs(env, path));
+  QFile f(path);
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  TEntries entries = ReadZip(f.readAll());
+  int stuffed = 0;
+  for (auto& [name, data] : entries)
+    if (name.startsWith("data/") || name.startsWith("carstyler/mask")) {
+      data = png_chunks::WithTextChunks(data, 30, 1 << 20);
+      ++stuffed;
+    }
+  ASSERT_GE(stuffed, 6);  // five layers and the inscription's mask
+  const QString stuffedPath = dir.filePath(QStringLiteral("text.ora"));
+  QFile out(stuffedPath);
+  ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+  out.write(MakeZip(entries));
+  out.close();
+
+  Work(7);
+  ClearElements();
+  ASSERT_TRUE(OpenProjectFile(env, stuffedPath));
+  EXPECT_TRUE(env.errors.empty());
+  const auto layers = std::array{PhotoLayer.get(), SelectionLayer.get(), TintLayer.get(),
+                                 PaintAreaLayer.get(), PaintLayer.get()};
+  for (size_t i = 0; i < layers.size(); ++i)
+    for (int y = 0; y < kH; ++y)
+      ASSERT_EQ(std::memcmp(layers[i]->Pixel(0, y), saved.Layers[i].constScanLine(y), kW * 4), 0)
+          << "layer " << i << " row " << y;
+  ASSERT_EQ(LastElementIndex, 2);
+  EXPECT_EQ(Elements[2].Mask.convertToFormat(QImage::Format_RGB888), saved.Elements[2].Mask);
 }
 
 TEST_F(ProjectFile, AFailedSaveKeepsTheOldFileAndThePhotoDialogOpensProjects) {

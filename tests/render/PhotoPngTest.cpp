@@ -4,11 +4,17 @@
 
 #include <gtest/gtest.h>
 
+#include <QBuffer>
 #include <QByteArray>
+#include <QImageReader>
+#include <cmath>
 #include <cstring>
 #include <vector>
 
 #include <png.h>
+
+#include "PngChunks.h"
+#include "PngDecode.h"
 
 namespace {
 
@@ -161,6 +167,126 @@ TEST(PhotoPng, DamagedFilesAreRefusedAsQtRefusesThem) {
     SCOPED_TRACE(c.name);
     ExpectBothPaths(c.bytes, false, c.ok);
   }
+}
+
+// Text chunks are never inflated: a file with 200 of them, a megabyte each once inflated, gives
+// the pixels of the same file without them, on the row-by-row path and on Qt's (interlaced).
+TEST(PhotoPng, CompressedTextChunksAreSkipped) {
+  for (const bool interlaced : {false, true}) {
+    SCOPED_TRACE(interlaced ? "interlaced" : "plain");
+    const QByteArray plain =
+        WritePng({"RGB8", PNG_COLOR_TYPE_RGB, 8, 300, 200, false, false, interlaced});
+    const QByteArray text = png_chunks::WithTextChunks(plain, 200, 1 << 20);
+    ASSERT_GT(text.size(), plain.size() + 200 * 1000);
+    QImage want, got, wantFull, gotFull;
+    ASSERT_TRUE(PreparePhotoBytes(plain, true, want).Ok());
+    ASSERT_TRUE(PreparePhotoBytes(text, true, got).Ok());
+    ASSERT_EQ(got.size(), want.size());
+    EXPECT_EQ(got, want);
+    ASSERT_TRUE(DecodePhotoBytes(plain, wantFull).Ok());
+    ASSERT_TRUE(DecodePhotoBytes(text, gotFull).Ok());
+    EXPECT_EQ(gotFull, wantFull);
+  }
+}
+
+// An interlaced PNG goes to Qt's reader, whose allocation limit holds for the whole process and
+// is left alone: a picture beyond it is refused as out of memory before anything is read.
+TEST(PhotoPng, BeyondQtsAllocationLimitIsRefusedWithTheLimitLeftAlone) {
+  const int limit = QImageReader::allocationLimit();
+  if (limit <= 0) GTEST_SKIP() << "Qt's reader has no allocation limit here";
+  const int side = int(std::sqrt(double(limit) * (1 << 20) / 4)) + 16;  // 4 bytes a pixel
+  QByteArray bytes;
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(png);
+  png_set_write_fn(
+      png, &bytes,
+      [](png_structp p, png_bytep d, size_t n) {
+        static_cast<QByteArray*>(png_get_io_ptr(p))->append(reinterpret_cast<const char*>(d),
+                                                            qsizetype(n));
+      },
+      [](png_structp) {});
+  png_set_compression_level(png, 1);
+  png_set_IHDR(png, info, png_uint_32(side), png_uint_32(side), 8, PNG_COLOR_TYPE_RGB,
+               PNG_INTERLACE_ADAM7, 0, 0);
+  png_write_info(png, info);
+  const std::vector<png_byte> row(size_t(side) * 3, 0);
+  const int passes = png_set_interlace_handling(png);
+  for (int pass = 0; pass < passes; ++pass)
+    for (int y = 0; y < side; ++y) png_write_row(png, row.data());
+  png_write_end(png, info);
+  png_destroy_write_struct(&png, &info);
+
+  QImage prepared(1, 1, QImage::Format_RGB888);
+  const TPhotoStatus status = PreparePhotoBytes(bytes, false, prepared);
+  EXPECT_EQ(status.Error, TPhotoError::OutOfMemory);
+  EXPECT_EQ(status.DeclaredSize, QSize(side, side));
+  EXPECT_EQ(prepared.size(), QSize(1, 1));
+  EXPECT_EQ(QImageReader::allocationLimit(), limit);
+}
+
+// Whole decoding for project layers (RGBA) and masks (RGB): the pixels Qt's reader gives once
+// converted to those formats.
+TEST(PngWhole, GivesQtsPixelsInTheLayerAndMaskFormats) {
+  const TKind kinds[] = {
+      {"RGBA8", PNG_COLOR_TYPE_RGB_ALPHA, 8, 37, 5},
+      {"RGB8", PNG_COLOR_TYPE_RGB, 8, 37, 5},
+      {"RGB8 key", PNG_COLOR_TYPE_RGB, 8, 37, 5, true},
+      {"grey 8 key", PNG_COLOR_TYPE_GRAY, 8, 37, 5, true},
+      {"grey 1", PNG_COLOR_TYPE_GRAY, 1, 37, 5},
+      {"grey+alpha 8", PNG_COLOR_TYPE_GRAY_ALPHA, 8, 37, 5},
+      {"palette 8 alpha", PNG_COLOR_TYPE_PALETTE, 8, 37, 5, true, false, false, 256},
+      {"palette 2 gamma", PNG_COLOR_TYPE_PALETTE, 2, 37, 5, false, true, false, 4},
+      {"RGBA16", PNG_COLOR_TYPE_RGB_ALPHA, 16, 37, 5},
+      {"RGBA8 interlaced", PNG_COLOR_TYPE_RGB_ALPHA, 8, 37, 5, false, false, true},
+  };
+  for (const TKind& k : kinds) {
+    SCOPED_TRACE(k.name);
+    const QByteArray bytes = WritePng(k);
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    const QImage qt = QImageReader(&buffer, "png").read();
+    ASSERT_FALSE(qt.isNull());
+    for (const QImage::Format format : {QImage::Format_RGBA8888, QImage::Format_RGB888}) {
+      if (format == QImage::Format_RGB888 && qt.hasAlphaChannel()) continue;
+      SCOPED_TRACE(format == QImage::Format_RGB888 ? "mask" : "layer");
+      QImage ours;
+      ASSERT_TRUE(DecodePngWhole(bytes, QSize(k.w, k.h), format, ours));
+      const QImage want = qt.convertToFormat(format);
+      ASSERT_EQ(ours.format(), format);
+      ASSERT_EQ(ours.size(), want.size());
+      for (int y = 0; y < k.h; ++y)
+        ASSERT_EQ(std::memcmp(ours.constScanLine(y), want.constScanLine(y),
+                              size_t(k.w) * (format == QImage::Format_RGB888 ? 3 : 4)), 0)
+            << "row " << y;
+    }
+  }
+}
+
+TEST(PngWhole, RefusesAnotherSizeAndDamageWithThePictureUntouched) {
+  const QByteArray good = WritePng({"RGB8", PNG_COLOR_TYPE_RGB, 8, 300, 40});
+  QByteArray huge = good;
+  huge.replace(16, 8, QByteArray("\x00\x01\x86\xA0\x00\x01\x86\xA0", 8));  // 100000 x 100000
+  QByteArray badCrc = good;
+  badCrc[good.indexOf("IDAT") + 20] = char(badCrc[good.indexOf("IDAT") + 20] ^ 1);
+  struct Case {
+    const char* name;
+    QByteArray bytes;
+    QSize size;
+  } cases[] = {
+      {"another size", good, QSize(300, 41)},
+      {"declared huge", huge, QSize(100000, 100000)},
+      {"cut short", good.left(good.size() / 2), QSize(300, 40)},
+      {"image data changed", badCrc, QSize(300, 40)},
+      {"not a PNG", QByteArray("GIF89a and more"), QSize(300, 40)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QImage out(1, 1, QImage::Format_RGB888);
+    EXPECT_FALSE(DecodePngWhole(c.bytes, c.size, QImage::Format_RGBA8888, out));
+    EXPECT_EQ(out.size(), QSize(1, 1));
+  }
+  EXPECT_EQ(PngDeclaredSize(huge), QSize(100000, 100000));
 }
 
 }  // namespace

@@ -1,0 +1,155 @@
+// Paint and erase strokes through the drawing panel's mouse: a quick stroke whose moves arrive
+// merged leaves no gaps, a slow one lays exactly the dabs it always did, and a stroke is one step
+// of the history.
+
+#include <QTest>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "Brush.h"
+#include "EditorFixture.h"
+#include "Hints.h"
+#include "History.h"
+#include "zmienne.h"
+
+namespace {
+
+constexpr size_t kLayerBytes = size_t(TBuffor_Rysowania::Side) * TBuffor_Rysowania::Stride;
+
+std::vector<uint8_t> Bytes(const TBuffor_Rysowania& layer) {
+  return std::vector<uint8_t>(layer.Pixels, layer.Pixels + kLayerBytes);
+}
+
+}  // namespace
+
+class BrushStrokeTest : public EditorTest {
+ protected:
+  void TearDown() override {
+    SetBrush(64, 1.0f);  // the program's initial brush
+    EditorTest::TearDown();
+  }
+
+  static void SetBrush(int size, float softness) {
+    BrushSize = size;
+    BrushSoftness = softness;
+    GenerateBrush(CurrentBrush, BrushSize, BrushSoftWidth(BrushSize, BrushSoftness));
+  }
+
+  // Arms the paint brush (slot 4) or the eraser (slot 9) of the painting mode; the eraser gets
+  // a paint layer covered everywhere.
+  void ArmTool(bool erase) {
+    SwitchMode("LAKIEROWANIE");
+    PaintColor.Color = 0x2040C0;
+    Click(Slot(erase ? 9 : 4));
+    ASSERT_EQ(PointerAction, erase ? ActionErase : ActionPaint);
+    PaintLayer->Fill(erase ? 0xFF808080u : 0u);
+  }
+
+  // Where a dab under the tools' pointer goes now.
+  static TDabCentre PointerCentre() {
+    return StampCentre(int(std::trunc(View.PanelMouseX + View.ScrollX - View.CentreX)),
+                       int(std::trunc(View.PanelMouseY + View.ScrollY - View.CentreY)),
+                       View.ViewScale);
+  }
+};
+
+TEST_F(BrushStrokeTest, OneFarMoveLeavesAContinuousBand) {
+  struct Case {
+    int size;
+    bool erase, oneToOne;
+  } cases[] = {{4, false, false}, {16, false, false}, {64, false, false}, {4, true, false},
+               {16, true, false}, {64, true, false},  {4, false, true},   {16, true, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "size " << c.size << (c.erase ? " erasing" : " painting")
+                                    << (c.oneToOne ? " at 1:1" : " fitted"));
+    // A hard brush: its core must reach every pixel of the band.
+    SetBrush(c.size, 0.0f);
+    ArmTool(c.erase);
+    if (c.oneToOne)
+      ZoomOneToOne(View);
+    else
+      FitPhoto(View, View.PhotoWidth, View.PhotoHeight);
+    E().Timer1Timer();  // the frame centres the view
+    ASSERT_TRUE(c.oneToOne ? View.ViewScale == 1.0f : View.ViewScale < 1.0f)
+        << "the fitted sample photo is seen zoomed out";
+    // Across the front door in one press and a single move, as a quick drag arrives.
+    const QPointF from(380, 520), to(c.oneToOne ? 560 : 860, 520);
+    PointAt(from);
+    const TDabCentre start = PointerCentre();
+    Press(PanelPosOf(from));
+    Move(PanelPosOf(to));
+    const TDabCentre end = PointerCentre();
+    Release(PanelPosOf(to));
+    ASSERT_EQ(start.Y, end.Y);
+    ASSERT_GT(end.X - start.X, 2 * BrushDiameter(CurrentBrush)) << "longer than a dab reaches";
+
+    const int half = c.size / 2;
+    int uncovered = 0;
+    for (int x = start.X; x <= end.X; ++x)
+      for (int y = start.Y - half; y <= start.Y + half; ++y)
+        uncovered += Alpha(*PaintLayer, x, y) != (c.erase ? 0 : 255);
+    EXPECT_EQ(uncovered, 0);
+  }
+}
+
+TEST_F(BrushStrokeTest, CloseMovesLayTheSameDabsAsOneDabPerMove) {
+  for (bool erase : {false, true}) {
+    SCOPED_TRACE(erase ? "erasing" : "painting");
+    SetBrush(16, 0.5f);
+    ArmTool(erase);
+    const int spacing = DabSpacing(BrushDiameter(CurrentBrush));
+    const std::vector<uint8_t> before = Bytes(*PaintLayer);
+
+    // Moves a little under the spacing apart in the photo; each stamps where the pointer was
+    // before it, the press where the pointer stood.
+    std::vector<TDabCentre> acted;
+    QPointF p(420, 480);
+    PointAt(p);
+    acted.push_back(PointerCentre());
+    Press(PanelPosOf(p));
+    for (int i = 0; i < 40; ++i) {
+      p += QPointF(i % 3 == 0 ? 2.0 : 3.0, i % 5 == 0 ? -2.0 : 1.0);
+      const TDabCentre previous = PointerCentre();
+      acted.push_back(previous);
+      Move(PanelPosOf(p));
+      const TDabCentre now = PointerCentre();
+      ASSERT_LE(std::hypot(now.X - previous.X, now.Y - previous.Y), spacing) << "move " << i;
+    }
+    Release(PanelPosOf(p));
+    const std::vector<uint8_t> stroked = Bytes(*PaintLayer);
+
+    std::memcpy(PaintLayer->Pixels, before.data(), kLayerBytes);
+    const TStampLayers layers{*PaintLayer, *PhotoLayer, *PaintAreaLayer,
+                              Polygon.PaintLimitedToArea};
+    for (TDabCentre c : acted) {
+      const TStampOrigin o = DabOrigin(CurrentBrush, c);
+      if (erase)
+        EraseDab(layers, CurrentBrush, o.Left, o.Top);
+      else
+        PaintDab(layers, CurrentBrush, o.Left, o.Top, PaintColor.Color);
+    }
+    EXPECT_TRUE(std::memcmp(PaintLayer->Pixels, stroked.data(), kLayerBytes) == 0);
+  }
+}
+
+TEST_F(BrushStrokeTest, AFilledStrokeIsOneStepOfTheHistory) {
+  SetBrush(8, 0.0f);
+  ArmTool(false);
+  const std::vector<uint8_t> before = Bytes(*PaintLayer);
+  const size_t steps = EditHistory->Steps();
+  // A long diagonal over several tiles in one move, then a short one.
+  PointAt({250, 420});
+  Press(PanelPosOf({250, 420}));
+  Move(PanelPosOf({900, 700}));
+  Move(PanelPosOf({905, 702}));
+  Release(PanelPosOf({905, 702}));
+  const std::vector<uint8_t> after = Bytes(*PaintLayer);
+  ASSERT_EQ(EditHistory->Steps(), steps + 1);
+  ASSERT_EQ(Alpha(*PaintLayer, 575, 560), 255) << "the middle of the diagonal is painted";
+
+  QTest::keyClick(&E(), Qt::Key_Z, Qt::ControlModifier);
+  EXPECT_TRUE(Bytes(*PaintLayer) == before) << "one undo takes the whole stroke back";
+  QTest::keyClick(&E(), Qt::Key_Y, Qt::ControlModifier);
+  EXPECT_TRUE(Bytes(*PaintLayer) == after);
+}
