@@ -57,6 +57,7 @@ TFrameInputs TMainEditor::FrameInputs() const {
     if (Elements[i].Present && (Elements[i].Category == CategoryStickers ||
                                 Elements[i].Category == CategoryInscriptions))
       in.ElementsBetweenPasses = true;
+  in.BodyMarked = SelectionLayer && LayerHasCoverage(*SelectionLayer);
   in.DrawElements = [](int category) { DrawElements(category); };
   in.DrawMarks = [t = in.TimeMs] { DrawElementOverlay(ElementCategory, t); };
   return in;

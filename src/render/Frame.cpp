@@ -47,7 +47,10 @@ void ComposeFrame(const TFrameInputs& in) {
   if (in.ShowPaintArea)
     DrawLayer(*in.PaintAreaLayer, static_cast<uint8_t>(PulseAlpha(40, in.TimeMs)), view, true,
               coveredLater);
-  if (in.DrawElements) {
+  // Stickers and inscriptions lie on the marked body. Before any body is marked there is nothing
+  // to limit them to: they come after the photo's second pass and show where they are placed.
+  const bool stickersBetweenPasses = in.BodyMarked || selecting;
+  if (in.DrawElements && stickersBetweenPasses) {
     in.DrawElements(1);
     in.DrawElements(3);
   }
@@ -55,7 +58,11 @@ void ComposeFrame(const TFrameInputs& in) {
   // Where nothing was drawn over an opaque photo tile, the first pass already shows it.
   if (!selecting)
     DrawLayer(*in.PhotoLayer, 255, view, true,
-              in.ElementsBetweenPasses ? nullptr : in.PhotoLayer->Opaque);
+              in.ElementsBetweenPasses && stickersBetweenPasses ? nullptr : in.PhotoLayer->Opaque);
+  if (in.DrawElements && !stickersBetweenPasses) {
+    in.DrawElements(1);
+    in.DrawElements(3);
+  }
   DrawLayer(*in.TintLayer, OpacityAlpha(in.TintOpacity), view, true);
   if (in.DrawElements) {
     in.DrawElements(0);

@@ -37,6 +37,9 @@ struct TFrameInputs {
   // False when no sticker or inscription is placed: photo tiles that nothing was drawn over then
   // need no second pass.
   bool ElementsBetweenPasses = true;
+  // False while no body is marked: stickers and inscriptions then show over the photo instead of
+  // only inside the body.
+  bool BodyMarked = true;
   std::function<void(int category)> DrawElements;  // called with 1, 3, then 0, 2
   std::function<void()> DrawMarks;                 // after blending is switched off
 };

@@ -1,7 +1,10 @@
 // The editor's desktop habits on the real window: undo and redo by keys, the wheel, dropped photos
 // and the unsaved-work question.
 
+#include <QApplication>
+#include <QCloseEvent>
 #include <QDragEnterEvent>
+#include <QFileInfo>
 #include <QDropEvent>
 #include <QImage>
 #include <QMimeData>
@@ -190,4 +193,40 @@ TEST_F(DesktopHabitsTest, ExitAsksAboutUnsavedWorkOnlyWhenThereIsSome) {
   E().ButtonImage26Click(E().ButtonImage26);
   EXPECT_EQ(questions, QStringList{LangString("Wyjscie")});
   EXPECT_EQ(unsavedAsked.size(), 2);
+}
+
+// "Zapisz" in the unsaved-work question saves the work itself, as a project that reopens as it
+// was; a close from the window system (Alt+F4, the title bar) asks the same question, and
+// Cancel keeps the editor and the work.
+TEST_F(DesktopHabitsTest, SavingUnsavedWorkKeepsAProjectAndEveryCloseAsks) {
+  QTemporaryDir dir;
+  const QString photoFile = dir.filePath("other.png");
+  QImage other(640, 400, QImage::Format_RGB888);
+  other.fill(QColor(200, 60, 30));
+  ASSERT_TRUE(other.save(photoFile));
+  MakeAChange();
+  const QImage before = E().CapturePicture();
+
+  unsavedAnswer = TMainEditor::TUnsavedAnswer::Cancel;
+  QCloseEvent close;
+  QApplication::sendEvent(&E(), &close);
+  EXPECT_FALSE(close.isAccepted());
+  EXPECT_EQ(unsavedAsked, QStringList{LangString("NiezapisaneZmiany")});
+  EXPECT_TRUE(E().isVisible());
+  EXPECT_TRUE(EditHistory->Modified());
+
+  unsavedAnswer = TMainEditor::TUnsavedAnswer::Save;
+  nextProjectFile = dir.filePath("kept");
+  Drop(photoFile);
+  ASSERT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+  ASSERT_TRUE(QFileInfo::exists(dir.filePath("kept.ora"))) << "saved as a project";
+  EXPECT_EQ(View.PhotoWidth, 640) << "then the dropped photo opened";
+
+  nextProjectFile = dir.filePath("kept.ora");
+  SwitchMode("ZDJECIE");
+  Click(Slot(4));
+  ASSERT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+  EXPECT_TRUE(E().CapturePicture() == before) << "the saved work came back";
+  EXPECT_FALSE(EditHistory->Modified());
+  nextProjectFile.clear();
 }

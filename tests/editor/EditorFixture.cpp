@@ -3,6 +3,7 @@
 #include <GL/gl.h>
 
 #include <QApplication>
+#include <QImageReader>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QTest>
@@ -23,6 +24,9 @@ class EditorEnvironment : public ::testing::Environment {
  public:
   void SetUp() override {
     SetProgramDir(CARSTYLER_BIN_DIR);
+    ReaderLimitBeforeStartUp = QImageReader::allocationLimit();
+    // As the program starts: the cursors are loaded before any window.
+    LoadCursors();
     OpenLangIni();
     new TColorChooser();
     new TElementsChooser();
@@ -54,6 +58,8 @@ void SendMove(QWidget* w, QPoint p) {
 }
 
 }  // namespace
+
+int ReaderLimitBeforeStartUp = -1;
 
 void PrintTo(const QString& s, std::ostream* os) {
   *os << '"' << s.toStdString() << '"';

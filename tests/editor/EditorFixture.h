@@ -19,6 +19,9 @@
 
 #include "MEditor.h"
 
+// Qt's image readers' process-wide allocation limit as it was before the start-up ran.
+extern int ReaderLimitBeforeStartUp;
+
 // Readable failures for texts.
 void PrintTo(const QString& s, std::ostream* os);
 

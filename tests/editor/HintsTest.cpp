@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include "Brush.h"
@@ -103,4 +105,47 @@ TEST(PhotoFolder, LastOpenedFolderElseSample) {
   dir.remove();
   EXPECT_EQ(PhotoDialogFolder(QStringLiteral("/opt/cs/")), QStringLiteral("/opt/cs/sample/"));
   ForgetPhotoFolder();
+}
+
+// Save dialogs suggest the work's own name beside it, or in the pictures folder when its folder
+// cannot be written (or the work is the sample); a folder saved to in this run comes first.
+TEST(PhotoFolder, SavesSuggestTheWorksNameWhereTheUserCanWrite) {
+  QTemporaryDir photos, pictures, chosen;
+  ASSERT_TRUE(photos.isValid() && pictures.isValid() && chosen.isValid());
+  const QString car = photos.filePath("car2.jpg");
+  const QString readOnly = photos.filePath("locked");
+  ASSERT_TRUE(QDir().mkdir(readOnly));
+  ASSERT_TRUE(QFile::setPermissions(readOnly, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+  const bool rootWritesAnywhere = QFileInfo(readOnly).isWritable();
+  struct Case {
+    const char* what;
+    QString last, work, suffix, extension, expected;
+  };
+  const Case cases[] = {
+      {"picture beside the photo", {}, car, "-styl", "jpg", photos.filePath("car2-styl.jpg")},
+      {"project beside the photo", {}, car, "", "ora", photos.filePath("car2.ora")},
+      {"a project's own name", {}, photos.filePath("car2.ora"), "-styl", "png",
+       photos.filePath("car2-styl.png")},
+      {"the sample photo", {}, ":/res/DEMO_FOTO", "-styl", "jpg", pictures.filePath("auto-styl.jpg")},
+      {"no work file", {}, {}, "", "ora", pictures.filePath("auto.ora")},
+      {"the folder saved to before", chosen.path(), car, "-styl", "jpg",
+       chosen.filePath("car2-styl.jpg")},
+      {"a folder saved to that has gone", photos.filePath("gone"), car, "", "ora",
+       photos.filePath("car2.ora")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(SuggestedSavePath(c.last, c.work, pictures.path(), "auto", c.suffix, c.extension)
+                  .toStdString(),
+              c.expected.toStdString());
+  }
+  if (!rootWritesAnywhere) {
+    EXPECT_EQ(SuggestedSavePath({}, readOnly + "/car3.jpg", pictures.path(), "auto", "", "ora")
+                  .toStdString(),
+              pictures.filePath("car3.ora").toStdString());
+  }
+  EXPECT_EQ(ProjectOpenFolder({}, car, pictures.path()), QFileInfo(car).absolutePath());
+  EXPECT_EQ(ProjectOpenFolder({}, {}, pictures.path()), pictures.path());
+  EXPECT_EQ(ProjectOpenFolder(chosen.path(), car, pictures.path()), chosen.path());
+  QFile::setPermissions(readOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 }

@@ -3,6 +3,7 @@
 // red lettering inside the fitted quad and nowhere else.
 
 #include <QPolygonF>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include "EditorFixture.h"
@@ -139,4 +140,42 @@ TEST_F(InscriptionSessionTest, TypedColouredAndFittedInscriptionShowsRedInItsQua
   EXPECT_GT(inside, 300) << "red lettering in the quad";
   EXPECT_EQ(outside, 0);
   EXPECT_GT(raised, 20) << "the lettering follows the corner above the first outline";
+}
+
+// The first thing a user does: a new inscription, default text and colour (white), on a dark
+// photo before any body is marked. Its letters show where it was placed; once a body is marked
+// they show only on it.
+TEST_F(InscriptionSessionTest, ANewWhiteInscriptionShowsOnADarkPhotoBeforeAnyMarking) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath("dark.png");
+  QImage dark(1200, 800, QImage::Format_RGB888);
+  dark.fill(QColor(28, 30, 34));
+  ASSERT_TRUE(dark.save(path));
+  ASSERT_TRUE(E().OpenFoto(path, false));
+
+  SwitchMode("NAPISY");
+  Click(Slot(2));
+  ASSERT_TRUE(NapisEditor->isVisible());
+  Click(NapisEditor->ButtonImage1);
+  ASSERT_EQ(LastElementIndex, 0);
+  EXPECT_EQ(Elements[0].Color.Color & 0xFFFFFF, 0xFFFFFFu) << "white, as a user gets it";
+  const QRect box = Quad(Elements[0]).boundingRect().toAlignedRect();
+  auto brightInQuad = [&box] {
+    const PanelFrame f = ReadPanel();
+    int bright = 0;
+    for (int y = std::max(0, box.top()); y < std::min(TViewState::kPanelHeight, box.bottom()); ++y)
+      for (int x = std::max(0, box.left()); x < std::min(TViewState::kPanelWidth, box.right()); ++x)
+        if (const Rgb c = f.At(x, y); c.r > 200 && c.g > 200 && c.b > 200) ++bright;
+    return bright;
+  };
+  SwitchMode("ZDJECIE");
+  EXPECT_GT(brightInQuad(), 200) << "the letters show";
+
+  // A marked body elsewhere: the inscription lies off it and is hidden.
+  SwitchMode("ZAZNACZANIE");
+  Click(Slot(2));
+  for (QPointF p : {QPointF(10, 10), QPointF(60, 10), QPointF(60, 60), QPointF(10, 60)}) ClickCorner(p);
+  ClickCorner(QPointF(11, 11));
+  SwitchMode("ZDJECIE");
+  EXPECT_EQ(brightInQuad(), 0) << "off the body";
 }

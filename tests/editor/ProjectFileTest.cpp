@@ -9,6 +9,7 @@
 #include <QCryptographicHash>
 #include <QFile>
 #include <QImageReader>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QXmlStreamReader>
 #include <memory>
@@ -153,6 +154,9 @@ class ProjectFile : public ::testing::Test {
     PaintOpacity = 0.3333333f;
     TintOpacity = 0.61f;
     Polygon.PaintLimitedToArea = true;
+    ShadingModel = TShadingModel::Natural;
+    BrushSize = 23;
+    BrushSoftness = 0.4347826f;
 
     TPlacedElement& rim = AppendElement();
     rim = {1, 7, 7, 200, 0, {0xFF00FF, {9, 8, 7}, 1, 2, 3},
@@ -189,6 +193,9 @@ TEST_F(ProjectFile, ReopensEveryLayerElementColourAndTheViewExactly) {
   AppendElement().Category = 2;
   PaintColor = {};
   Polygon.PaintLimitedToArea = false;
+  ShadingModel = TShadingModel::Shift;
+  BrushSize = 64;
+  BrushSoftness = 1.0f;
   ZoomOneToOne(View);
 
   ASSERT_TRUE(OpenProjectFile(env, path));
@@ -227,6 +234,9 @@ TEST_F(ProjectFile, ReopensEveryLayerElementColourAndTheViewExactly) {
   EXPECT_EQ(PaintOpacity, 0.3333333f);
   EXPECT_EQ(TintOpacity, 0.61f);
   EXPECT_TRUE(Polygon.PaintLimitedToArea);
+  EXPECT_EQ(ShadingModel, TShadingModel::Natural);
+  EXPECT_EQ(BrushSize, 23);
+  EXPECT_EQ(BrushSoftness, 0.4347826f);
   EXPECT_EQ(View.PhotoWidth, kW);
   EXPECT_EQ(View.PhotoHeight, kH);
   EXPECT_EQ(View.ViewScale, savedView.ViewScale);
@@ -325,6 +335,16 @@ TEST_F(ProjectFile, BrokenAndHostileFilesAreRefusedWithTheWorkUntouched) {
   // A mask that would take a quarter of a gigabyte, in a few kilobytes of PNG.
   QImage hugeMask(8192, 8192, QImage::Format_Mono);
   hugeMask.fill(0);
+  // Numbers the editor can never produce, each in one attribute of its own data.
+  QByteArray own;
+  for (const auto& [n, d] : entries)
+    if (n == "carstyler/project.xml") own = d;
+  auto ownWith = [&](const char* pattern, const QString& value) {
+    QString text = QString::fromUtf8(own);
+    text.replace(QRegularExpression(QLatin1String(pattern)), value);
+    EXPECT_NE(text.toUtf8(), own) << pattern;
+    return with(QStringLiteral("carstyler/project.xml"), text.toUtf8());
+  };
   // A layer whose header declares 60000 x 60000 pixels, with a few bytes of data.
   QByteArray hugeLayer = Png(QImage(400, 300, QImage::Format_ARGB32));
   hugeLayer.replace(16, 8, QByteArray("\x00\x00\xEA\x60\x00\x00\xEA\x60", 8));
@@ -355,6 +375,18 @@ TEST_F(ProjectFile, BrokenAndHostileFilesAreRefusedWithTheWorkUntouched) {
       {"bomb", MakeZip(bomb, true, "data/photo.png"), "ProjektZaDuzyWpis"},
       {"absurd mask", with("carstyler/mask2.png", Png(hugeMask)), "ProjektZlyOpis"},
       {"layer declaring a huge size", with("data/paint.png", hugeLayer), "ProjektZlaWarstwa"},
+      {"huge view scale", ownWith("scale=\"[^\"]*\"", "scale=\"3e38\""), "ProjektZlyOpis"},
+      {"zero view scale", ownWith("scale=\"[^\"]*\"", "scale=\"0\""), "ProjektZlyOpis"},
+      {"hue marker past the bar", ownWith("huetop=\"[^\"]*\"", "huetop=\"2147483647\""),
+       "ProjektZlyOpis"},
+      {"square marker before the square",
+       ownWith("squareleft=\"[^\"]*\"", "squareleft=\"-2147483648\""), "ProjektZlyOpis"},
+      {"opacity above one", ownWith("<tint opacity=\"[^\"]*\"", "<tint opacity=\"7\""),
+       "ProjektZlyOpis"},
+      {"brush past the slider", ownWith("size=\"[^\"]*\"", "size=\"100000\""), "ProjektZlyOpis"},
+      {"unknown paint model", ownWith("model=\"[^\"]*\"", "model=\"oil\""), "ProjektZlyOpis"},
+      {"corner far away", ownWith("<corner x=\"[^\"]*\"", "<corner x=\"1e30\""),
+       "ProjektZlyOpis"},
   };
   // The comparison starts from what the first open left, and each refusal must leave that.
   const QByteArray before = StateDigest();
@@ -381,6 +413,46 @@ TEST_F(ProjectFile, BrokenAndHostileFilesAreRefusedWithTheWorkUntouched) {
   EXPECT_FALSE(OpenProjectFile(env, pipe));
   EXPECT_EQ(env.errors.size(), 1u);
   EXPECT_EQ(StateDigest(), before);
+}
+
+// Many inscriptions sharing one mask (as a project of copies holds them) open, and save back into
+// a file that opens again: the mask is written once, not once per element.
+TEST_F(ProjectFile, SharedMasksAreWrittenOnceSoWhatOpensSavesAndReopens) {
+  Work(3);
+  const QImage mask = Elements[2].Mask;
+  for (int i = 0; i < 5000; ++i) {
+    TPlacedElement& copy = AppendElement();
+    copy = Elements[2];
+    copy.Mask = mask;
+  }
+  ASSERT_TRUE(SaveProjectAs(env, path));
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    env.errors.clear();
+    ASSERT_TRUE(OpenProjectFile(env, path));
+    ASSERT_TRUE(env.errors.empty());
+    ASSERT_EQ(LastElementIndex, 5002);
+    EXPECT_EQ(Elements[5002].Mask.cacheKey(), Elements[2].Mask.cacheKey()) << "read once, shared";
+    ASSERT_TRUE(SaveProjectAs(env, path));
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(ReadZip(f.readAll()).size(), 11u) << "ten fixed entries and the one mask";
+  }
+
+  // Distinct masks beyond what a reader takes: the save is refused with its reason, the old
+  // file stays.
+  for (int i = 0; i < 4100; ++i) {
+    TPlacedElement& e = AppendElement();
+    e = Elements[2];
+    e.Mask = QImage(2, 2, QImage::Format_RGB888);
+    e.Mask.fill(i);
+  }
+  env.errors.clear();
+  EXPECT_FALSE(SaveProjectAs(env, path));
+  ASSERT_EQ(env.errors.size(), 1u);
+  EXPECT_EQ(env.errors[0].DetailKey, "PowodZaDuzoNapisow");
+  TProject reopened;
+  EXPECT_TRUE(ReadProjectFile(path, reopened).Key.isEmpty());
 }
 
 // Layer and mask PNGs stuffed with compressed text (200 chunks, a megabyte each once inflated)
@@ -444,3 +516,22 @@ TEST_F(ProjectFile, AFailedSaveKeepsTheOldFileAndThePhotoDialogOpensProjects) {
 }
 
 }  // namespace
+
+// A project naming thousands of missing pictures with long names: a few are named, shortened,
+// then how many more, so the message stays the size of a message.
+TEST(MissingPictures, AFewAreNamedShortenedThenHowManyMore) {
+  QStringList missing;
+  for (int i = 0; i < 10000; ++i) missing << QStringLiteral("felgi/") + QString(500, u'x') + QString::number(i);
+  const TUserError many = MissingPicturesError(missing);
+  EXPECT_EQ(many.Key, "ProjektBrakObrazkow");
+  ASSERT_EQ(many.Args.size(), 1);
+  EXPECT_EQ(many.Args[0].count(u','), 4) << "five names";
+  EXPECT_LT(many.Args[0].size(), 5 * 62);
+  EXPECT_TRUE(many.Args[0].startsWith(QStringLiteral("felgi/xx")));
+  EXPECT_EQ(many.DetailKey, "ProjektBrakObrazkowWiecej");
+  EXPECT_EQ(many.DetailArgs, QStringList{QStringLiteral("9995")});
+
+  const TUserError few = MissingPicturesError({QStringLiteral("felgi/a"), QStringLiteral("brewki/b")});
+  EXPECT_EQ(few.Args, QStringList{QStringLiteral("felgi/a, brewki/b")});
+  EXPECT_TRUE(few.DetailKey.isEmpty());
+}

@@ -3,6 +3,7 @@
 // again, and a catalog picture missing on this machine is named once and outlined.
 
 #include <QDir>
+#include <QImageReader>
 #include <QImage>
 #include <QTemporaryDir>
 #include <QTest>
@@ -15,7 +16,11 @@
 #include "Inscription.h"
 #include "MEditor.h"
 #include "PickElement.h"
+#include "PaintShading.h"
+#include "ProjectFile.h"
 #include "zmienne.h"
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -191,4 +196,91 @@ TEST_F(ProjectSessionTest, ASavedProjectCountsAsSavedAndOpeningOneAsksAboutUnsav
   EXPECT_EQ(PaintOpacity, 0.6f);
   EXPECT_FALSE(EditHistory->CanUndo());
   EXPECT_FALSE(EditHistory->Modified());
+}
+
+// Projects of photos at a camera's sizes, saved and reopened in a process whose start-up has run
+// (cursors, catalog, texts): the finished picture, every layer, the elements, the paint model and
+// the brush come back. Start-up once left Qt's readers limited to 4 MB, which refused every layer
+// over a megapixel.
+TEST_F(ProjectSessionTest, ProjectsOfRealPhotoSizesReopenIdentical) {
+  EXPECT_EQ(QImageReader::allocationLimit(), ReaderLimitBeforeStartUp)
+      << "start-up changed a process-wide reader setting";
+  struct Size {
+    int w, h, editW, editH;
+  };
+  for (const Size s : {Size{1024, 680, 1024, 680}, Size{1500, 938, 1500, 938},
+                       Size{1600, 1200, 1600, 1200}, Size{2048, 1536, 2048, 1536},
+                       Size{4000, 3000, 2000, 1500}}) {
+    SCOPED_TRACE(std::to_string(s.w) + "x" + std::to_string(s.h));
+    QImage photo(s.w, s.h, QImage::Format_RGB888);
+    for (int y = 0; y < s.h; ++y) {
+      uchar* row = photo.scanLine(y);
+      for (int x = 0; x < s.w; ++x) {
+        row[3 * x] = uchar(x * 255 / s.w);
+        row[3 * x + 1] = uchar(y * 255 / s.h);
+        row[3 * x + 2] = uchar((x ^ y) & 0xFF);
+      }
+    }
+    const QString file = dir_.filePath(QStringLiteral("car%1.jpg").arg(s.w));
+    ASSERT_TRUE(photo.save(file, "JPEG", 90));
+    ASSERT_TRUE(E().OpenFoto(file, false));
+    ASSERT_EQ(View.PhotoWidth, s.editW);
+    ASSERT_EQ(View.PhotoHeight, s.editH);
+    DoSomeWork();
+    ShadingModel = TShadingModel::Natural;
+    BrushSize = 23;
+    BrushSoftness = 0.5f;
+    const TProject saved = CaptureProject();
+    const QImage before = E().CapturePicture();
+    ASSERT_EQ(before.size(), QSize(s.editW, s.editH));
+
+    SwitchMode("KONIEC");
+    nextProjectFile = project_;
+    Click(Slot(4));
+    ASSERT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+
+    ASSERT_TRUE(E().OpenFoto(QStringLiteral("DEMO"), false));
+    ShadingModel = TShadingModel::Shift;
+    BrushSize = 64;
+    BrushSoftness = 1.0f;
+    SwitchMode("ZDJECIE");
+    Click(Slot(4));
+    ASSERT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+    const TProject reopened = CaptureProject();
+    ASSERT_EQ(reopened.Width, s.editW);
+    for (int i = 0; i < kProjectLayers; ++i)
+      EXPECT_TRUE(reopened.Layers[size_t(i)] == saved.Layers[size_t(i)]) << "layer " << i;
+    ASSERT_EQ(LastElementIndex, 1);
+    EXPECT_NE(Elements[0].Texture, 0u);
+    EXPECT_NE(Elements[1].Texture, 0u);
+    EXPECT_EQ(ShadingModel, TShadingModel::Natural);
+    EXPECT_TRUE(E().ButtonImage32->ButtonState()) << "the switch shows the natural model";
+    EXPECT_EQ(BrushSize, 23);
+    EXPECT_EQ(BrushSoftness, 0.5f);
+    EXPECT_TRUE(E().CapturePicture() == before) << "the finished picture changed";
+  }
+  ShadingModel = TShadingModel::Shift;
+  BrushSize = 64;
+  BrushSoftness = 1.0f;
+}
+
+// A project naming a catalog picture that is a named pipe on this machine: the open never
+// waits for a writer, and the picture is named as missing.
+TEST_F(ProjectSessionTest, ACatalogPictureThatIsAPipeIsMissingNotAHang) {
+  DoSomeWork();
+  SwitchMode("KONIEC");
+  nextProjectFile = project_;
+  Click(Slot(4));
+  ASSERT_TRUE(errors.isEmpty());
+  // As on a fresh start, the picture has not been read yet; now its file is a pipe.
+  Catalog[0].Pictures[0].Loaded = false;
+  Catalog[0].Pictures[0].Texture = Catalog[0].Pictures[0].GrayTexture = 0;
+  const QString big = dir_.path() + "/data/felgi/big/quarters.png";
+  ASSERT_TRUE(QFile::remove(big));
+  ASSERT_EQ(::mkfifo(QFile::encodeName(big).constData(), 0600), 0);
+  SwitchMode("ZDJECIE");
+  Click(Slot(4));
+  ASSERT_EQ(errors.size(), 1);
+  EXPECT_TRUE(errors[0].contains(QStringLiteral("felgi/quarters")));
+  EXPECT_EQ(Elements[0].Texture, 0u);
 }

@@ -4,6 +4,7 @@
 
 #include <QClipboard>
 #include <QDir>
+#include <QFileInfo>
 #include <QFile>
 #include <QGuiApplication>
 #include <QPageLayout>
@@ -301,9 +302,11 @@ TEST_F(Finish, Slot2SavesInTheChosenFormat) {
     EXPECT_LE(MeanDifference(saved, picture), c.meanTolerance);
   }
   EXPECT_TRUE(errors.isEmpty());
-  // The dialog opens where the last picture went.
+  // The dialog opens where the last picture went, suggesting the work's name.
   ASSERT_EQ(folders_.size(), 4);
-  EXPECT_EQ(QDir(folders_.last()), QDir(dir_.path()));
+  EXPECT_EQ(QFileInfo(folders_.last()).dir(), QDir(dir_.path()));
+  EXPECT_TRUE(QFileInfo(folders_.last()).fileName().endsWith(QStringLiteral("-styl.jpg")))
+      << folders_.last().toStdString();
 }
 
 TEST_F(Finish, AFailedSaveSaysWhichFileAndWhy) {

@@ -1,14 +1,17 @@
 #include <gtest/gtest.h>
 
 #include <QBuffer>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QImageReader>
 #include <QTemporaryDir>
 #include <csignal>
+#include <random>
 #include <cstdlib>
 #include <unistd.h>
 
+#include <sys/mount.h>
 #include <sys/resource.h>
 
 #include "PictureFile.h"
@@ -132,6 +135,49 @@ TEST(PictureFile, FailedSavesKeepTheOldFile) {
     EXPECT_EQ(ReadAll(existing), old);
   }
 
+}
+
+// A full disk is named as such, although the short write comes without an error code. Needs a
+// small file system of its own, which only a user allowed to mount gets.
+TEST(PictureFile, AFullDiskIsSaidToBeFull) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  if (::mount("tmpfs", QFile::encodeName(dir.path()).constData(), "tmpfs", 0, "size=64k") != 0)
+    GTEST_SKIP() << "no small file system can be mounted here";
+  const QString existing = dir.filePath("car.png");
+  WriteAll(existing, "the picture saved last time");
+  QImage noise(600, 600, QImage::Format_RGB888);
+  std::mt19937 random(7);  // noise: PNG cannot make it smaller than the disk
+  for (int y = 0; y < noise.height(); ++y)
+    for (int x = 0; x < noise.width() * 3; ++x) noise.scanLine(y)[x] = uchar(random());
+  const TSaveFailure failure = SavePicture(noise, existing, F::Png);
+  const QByteArray kept = ReadAll(existing);
+  ::umount(QFile::encodeName(dir.path()).constData());
+  EXPECT_EQ(failure, TSaveFailure::DiskFull);
+  EXPECT_EQ(kept, "the picture saved last time");
+}
+
+// A save killed between writing its temporary file and renaming it left "NAME.XXXXXX": the next
+// successful save to that name removes it, but leaves other files and fresh ones alone.
+TEST(PictureFile, ASuccessfulSaveRemovesLeftoversOfKilledSaves) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QString path = dir.filePath("car.png");
+  const QDateTime old = QDateTime::currentDateTime().addSecs(-3600);
+  for (const char* name : {"car.png.aB3xY9", "car.png.Zz0000", "car.png.abc", "car.png.aB3xY9.x",
+                           "other.png.aB3xY9", "car.png.fresh1"}) {
+    WriteAll(dir.filePath(name), "partial");
+    if (QByteArray(name) != "car.png.fresh1") {
+      QFile f(dir.filePath(name));
+      ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+      ASSERT_TRUE(f.setFileTime(old, QFileDevice::FileModificationTime));
+    }
+  }
+  ASSERT_EQ(SavePicture(Sample(), path, F::Png), TSaveFailure::None);
+  QStringList left = QDir(dir.path()).entryList(QDir::Files);
+  left.sort();
+  EXPECT_EQ(left, (QStringList{"car.png", "car.png.aB3xY9.x", "car.png.abc", "car.png.fresh1",
+                               "other.png.aB3xY9"}));
 }
 
 TEST(PictureFile, ReadOnlyFolderKeepsTheOldFile) {
