@@ -5,6 +5,8 @@
 #include <QCloseEvent>
 #include <QDragEnterEvent>
 #include <QFileInfo>
+#include <QHelpEvent>
+#include <QToolTip>
 #include <QDropEvent>
 #include <QImage>
 #include <QMimeData>
@@ -229,4 +231,20 @@ TEST_F(DesktopHabitsTest, SavingUnsavedWorkKeepsAProjectAndEveryCloseAsks) {
   EXPECT_TRUE(E().CapturePicture() == before) << "the saved work came back";
   EXPECT_FALSE(EditHistory->Modified());
   nextProjectFile.clear();
+}
+
+// The paint model's switch says what it does on hover, like every other button.
+TEST_F(DesktopHabitsTest, TheShadingSwitchShowsItsHintOnHover) {
+  SwitchMode("LAKIEROWANIE");
+  TButtonImage* shading = E().ButtonImage32;
+  ASSERT_TRUE(shading->isVisible());
+  EXPECT_EQ(shading->toolTip(), LangString("CieniowanieKlasyczne"));
+  const QPoint centre = shading->rect().center();
+  EXPECT_EQ(E().childAt(shading->mapTo(&E(), centre)), shading) << "nothing lies over it";
+  QHelpEvent help(QEvent::ToolTip, centre, shading->mapToGlobal(centre));
+  QApplication::sendEvent(shading, &help);
+  EXPECT_TRUE(QToolTip::isVisible());
+  EXPECT_EQ(QToolTip::text(), shading->toolTip());
+  QToolTip::hideText();
+  SwitchMode("ZDJECIE");
 }
