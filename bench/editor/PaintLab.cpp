@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "NaturalPaint.h"
-#include "dbuff.h"
+#include "TiledLayer.h"
 
 namespace {
 
@@ -97,8 +97,8 @@ int main(int argc, char** argv) {
               "spread", "detail", "clipped", "hue", "L*");
   for (int car = 0; car < 2; ++car) {
     // The body statistics as the editor measures them: photo and selection in layers.
-    auto photoLayer = std::make_unique<TBuffor_Rysowania>();
-    auto maskLayer = std::make_unique<TBuffor_Rysowania>();
+    auto photoLayer = std::make_unique<TTiledLayer>();
+    auto maskLayer = std::make_unique<TTiledLayer>();
     for (int y = 0; y < h; ++y) {
       for (int x = 0; x < w; ++x) {
         const size_t i = static_cast<size_t>(y) * w + x;

@@ -11,21 +11,21 @@
 
 #include "Brush.h"
 #include "History.h"
-#include "dbuff.h"
-#include "stale.h"
+#include "TiledLayer.h"
+#include "EditRecords.h"
 
 namespace {
 
-constexpr size_t kLayerBytes = size_t(TBuffor_Rysowania::Side) * TBuffor_Rysowania::Stride;
+constexpr size_t kLayerBytes = size_t(TTiledLayer::Side) * TTiledLayer::Stride;
 
-void Noise(TBuffor_Rysowania& layer, uint32_t seed) {
+void Noise(TTiledLayer& layer, uint32_t seed) {
   std::mt19937 rng(seed);
   auto* words = reinterpret_cast<uint32_t*>(layer.Pixels);
   for (size_t i = 0; i < kLayerBytes / 4; ++i) words[i] = rng();
 }
 
 struct TBench {
-  TBuffor_Rysowania Layer;
+  TTiledLayer Layer;
   TEditState State;
   THistory History{{&Layer}, [this] { return State; }, [this](const TEditState& s) { State = s; }};
 };
@@ -86,7 +86,7 @@ void BM_MemcpyWholeLayerPolygon(benchmark::State& st) { Memcpy(st, WholeLayerSte
 void BM_HistoryOf50Strokes(benchmark::State& st) {
   for (auto _ : st) {
     auto b = std::make_unique<TBench>();
-    TBuffor_Rysowania photo, area;
+    TTiledLayer photo, area;
     Noise(b->Layer, 4);
     TBrush brush;
     brush.Width = brush.Height = 128;

@@ -11,7 +11,7 @@
 
 #include "Device.h"
 #include "MEditor.h"
-#include "Napis.h"
+#include "InscriptionEditor.h"
 #include "PickColor.h"
 #include "PickElement.h"
 
@@ -56,10 +56,10 @@ int main(int argc, char** argv) {
   OpenLangIni();
   new TColorChooser();
   new TElementsChooser();
-  new TNapisEditor();
+  new TInscriptionEditor();
   new TMainEditor();
   MainEditor->ShowCentred();
-  if (!QTest::qWaitFor([] { return MainEditor->Panel1->GLReady(); }, 10000)) return 1;
+  if (!QTest::qWaitFor([] { return MainEditor->DrawingPanel->GLReady(); }, 10000)) return 1;
   QTest::qWait(2000);  // start-up settles
   std::printf("resident after start-up: %ld MB\n", ResidentKb() / 1024);
   MainEditor->DrawEveryTick = true;

@@ -14,8 +14,8 @@
 #include "NaturalPaint.h"
 #include "PaintReference.h"
 #include "Polygon.h"
-#include "dbuff.h"
-#include "stale.h"
+#include "TiledLayer.h"
+#include "EditRecords.h"
 
 namespace {
 
@@ -38,7 +38,7 @@ std::unique_ptr<TPolygonState> PreparedPolygon() {
 void BM_ClosePolygonLiteral(benchmark::State& st) {
   const auto prepared = PreparedPolygon();
   auto work = std::make_unique<TPolygonState>();
-  auto layer = std::make_unique<TBuffor_Rysowania>();
+  auto layer = std::make_unique<TTiledLayer>();
   for (auto _ : st) {
     work->PolygonMask = prepared->PolygonMask;
     const TPolygonPoint first = prepared->PolygonPoints[1];
@@ -55,7 +55,7 @@ BENCHMARK(BM_ClosePolygonLiteral)->Unit(benchmark::kMillisecond);
 void BM_ClosePolygonFast(benchmark::State& st) {
   const auto prepared = PreparedPolygon();
   auto work = std::make_unique<TPolygonState>();
-  auto layer = std::make_unique<TBuffor_Rysowania>();
+  auto layer = std::make_unique<TTiledLayer>();
   for (auto _ : st) {
     work->PolygonMask = prepared->PolygonMask;  // the same copy the literal run pays for
     work->PolygonPoints = prepared->PolygonPoints;
@@ -68,11 +68,11 @@ void BM_ClosePolygonFast(benchmark::State& st) {
 BENCHMARK(BM_ClosePolygonFast)->Unit(benchmark::kMillisecond);
 
 struct DabFixture {
-  TBuffor_Rysowania photo, area, paint;
+  TTiledLayer photo, area, paint;
   TBrush brush;
   DabFixture() {
     std::mt19937 rng(11);
-    for (size_t i = 0; i < static_cast<size_t>(TBuffor_Rysowania::Stride) * 2049; i += 4) {
+    for (size_t i = 0; i < static_cast<size_t>(TTiledLayer::Stride) * 2049; i += 4) {
       const uint32_t r = rng();
       std::memcpy(photo.Pixels + i, &r, 4);
     }
@@ -126,7 +126,7 @@ void BM_PaintDabNatural(benchmark::State& st) {
   auto f = std::make_unique<DabFixture>();
   const TStampLayers layers{f->paint, f->photo, f->area, st.range(0) != 0};
   const TShadeTable table = NaturalShadeTable(0x3264C8, {0.6, 0.12});
-  auto shaded = std::make_unique<TBuffor_Rysowania>();
+  auto shaded = std::make_unique<TTiledLayer>();
   ShadePhoto(f->photo, table, *shaded);
   int i = 0;
   for (auto _ : st) {
@@ -158,7 +158,7 @@ BENCHMARK(BM_NaturalShadeTable)->Unit(benchmark::kMicrosecond);
 // Shading the whole photo layer, once per stroke of the natural model.
 void BM_ShadePhoto(benchmark::State& st) {
   auto f = std::make_unique<DabFixture>();
-  auto shaded = std::make_unique<TBuffor_Rysowania>();
+  auto shaded = std::make_unique<TTiledLayer>();
   const TShadeTable table = NaturalShadeTable(0x3264C8, {0.6, 0.12});
   for (auto _ : st) {
     ShadePhoto(f->photo, table, *shaded);

@@ -22,14 +22,14 @@
 #include "Elements.h"
 #include "Frame.h"
 #include "GLFuncs.h"
-#include "zmienne.h"
+#include "EditingState.h"
 
 namespace {
 
 struct Scene {
   TGLPanel* panel = nullptr;
   TGLTileSink sink;
-  std::unique_ptr<TBuffor_Rysowania> layers[5];
+  std::unique_ptr<TTiledLayer> layers[5];
   TFrameInputs in;
   std::vector<TPlacedElement> elements;
 };
@@ -72,7 +72,7 @@ void Setup(Scene& s) {
   while (!s.panel->GLReady() && waited.elapsed() < 10000) QApplication::processEvents();
   MakeCurrentGL();
   for (auto& l : s.layers) {
-    l = std::make_unique<TBuffor_Rysowania>();
+    l = std::make_unique<TTiledLayer>();
     l->Create(&s.sink);
   }
   const QImage photo =

@@ -8,7 +8,7 @@
 #include <QTemporaryDir>
 #include <random>
 
-#include "Audiere.h"
+#include "AudioDevice.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include "Elements.h"
 #include "Photo.h"
 #include "ProjectFile.h"
-#include "zmienne.h"
+#include "EditingState.h"
 
 namespace {
 
@@ -37,7 +37,7 @@ bool InBody(int x, int y) {
 
 void Setup(Work& w) {
   for (auto* layer : {&PhotoLayer, &SelectionLayer, &TintLayer, &PaintAreaLayer, &PaintLayer})
-    *layer = std::make_unique<TBuffor_Rysowania>();
+    *layer = std::make_unique<TTiledLayer>();
   QImage decoded;
   DecodePhotoFile(CARSTYLER_SAMPLE_PHOTO, decoded);
   const QImage photo = decoded.scaled(kW, kH).convertToFormat(QImage::Format_RGB888);

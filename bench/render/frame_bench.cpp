@@ -17,7 +17,7 @@ namespace {
 struct Scene {
   TGLPanel* panel = nullptr;
   TGLTileSink sink;
-  std::unique_ptr<TBuffor_Rysowania> layers[5];
+  std::unique_ptr<TTiledLayer> layers[5];
   TViewState view;
   TFrameInputs in;
 };
@@ -34,7 +34,7 @@ void Setup(Scene& s) {
   while (!s.panel->GLReady() && waited.elapsed() < 10000) QApplication::processEvents();
   MakeCurrentGL();
   for (auto& l : s.layers) {
-    l = std::make_unique<TBuffor_Rysowania>();
+    l = std::make_unique<TTiledLayer>();
     l->Create(&s.sink);
   }
   QImage photo(1280, 960, QImage::Format_RGB888);

@@ -5,11 +5,11 @@
 #include <cstring>
 #include <memory>
 
-#include "dbuff.h"
+#include "TiledLayer.h"
 
 namespace {
 
-constexpr size_t kBytes = static_cast<size_t>(TBuffor_Rysowania::Side) * TBuffor_Rysowania::Stride;
+constexpr size_t kBytes = static_cast<size_t>(TTiledLayer::Side) * TTiledLayer::Stride;
 
 struct Layers {
   Layers() {
@@ -18,8 +18,8 @@ struct Layers {
     a->Fill(0x80102030u);
     b->Fill(0x40302010u);
   }
-  std::unique_ptr<TBuffor_Rysowania> a = std::make_unique<TBuffor_Rysowania>();
-  std::unique_ptr<TBuffor_Rysowania> b = std::make_unique<TBuffor_Rysowania>();
+  std::unique_ptr<TTiledLayer> a = std::make_unique<TTiledLayer>();
+  std::unique_ptr<TTiledLayer> b = std::make_unique<TTiledLayer>();
 };
 
 Layers& Shared() {

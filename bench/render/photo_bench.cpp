@@ -18,7 +18,7 @@
 
 #include "Photo.h"
 #include "View.h"
-#include "dbuff.h"
+#include "TiledLayer.h"
 
 namespace {
 
@@ -38,13 +38,13 @@ QString MakeJpeg(const QTemporaryDir& dir) {
 struct Fixture {
   Fixture() : path(MakeJpeg(dir)) {
     for (auto& l : layers) {
-      l = std::make_unique<TBuffor_Rysowania>();
+      l = std::make_unique<TTiledLayer>();
       l->Create(nullptr);
     }
   }
   QTemporaryDir dir;
   QString path;
-  std::unique_ptr<TBuffor_Rysowania> layers[5];
+  std::unique_ptr<TTiledLayer> layers[5];
 };
 
 Fixture& Shared() {
@@ -126,7 +126,7 @@ BENCHMARK(BM_DecodeShrinkMirrorTurned)->Unit(benchmark::kMillisecond);
 
 // Everything the photo opening does but the GPU uploads: decode, shrink, mirror, the five
 // layers reset and loaded, and the fit.
-void BM_OpenFotoWithoutGpu(benchmark::State& state) {
+void BM_OpenPhotoWithoutGpu(benchmark::State& state) {
   auto& f = Shared();
   TViewState view;
   for (auto _ : state) {
@@ -138,7 +138,7 @@ void BM_OpenFotoWithoutGpu(benchmark::State& state) {
     benchmark::ClobberMemory();
   }
 }
-BENCHMARK(BM_OpenFotoWithoutGpu)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenPhotoWithoutGpu)->Unit(benchmark::kMillisecond);
 
 // PNG files in memory: 10000x10000 black pixels (under 300 KB, 300 MB once decoded; beyond what
 // Qt's reader allocates under its default limit, so only the row-by-row path reads it) and a

@@ -7,7 +7,7 @@
 #include <QTranslator>
 
 #include "Device.h"
-#include "back.h"
+#include "Backdrop.h"
 
 bool IsNormalRun(const QStringList& arguments) {
   return arguments.size() > 1 && arguments[1] == QLatin1String("-nosplash");
@@ -36,7 +36,7 @@ int ProgramEntry(int argc, char** argv, const TStartDetached& start) {
     QApplication::installTranslator(&qtTexts);
   int code = 0;
   {
-    TFormBack back;
+    TBackdrop back;
     LoadCursors();
     back.ShowBackdrop();
     code = QApplication::exec();

@@ -22,7 +22,7 @@
 #include "ProjectFile.h"
 #include "ToolPanel.h"
 #include "ViewZoom.h"
-#include "zmienne.h"
+#include "EditingState.h"
 
 namespace {
 
@@ -86,7 +86,7 @@ class TEditorInput : public QObject {
       e_->OpenDroppedPhoto(file);
       return true;
     }
-    if (watched != e_->Panel1) return false;
+    if (watched != e_->DrawingPanel) return false;
     if (t == QEvent::Wheel) {
       auto* w = static_cast<QWheelEvent*>(event);
       wheel_ += w->angleDelta().y();
@@ -294,7 +294,7 @@ bool TMainEditor::KeyPress(int key, Qt::KeyboardModifiers modifiers) {
     case Qt::Key_0:
       if (PhotoLoaded()) FitPhoto(View, View.PhotoWidth, View.PhotoHeight);
       return true;
-    case Qt::Key_F1: ButtonImage31Click(ButtonImage31); return true;
+    case Qt::Key_F1: HelpClick(HelpButton); return true;
     case Qt::Key_Escape:
       // What the right button does on the panel.
       PointerAction = ActionNone;
@@ -354,6 +354,6 @@ void TMainEditor::FrameTick() {
   const uint64_t signature = FrameSignature();
   if (!DrawEveryTick && !frameWanted_ && signature == frameSignature_ && !FrameAnimating()) return;
   frameWanted_ = false;
-  Timer1Timer();
+  DrawFrame();
   frameSignature_ = FrameSignature();
 }

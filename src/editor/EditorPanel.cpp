@@ -14,7 +14,7 @@
 #include "History.h"
 #include "MEditor.h"
 #include "PaintShading.h"
-#include "zmienne.h"
+#include "EditingState.h"
 
 namespace {
 
@@ -24,7 +24,7 @@ int64_t TickMs() {
   return clock.elapsed();
 }
 
-void Upload(TBuffor_Rysowania& layer) { layer.UploadTiles(false); }
+void Upload(TTiledLayer& layer) { layer.UploadTiles(false); }
 
 // The photo pixel under the tools' pointer, where a polygon corner would go.
 TPolygonPoint PointerCorner(const TViewState& v) {
@@ -63,17 +63,17 @@ TFrameInputs TMainEditor::FrameInputs() const {
   return in;
 }
 
-void TMainEditor::Timer1Timer() {
+void TMainEditor::DrawFrame() {
   QElapsedTimer elapsed;
   elapsed.start();
   if (!CaptureRunning && PointerAction == ActionPolygon) EdgeScroll(View);
   const int cursor = PanelCursor(PointerAction, Polygon.PolygonSubtract);
   if (cursor != shownCursor_) {
     shownCursor_ = cursor;
-    Panel1->setCursor(ScreenCursor(cursor));
+    DrawingPanel->setCursor(ScreenCursor(cursor));
   }
   if (!View.MouseHeld) ActiveElement = -1;
-  if (PhotoLayer && Panel1->GLReady() && MakeCurrentGL()) {
+  if (PhotoLayer && DrawingPanel->GLReady() && MakeCurrentGL()) {
     TFrameInputs in = FrameInputs();
     QVarLengthArray<QPoint, 64> line;
     if (!Polygon.PolygonIdle && Polygon.PolygonCount > 0) {
@@ -92,7 +92,7 @@ void TMainEditor::Timer1Timer() {
   Timer1.setInterval(NextFrameInterval(ms));
 }
 
-void TMainEditor::Panel1MouseDown(const TPanelMouse& m) {
+void TMainEditor::PanelMouseDown(const TPanelMouse& m) {
   if (m.Button == Qt::RightButton) {
     PointerAction = ActionNone;
     AbandonPolygon(Polygon);
@@ -118,7 +118,7 @@ void TMainEditor::Panel1MouseDown(const TPanelMouse& m) {
   }
 }
 
-void TMainEditor::Panel1MouseMove(const TPanelMouse& m) {
+void TMainEditor::PanelMouseMove(const TPanelMouse& m) {
   const TPointF d = PointerDelta(View, m.X, m.Y);
   if (PhotoLoaded()) {
     if (PointerAction == ActionPolygon) SetMovingPoint(Polygon, PointerCorner(View));
@@ -141,7 +141,7 @@ void TMainEditor::Panel1MouseMove(const TPanelMouse& m) {
   StorePointer(View, m.X, m.Y);
 }
 
-void TMainEditor::Panel1MouseUp(const TPanelMouse& m) {
+void TMainEditor::PanelMouseUp(const TPanelMouse& m) {
   View.MouseHeld = false;
   strokeTrail_.Stop();
   // A press that opened a chooser ends its step when the chooser closes.
@@ -165,7 +165,7 @@ void TMainEditor::Panel1MouseUp(const TPanelMouse& m) {
   AddPolygonCorner(Polygon);
 }
 
-void TMainEditor::Panel1DblClick() {
+void TMainEditor::PanelDoubleClick() {
   if (PointerAction != ActionPolygon || !DoubleClickCloses(Polygon) || !PolygonTarget) return;
   CloseEditedPolygon();
 }
@@ -179,7 +179,7 @@ void TMainEditor::CloseEditedPolygon() {
     Upload(*PolygonTarget);
 }
 
-void TMainEditor::ImageBackMouseMove() {
+void TMainEditor::BackgroundMouseMove() {
   View.PanelMouseX = -1;
   View.PanelMouseY = -1;
 }
@@ -218,21 +218,21 @@ void TMainEditor::StampDab(bool erase, TDabCentre centre) {
     PaintDab(layers, CurrentBrush, o.Left, o.Top, PaintColor.Color);
 }
 
-void TMainEditor::ButtonImage23Click(TButtonImage* sender) {
+void TMainEditor::ZoomToolClick(TButtonImage* sender) {
   BounceUpAll(sender);
   AbandonPolygonTool();
   PointerAction = ActionZoom;
 }
 
-void TMainEditor::ButtonImage24Click(TButtonImage* sender) {
+void TMainEditor::MoveToolClick(TButtonImage* sender) {
   BounceUpAll(sender);
   AbandonPolygonTool();
   PointerAction = ActionPan;
 }
 
-void TMainEditor::ButtonImage30Click(TButtonImage*) { ZoomOneToOne(View); }
-void TMainEditor::Button1Click() { ZoomIn(View); }
-void TMainEditor::Button2Click() { ZoomOut(View); }
+void TMainEditor::OneToOneClick(TButtonImage*) { ZoomOneToOne(View); }
+void TMainEditor::ZoomInStep() { ZoomIn(View); }
+void TMainEditor::ZoomOutStep() { ZoomOut(View); }
 
 void TMainEditor::AbandonPolygonTool() { AbandonPolygon(Polygon); }
 

@@ -16,14 +16,14 @@
 #include "HintPanel.h"
 #include "Hints.h"
 #include "MEditor.h"
-#include "Napis.h"
+#include "InscriptionEditor.h"
 #include "PickElement.h"
 #include "PickColor.h"
 #include "ProjectFile.h"
 #include "ToolPanel.h"
-#include "zmienne.h"
+#include "EditingState.h"
 
-bool TMainEditor::OpenFoto(const QString& fileName, bool mirror) {
+bool TMainEditor::OpenPhoto(const QString& fileName, bool mirror) {
   const bool demo = fileName == QLatin1String("DEMO");
   if (demo && !ResourceExists(QStringLiteral("DEMO_FOTO"))) return false;
   if (!demo && IsProjectFile(fileName)) return OpenProjectFile(*this, fileName);
@@ -42,15 +42,15 @@ void TMainEditor::ToolSlotClick(int slot, TButtonImage* sender) {
   clickedSlot_ = nullptr;
 }
 
-void TMainEditor::ButtonImage15Click(TButtonImage* sender) { ToolSlotClick(2, sender); }
-void TMainEditor::ButtonImage16Click(TButtonImage* sender) { ToolSlotClick(3, sender); }
-void TMainEditor::ButtonImage17Click(TButtonImage* sender) { ToolSlotClick(4, sender); }
-void TMainEditor::ButtonImage18Click(TButtonImage* sender) { ToolSlotClick(5, sender); }
-void TMainEditor::ButtonImage19Click(TButtonImage* sender) { ToolSlotClick(6, sender); }
-void TMainEditor::ButtonImage20Click(TButtonImage* sender) { ToolSlotClick(7, sender); }
-void TMainEditor::ButtonImage21Click(TButtonImage* sender) { ToolSlotClick(8, sender); }
-void TMainEditor::ButtonImage22Click(TButtonImage* sender) { ToolSlotClick(9, sender); }
-void TMainEditor::ButtonImage29Click(TButtonImage* sender) { ToolSlotClick(10, sender); }
+void TMainEditor::ToolSlot2Click(TButtonImage* sender) { ToolSlotClick(2, sender); }
+void TMainEditor::ToolSlot3Click(TButtonImage* sender) { ToolSlotClick(3, sender); }
+void TMainEditor::ToolSlot4Click(TButtonImage* sender) { ToolSlotClick(4, sender); }
+void TMainEditor::ToolSlot5Click(TButtonImage* sender) { ToolSlotClick(5, sender); }
+void TMainEditor::ToolSlot6Click(TButtonImage* sender) { ToolSlotClick(6, sender); }
+void TMainEditor::ToolSlot7Click(TButtonImage* sender) { ToolSlotClick(7, sender); }
+void TMainEditor::ToolSlot8Click(TButtonImage* sender) { ToolSlotClick(8, sender); }
+void TMainEditor::ToolSlot9Click(TButtonImage* sender) { ToolSlotClick(9, sender); }
+void TMainEditor::ToolSlot10Click(TButtonImage* sender) { ToolSlotClick(10, sender); }
 
 void TMainEditor::ReleaseButtons(bool keepClicked) {
   BounceUpAll(keepClicked ? clickedSlot_ : nullptr);
@@ -64,17 +64,17 @@ void TMainEditor::OpenPicker(TPicker picker) {
       if (ElementsChooser && ElementCategory >= 0 && ElementCategory < int(Catalog.size()))
         OpenPicker(ElementsChooser);
       break;
-    case TPicker::Inscription: OpenPicker(NapisEditor); break;
+    case TPicker::Inscription: OpenPicker(InscriptionEditor); break;
   }
 }
 
 void TMainEditor::OpenPicker(QWidget* picker) {
-  // What the picker changes is one step, closed when it closes (EnabledTrue).
+  // What the picker changes is one step, closed when it closes (PickerClosed).
   if (!pickerStep_) {
     HistoryBegin();
     pickerStep_ = true;
   }
-  PickerCloseCallback = [this] { EnabledTrue(); };
+  PickerCloseCallback = [this] { PickerClosed(); };
   if (auto* p = qobject_cast<TPickerWindow*>(picker)) {
     p->LoadSettings();
     p->ShowCentredOnce();
@@ -139,7 +139,7 @@ void TMainEditor::RegenerateBrush() {
 void TMainEditor::ShowToolSettings() {
   RegenerateBrush();
   PlaceBrushKnobs();
-  ShowShadingModel(ButtonImage32);
+  ShowShadingModel(ShadingSwitch);
 }
 
 void TMainEditor::ShowBrushReadout() {
@@ -157,7 +157,7 @@ void TMainEditor::PlaceBrushKnobs() {
   Image6->move(Image4->x() + left(BrushSoftness, Image4->width()), Image6->y());
 }
 
-void TMainEditor::Image3MouseMove(Qt::MouseButtons buttons, int x) {
+void TMainEditor::SizeTrackMouseMove(Qt::MouseButtons buttons, int x) {
   if (!(buttons & Qt::LeftButton)) return;
   Image5->move(SliderKnobLeft(x, Image3->x(), Image3->width()), Image5->y());
   BrushSize = BrushSizeFromKnob(Image5->x(), Image3->width());
@@ -165,7 +165,7 @@ void TMainEditor::Image3MouseMove(Qt::MouseButtons buttons, int x) {
   ShowBrushReadout();
 }
 
-void TMainEditor::Image4MouseMove(Qt::MouseButtons buttons, int x) {
+void TMainEditor::SoftnessTrackMouseMove(Qt::MouseButtons buttons, int x) {
   if (!(buttons & Qt::LeftButton)) return;
   Image6->move(SliderKnobLeft(x, Image4->x(), Image4->width()), Image6->y());
   BrushSoftness = BrushSoftnessFromKnob(Image6->x(), Image4->width());
@@ -173,10 +173,10 @@ void TMainEditor::Image4MouseMove(Qt::MouseButtons buttons, int x) {
   ShowBrushReadout();
 }
 
-void TMainEditor::Image5MouseMove(Qt::MouseButtons buttons, int x) {
-  Image3MouseMove(buttons, KnobToTrackX(x, Image5->x(), Image3->x()));
+void TMainEditor::SizeKnobMouseMove(Qt::MouseButtons buttons, int x) {
+  SizeTrackMouseMove(buttons, KnobToTrackX(x, Image5->x(), Image3->x()));
 }
 
-void TMainEditor::Image6MouseMove(Qt::MouseButtons buttons, int x) {
-  Image4MouseMove(buttons, KnobToTrackX(x, Image6->x(), Image4->x()));
+void TMainEditor::SoftnessKnobMouseMove(Qt::MouseButtons buttons, int x) {
+  SoftnessTrackMouseMove(buttons, KnobToTrackX(x, Image6->x(), Image4->x()));
 }

@@ -4,7 +4,7 @@
 
 #include "Elements.h"
 #include "GLFuncs.h"
-#include "zmienne.h"
+#include "EditingState.h"
 
 namespace {
 

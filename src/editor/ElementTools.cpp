@@ -3,13 +3,13 @@
 #include "Elements.h"
 #include "MEditor.h"
 #include "PickColor.h"
-#include "zmienne.h"
+#include "EditingState.h"
 
 void ElementMouseDown() {
   if (!ElementPress() || !MainEditor || !ColorChooser) return;
   // The colour tool stays armed (its button latched) while the chooser edits the element.
   PickerCloseCallback = [] {
-    if (MainEditor) MainEditor->EnabledTrue();
+    if (MainEditor) MainEditor->PickerClosed();
   };
   ColorChooser->LoadSettings();
   ColorChooser->ShowCentredOnce();

@@ -19,7 +19,7 @@
 #include "MEditor.h"
 #include "PhotoFolder.h"
 #include "PictureFile.h"
-#include "zmienne.h"
+#include "EditingState.h"
 
 namespace {
 
@@ -70,8 +70,8 @@ bool PrintPicture(QPrinter& printer, const QImage& picture) {
   return painter.end();
 }
 
-void TMainEditor::PrintToBMP(QImage& bitmap) {
-  if (!PhotoLoaded() || !PhotoLayer || !Panel1->GLReady()) return;
+void TMainEditor::RenderFinishedPicture(QImage& bitmap) {
+  if (!PhotoLoaded() || !PhotoLayer || !DrawingPanel->GLReady()) return;
   TFrameInputs in = FrameInputs();
   in.ElementsBetweenPasses = true;  // the full second pass: same pixels, nothing to work out
   const bool wasRunning = CaptureRunning;
@@ -83,7 +83,7 @@ void TMainEditor::PrintToBMP(QImage& bitmap) {
 
 QImage TMainEditor::CapturePicture() {
   QImage picture;
-  PrintToBMP(picture);
+  RenderFinishedPicture(picture);
   return picture;
 }
 
@@ -111,7 +111,7 @@ void TMainEditor::SavePictureCommand() {
   if (QFileInfo(QFileInfo(fileName).absolutePath()).isDir())
     LastPictureFolder = QFileInfo(fileName).absolutePath();
   QImage picture;
-  PrintToBMP(picture);
+  RenderFinishedPicture(picture);
   if (picture.isNull()) {
     ShowError(LangString(QStringLiteral("ObrazNiedostepny")));
     return;
@@ -132,7 +132,7 @@ void TMainEditor::PrintPictureCommand() {
                                      : QPrintDialog(&printer, this).exec() == QDialog::Accepted;
   if (!accepted) return;
   QImage picture;
-  PrintToBMP(picture);
+  RenderFinishedPicture(picture);
   if (picture.isNull()) {
     ShowError(LangString(QStringLiteral("ObrazNiedostepny")));
     return;
@@ -143,7 +143,7 @@ void TMainEditor::PrintPictureCommand() {
 void TMainEditor::CopyPictureCommand() {
   if (!PhotoLoaded()) return;
   QImage picture;
-  PrintToBMP(picture);
+  RenderFinishedPicture(picture);
   if (picture.isNull()) {
     ShowError(LangString(QStringLiteral("ObrazNiedostepny")));
     return;

@@ -27,7 +27,7 @@
 #include "ProjectFile.h"
 #include "ProjectTextures.h"
 #include "ToolPanel.h"
-#include "zmienne.h"
+#include "EditingState.h"
 
 TMainEditor* MainEditor = nullptr;
 
@@ -64,7 +64,7 @@ TMainEditor::TMainEditor(QWidget* parent) : QWidget(parent) {
   setWindowTitle(QStringLiteral("MainEditor"));
   setFixedSize(1024, 768);
 
-  ImageBack = MakeImage(0, 0, 1024, 768);
+  BackgroundImage = MakeImage(0, 0, 1024, 768);
   const int playerLefts[5] = {742, 783, 825, 866, 983};
   TButtonImage** player[5] = {&ButtonImage1, &ButtonImage2, &ButtonImage3, &ButtonImage4,
                               &ButtonImage5};
@@ -86,50 +86,50 @@ TMainEditor::TMainEditor(QWidget* parent) : QWidget(parent) {
 
   const int modeLefts[9] = {295, 355, 419, 482, 549, 612, 673, 737, 808};
   const char* modeCaptions[9] = {"MZ", "ZL", "ML", "MP", "MN", "MA", "MF", "MB", "KN"};
-  TButtonImage** modes[9] = {&ButtonImage13, &ButtonImage27, &ButtonImage7,
-                             &ButtonImage8,  &ButtonImage9,  &ButtonImage12,
-                             &ButtonImage10, &ButtonImage11, &ButtonImage28};
+  TButtonImage** modes[9] = {&PhotoModeButton, &SelectionModeButton, &PaintModeButton,
+                             &TintModeButton,  &StickersModeButton,  &InscriptionsModeButton,
+                             &RimsModeButton, &CoversModeButton, &FinishModeButton};
   for (int i = 0; i < 9; ++i)
     *modes[i] = MakeButton(modeLefts[i], 91, 55, 55, modeCaptions[i], true);
 
-  ButtonImage14 = MakeButton(0, 338, 129, 30, QStringLiteral("TOOLS"), true);
-  TButtonImage** toolSlots[8] = {&ButtonImage15, &ButtonImage16, &ButtonImage17, &ButtonImage18,
-                             &ButtonImage19, &ButtonImage20, &ButtonImage21, &ButtonImage22};
+  ToolSlot1 = MakeButton(0, 338, 129, 30, QStringLiteral("TOOLS"), true);
+  TButtonImage** toolSlots[8] = {&ToolSlot2, &ToolSlot3, &ToolSlot4, &ToolSlot5,
+                             &ToolSlot6, &ToolSlot7, &ToolSlot8, &ToolSlot9};
   const int slotTops[8] = {382, 382, 436, 436, 494, 494, 552, 552};
   for (int i = 0; i < 8; ++i) {
     const bool left = i % 2 == 0;
     *toolSlots[i] = MakeButton(left ? 0 : 72, slotTops[i], left ? 72 : 70, 58, QStringLiteral("TOOLS"),
                            false);
   }
-  ButtonImage29 = MakeButton(0, 672, 145, 33, QStringLiteral("TOOLS"), false);
-  ButtonImage23 = MakeButton(0, 609, 72, 58, QStringLiteral("ZOOM"), false);
-  ButtonImage24 = MakeButton(72, 609, 70, 58, QStringLiteral("MOVE"), false);
+  ToolSlot10 = MakeButton(0, 672, 145, 33, QStringLiteral("TOOLS"), false);
+  ZoomToolButton = MakeButton(0, 609, 72, 58, QStringLiteral("ZOOM"), false);
+  MoveToolButton = MakeButton(72, 609, 70, 58, QStringLiteral("MOVE"), false);
 
   Image3 = MakeImage(0, 672, 142, 29);
   Image4 = MakeImage(0, 712, 142, 35);
   Image5 = MakeImage(118, 680, 9, 14);
   Image6 = MakeImage(118, 725, 9, 14);
-  ButtonImage32 = MakeShadingSwitch(this);
+  ShadingSwitch = MakeShadingSwitch(this);
 
-  ButtonImage25 = MakeButton(992, 0, 16, 16, QStringLiteral("X1"), true);
-  ButtonImage26 = MakeButton(1008, 0, 16, 16, QStringLiteral("X2"), true);
+  MinimiseButton = MakeButton(992, 0, 16, 16, QStringLiteral("X1"), true);
+  ExitButton = MakeButton(1008, 0, 16, 16, QStringLiteral("X2"), true);
 
-  Panel1 = new TGLPanel(this);
-  Panel1->setGeometry(162, 154, 847, 601);
+  DrawingPanel = new TGLPanel(this);
+  DrawingPanel->setGeometry(162, 154, 847, 601);
 
-  Panel2 = new QWidget(this);
-  Panel2->setGeometry(158, 150, 27, 26);
-  ButtonImage30 = MakeButton(0, 0, 27, 26, QStringLiteral("JEDEN"), true, Panel2);
-  Panel3 = new QWidget(this);
-  Panel3->setGeometry(985, 151, 24, 25);
-  ButtonImage31 = MakeButton(0, 0, 24, 25, QStringLiteral("HELP"), false, Panel3);
+  OneToOneFrame = new QWidget(this);
+  OneToOneFrame->setGeometry(158, 150, 27, 26);
+  OneToOneButton = MakeButton(0, 0, 27, 26, QStringLiteral("JEDEN"), true, OneToOneFrame);
+  HelpFrame = new QWidget(this);
+  HelpFrame->setGeometry(985, 151, 24, 25);
+  HelpButton = MakeButton(0, 0, 24, 25, QStringLiteral("HELP"), false, HelpFrame);
 
-  Button1 = new QPushButton(QStringLiteral("+"), this);
-  Button1->setGeometry(8, 48, 17, 17);
-  Button1->hide();
-  Button2 = new QPushButton(QStringLiteral("-"), this);
-  Button2->setGeometry(32, 48, 17, 17);
-  Button2->hide();
+  ZoomInButton = new QPushButton(QStringLiteral("+"), this);
+  ZoomInButton->setGeometry(8, 48, 17, 17);
+  ZoomInButton->hide();
+  ZoomOutButton = new QPushButton(QStringLiteral("-"), this);
+  ZoomOutButton->setGeometry(32, 48, 17, 17);
+  ZoomOutButton->hide();
   Label1 = new QLabel(this);
   Label1->setGeometry(8, 72, 113, 17);
   Label1->hide();
@@ -142,46 +142,46 @@ TMainEditor::TMainEditor(QWidget* parent) : QWidget(parent) {
   Timer2.setInterval(1000);
 
   // Handlers.
-  ButtonImage13->OnClick = [this](TButtonImage* s) { ButtonImage13Click(s); };
-  ButtonImage27->OnClick = [this](TButtonImage* s) { ButtonImage27Click(s); };
-  ButtonImage7->OnClick = [this](TButtonImage* s) { ButtonImage7Click(s); };
-  ButtonImage8->OnClick = [this](TButtonImage* s) { ButtonImage8Click(s); };
-  ButtonImage9->OnClick = [this](TButtonImage* s) { ButtonImage9Click(s); };
-  ButtonImage12->OnClick = [this](TButtonImage* s) { ButtonImage12Click(s); };
-  ButtonImage10->OnClick = [this](TButtonImage* s) { ButtonImage10Click(s); };
-  ButtonImage11->OnClick = [this](TButtonImage* s) { ButtonImage11Click(s); };
-  ButtonImage28->OnClick = [this](TButtonImage* s) { ButtonImage28Click(s); };
-  ButtonImage25->OnClick = [this](TButtonImage* s) { ButtonImage25Click(s); };
-  ButtonImage26->OnClick = [this](TButtonImage* s) { ButtonImage26Click(s); };
-  ButtonImage31->OnClick = [this](TButtonImage* s) { ButtonImage31Click(s); };
-  connect(Edit1, &QLineEdit::textChanged, this, [this] { Edit1Change(); });
+  PhotoModeButton->OnClick = [this](TButtonImage* s) { PhotoModeClick(s); };
+  SelectionModeButton->OnClick = [this](TButtonImage* s) { SelectionModeClick(s); };
+  PaintModeButton->OnClick = [this](TButtonImage* s) { PaintModeClick(s); };
+  TintModeButton->OnClick = [this](TButtonImage* s) { TintModeClick(s); };
+  StickersModeButton->OnClick = [this](TButtonImage* s) { StickersModeClick(s); };
+  InscriptionsModeButton->OnClick = [this](TButtonImage* s) { InscriptionsModeClick(s); };
+  RimsModeButton->OnClick = [this](TButtonImage* s) { RimsModeClick(s); };
+  CoversModeButton->OnClick = [this](TButtonImage* s) { CoversModeClick(s); };
+  FinishModeButton->OnClick = [this](TButtonImage* s) { FinishModeClick(s); };
+  MinimiseButton->OnClick = [this](TButtonImage* s) { MinimiseClick(s); };
+  ExitButton->OnClick = [this](TButtonImage* s) { ExitClick(s); };
+  HelpButton->OnClick = [this](TButtonImage* s) { HelpClick(s); };
+  connect(Edit1, &QLineEdit::textChanged, this, [this] { CodeWordChange(); });
 
-  ButtonImage23->OnClick = [this](TButtonImage* s) { ButtonImage23Click(s); };
-  ButtonImage24->OnClick = [this](TButtonImage* s) { ButtonImage24Click(s); };
-  ButtonImage30->OnClick = [this](TButtonImage* s) { ButtonImage30Click(s); };
-  connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
-  connect(Button2, &QPushButton::clicked, this, [this] { Button2Click(); });
-  ButtonImage15->OnClick = [this](TButtonImage* s) { ButtonImage15Click(s); };
-  ButtonImage16->OnClick = [this](TButtonImage* s) { ButtonImage16Click(s); };
-  ButtonImage17->OnClick = [this](TButtonImage* s) { ButtonImage17Click(s); };
-  ButtonImage18->OnClick = [this](TButtonImage* s) { ButtonImage18Click(s); };
-  ButtonImage19->OnClick = [this](TButtonImage* s) { ButtonImage19Click(s); };
-  ButtonImage20->OnClick = [this](TButtonImage* s) { ButtonImage20Click(s); };
-  ButtonImage21->OnClick = [this](TButtonImage* s) { ButtonImage21Click(s); };
-  ButtonImage22->OnClick = [this](TButtonImage* s) { ButtonImage22Click(s); };
-  ButtonImage29->OnClick = [this](TButtonImage* s) { ButtonImage29Click(s); };
-  Image3->OnMouseMove = [this](TImage*, Qt::MouseButtons b, QPoint p) { Image3MouseMove(b, p.x()); };
-  Image4->OnMouseMove = [this](TImage*, Qt::MouseButtons b, QPoint p) { Image4MouseMove(b, p.x()); };
-  Image5->OnMouseMove = [this](TImage*, Qt::MouseButtons b, QPoint p) { Image5MouseMove(b, p.x()); };
-  Image6->OnMouseMove = [this](TImage*, Qt::MouseButtons b, QPoint p) { Image6MouseMove(b, p.x()); };
+  ZoomToolButton->OnClick = [this](TButtonImage* s) { ZoomToolClick(s); };
+  MoveToolButton->OnClick = [this](TButtonImage* s) { MoveToolClick(s); };
+  OneToOneButton->OnClick = [this](TButtonImage* s) { OneToOneClick(s); };
+  connect(ZoomInButton, &QPushButton::clicked, this, [this] { ZoomInStep(); });
+  connect(ZoomOutButton, &QPushButton::clicked, this, [this] { ZoomOutStep(); });
+  ToolSlot2->OnClick = [this](TButtonImage* s) { ToolSlot2Click(s); };
+  ToolSlot3->OnClick = [this](TButtonImage* s) { ToolSlot3Click(s); };
+  ToolSlot4->OnClick = [this](TButtonImage* s) { ToolSlot4Click(s); };
+  ToolSlot5->OnClick = [this](TButtonImage* s) { ToolSlot5Click(s); };
+  ToolSlot6->OnClick = [this](TButtonImage* s) { ToolSlot6Click(s); };
+  ToolSlot7->OnClick = [this](TButtonImage* s) { ToolSlot7Click(s); };
+  ToolSlot8->OnClick = [this](TButtonImage* s) { ToolSlot8Click(s); };
+  ToolSlot9->OnClick = [this](TButtonImage* s) { ToolSlot9Click(s); };
+  ToolSlot10->OnClick = [this](TButtonImage* s) { ToolSlot10Click(s); };
+  Image3->OnMouseMove = [this](TImage*, Qt::MouseButtons b, QPoint p) { SizeTrackMouseMove(b, p.x()); };
+  Image4->OnMouseMove = [this](TImage*, Qt::MouseButtons b, QPoint p) { SoftnessTrackMouseMove(b, p.x()); };
+  Image5->OnMouseMove = [this](TImage*, Qt::MouseButtons b, QPoint p) { SizeKnobMouseMove(b, p.x()); };
+  Image6->OnMouseMove = [this](TImage*, Qt::MouseButtons b, QPoint p) { SoftnessKnobMouseMove(b, p.x()); };
   Image3->OnMouseDown = Image3->OnMouseMove;
   Image4->OnMouseDown = Image4->OnMouseMove;
-  ImageBack->OnMouseMove = [this](TImage*, Qt::MouseButtons, QPoint) { ImageBackMouseMove(); };
-  Panel1->OnMouseDown = [this](const TPanelMouse& m) { Panel1MouseDown(m); };
-  Panel1->OnMouseMove = [this](const TPanelMouse& m) { Panel1MouseMove(m); };
-  Panel1->OnMouseUp = [this](const TPanelMouse& m) { Panel1MouseUp(m); };
-  Panel1->OnDoubleClick = [this] { Panel1DblClick(); };
-  Panel1->OnGLReady = [this] { GLReady(); };
+  BackgroundImage->OnMouseMove = [this](TImage*, Qt::MouseButtons, QPoint) { BackgroundMouseMove(); };
+  DrawingPanel->OnMouseDown = [this](const TPanelMouse& m) { PanelMouseDown(m); };
+  DrawingPanel->OnMouseMove = [this](const TPanelMouse& m) { PanelMouseMove(m); };
+  DrawingPanel->OnMouseUp = [this](const TPanelMouse& m) { PanelMouseUp(m); };
+  DrawingPanel->OnDoubleClick = [this] { PanelDoubleClick(); };
+  DrawingPanel->OnGLReady = [this] { GLReady(); };
   connect(&Timer1, &QTimer::timeout, this, [this] { FrameTick(); });
   InstallInput();
 
@@ -255,7 +255,7 @@ void TMainEditor::FormCreate() {
   // The first mode loads the whole tool panel.
   LoadTools(QString::fromLatin1(kModePhoto));
   // Background.
-  ImageBack->SetPicture(LoadBitmapResource(QStringLiteral("RES_EDITMAIN_BACK")));
+  BackgroundImage->SetPicture(LoadBitmapResource(QStringLiteral("RES_EDITMAIN_BACK")));
   // Slider pictures and hints.
   Image2->SetPicture(LoadPngResource(QStringLiteral("VOLUME_BAR")));
   Image2->setToolTip(LangString(QStringLiteral("Glosnosc")));
@@ -269,7 +269,7 @@ void TMainEditor::FormCreate() {
   Image6->SetPicture(LoadPngResource(QStringLiteral("BAR")));
   Image3->SetPicture(LoadBitmapResource(QStringLiteral("SUWNICA1")));
   Image4->SetPicture(LoadBitmapResource(QStringLiteral("SUWNICA2")));
-  SkinShadingSwitch(ButtonImage32);
+  SkinShadingSwitch(ShadingSwitch);
   Image1->SetPicture(LoadBitmapResource(QStringLiteral("VOLUME_SCROOL")));
   // The view, its background textures and clear colour come with the panel's context
   // (GLReady), which exists once the window is shown.
@@ -278,7 +278,7 @@ void TMainEditor::FormCreate() {
   DefaultElementColor = MakeDefaultElementColor();
   // The five layers, pixels first; their textures are made in GLReady.
   for (auto* layer : {&PhotoLayer, &SelectionLayer, &TintLayer, &PaintAreaLayer, &PaintLayer})
-    *layer = std::make_unique<TBuffor_Rysowania>();
+    *layer = std::make_unique<TTiledLayer>();
   StartEditHistory();
   // The brush.
   CurrentBrush.Width = CurrentBrush.Height = 128;
@@ -297,22 +297,22 @@ void TMainEditor::FormCreate() {
   Player->StartFirstTrack();
   Player->EnableTimer();
   // The sample photo, then the tools' starting values.
-  OpenFoto(QStringLiteral("DEMO"), false);
+  OpenPhoto(QStringLiteral("DEMO"), false);
   ResetEditingState();
-  ImageBack->lower();
+  BackgroundImage->lower();
   Timer1.start();
 }
 
 void TMainEditor::GLReady() {
-  InitGL(Panel1, Panel1->width(), Panel1->height());
+  InitGL(DrawingPanel, DrawingPanel->width(), DrawingPanel->height());
   // The panel's background: the window's picture behind the panel, cut into four textures.
-  const QImage back = ImageBack->Picture();
+  const QImage back = BackgroundImage->Picture();
   const QPoint offsets[4] = {{0, 0}, {512, 0}, {0, 512}, {512, 512}};
   for (int i = 0; i < 4; ++i) {
     QImage tile(512, 512, QImage::Format_RGB888);
     tile.fill(Qt::black);
     QPainter p(&tile);
-    p.drawImage(-Panel1->x() - offsets[i].x(), -Panel1->y() - offsets[i].y(), back);
+    p.drawImage(-DrawingPanel->x() - offsets[i].x(), -DrawingPanel->y() - offsets[i].y(), back);
     p.end();
     BackgroundTextures[i] = TextureFromGraphic(tile, true);
   }
@@ -325,13 +325,13 @@ void TMainEditor::LoadTools(const QString& mode) {
   if (mode != CurrentTool) {
     const bool sliders = mode == QLatin1String(kModePaint);
     for (TImage* i : {Image3, Image4, Image5, Image6}) i->setVisible(sliders);
-    ButtonImage32->setVisible(sliders);
+    ShadingSwitch->setVisible(sliders);
     // Leaving the marking mode: the photo becomes transparent where the body is marked.
     if (InMode(TMode::Selection) && PhotoLayer && SelectionLayer) {
       PhotoLayer->InvertAlphaFrom(*SelectionLayer);
       PhotoLayer->UploadTiles(false);
     }
-    ButtonImage29->move(mode == QLatin1String(kModeStickers) ? 0 : -200, ButtonImage29->y());
+    ToolSlot10->move(mode == QLatin1String(kModeStickers) ? 0 : -200, ToolSlot10->y());
     CurrentTool = mode;
     int n = 1;
     for (TButtonImage* b : ToolSlots()) {
@@ -355,7 +355,7 @@ void TMainEditor::BounceUpAll(TButtonImage* except) {
   }
 }
 
-void TMainEditor::EnabledTrue() {
+void TMainEditor::PickerClosed() {
   setEnabled(true);
   // What the picker changed ends the step that its opening (or the press) began.
   HistoryBegin();
@@ -382,22 +382,22 @@ void TMainEditor::ModeClick(TMode mode) {
   if (PaintLayer) Hints->ShowKey(ModeHintKey(mode, LayerHasCoverage(*PaintLayer)));
 }
 
-void TMainEditor::ButtonImage13Click(TButtonImage*) { ModeClick(TMode::Photo); }
-void TMainEditor::ButtonImage27Click(TButtonImage*) { ModeClick(TMode::Selection); }
-void TMainEditor::ButtonImage7Click(TButtonImage*) { ModeClick(TMode::Paint); }
-void TMainEditor::ButtonImage8Click(TButtonImage*) { ModeClick(TMode::Tint); }
-void TMainEditor::ButtonImage9Click(TButtonImage*) { ModeClick(TMode::Stickers); }
-void TMainEditor::ButtonImage12Click(TButtonImage*) { ModeClick(TMode::Inscriptions); }
-void TMainEditor::ButtonImage10Click(TButtonImage*) { ModeClick(TMode::Rims); }
-void TMainEditor::ButtonImage11Click(TButtonImage*) { ModeClick(TMode::Covers); }
-void TMainEditor::ButtonImage28Click(TButtonImage*) { ModeClick(TMode::Finish); }
+void TMainEditor::PhotoModeClick(TButtonImage*) { ModeClick(TMode::Photo); }
+void TMainEditor::SelectionModeClick(TButtonImage*) { ModeClick(TMode::Selection); }
+void TMainEditor::PaintModeClick(TButtonImage*) { ModeClick(TMode::Paint); }
+void TMainEditor::TintModeClick(TButtonImage*) { ModeClick(TMode::Tint); }
+void TMainEditor::StickersModeClick(TButtonImage*) { ModeClick(TMode::Stickers); }
+void TMainEditor::InscriptionsModeClick(TButtonImage*) { ModeClick(TMode::Inscriptions); }
+void TMainEditor::RimsModeClick(TButtonImage*) { ModeClick(TMode::Rims); }
+void TMainEditor::CoversModeClick(TButtonImage*) { ModeClick(TMode::Covers); }
+void TMainEditor::FinishModeClick(TButtonImage*) { ModeClick(TMode::Finish); }
 
-void TMainEditor::ButtonImage25Click(TButtonImage*) {
+void TMainEditor::MinimiseClick(TButtonImage*) {
   for (QWidget* w : QApplication::topLevelWidgets())
     if (w->isVisible()) w->showMinimized();
 }
 
-void TMainEditor::ButtonImage26Click(TButtonImage*) {
+void TMainEditor::ExitClick(TButtonImage*) {
   // Unsaved work asks its own question instead: save, discard or stay.
   if (EditHistory && EditHistory->Modified()) {
     if (ConfirmDiscard()) ShutdownSequence(false);
@@ -413,11 +413,11 @@ void TMainEditor::ButtonImage26Click(TButtonImage*) {
   if (yes) ShutdownSequence(false);
 }
 
-void TMainEditor::ButtonImage31Click(TButtonImage*) {
+void TMainEditor::HelpClick(TButtonImage*) {
   OpenDocument(ProgramDir() + "help/index.htm");
 }
 
-void TMainEditor::Edit1Change() {
+void TMainEditor::CodeWordChange() {
   if (Edit1->text() != QLatin1String("VANTEK") || !InMode(TMode::Photo)) return;
   if (!WriteOnBackdrop) return;
   QFont font(QStringLiteral("Comic Sans MS"));

@@ -37,62 +37,62 @@ class TMainEditor : public QWidget, public TEditorEnv {
   void FormCreate();
   void LoadTools(const QString& mode);
   void BounceUpAll(TButtonImage* except);
-  void EnabledTrue();
+  void PickerClosed();
 
   // Mode buttons.
-  void ButtonImage13Click(TButtonImage*);
-  void ButtonImage27Click(TButtonImage*);
-  void ButtonImage7Click(TButtonImage*);
-  void ButtonImage8Click(TButtonImage*);
-  void ButtonImage9Click(TButtonImage*);
-  void ButtonImage12Click(TButtonImage*);
-  void ButtonImage10Click(TButtonImage*);
-  void ButtonImage11Click(TButtonImage*);
-  void ButtonImage28Click(TButtonImage*);
+  void PhotoModeClick(TButtonImage*);
+  void SelectionModeClick(TButtonImage*);
+  void PaintModeClick(TButtonImage*);
+  void TintModeClick(TButtonImage*);
+  void StickersModeClick(TButtonImage*);
+  void InscriptionsModeClick(TButtonImage*);
+  void RimsModeClick(TButtonImage*);
+  void CoversModeClick(TButtonImage*);
+  void FinishModeClick(TButtonImage*);
 
-  void ButtonImage25Click(TButtonImage*);  // minimise
-  void ButtonImage26Click(TButtonImage*);  // exit question
-  void ButtonImage31Click(TButtonImage*);  // help
-  void Edit1Change();
+  void MinimiseClick(TButtonImage*);  // minimise
+  void ExitClick(TButtonImage*);  // exit question
+  void HelpClick(TButtonImage*);  // help
+  void CodeWordChange();
 
   // Prepares a photo for editing: "DEMO" is the sample photo the program carries, anything else a
   // file. A file that cannot be read is refused with a message and the current photo stays; the
   // result says whether the photo was replaced.
-  bool OpenFoto(const QString& fileName, bool mirror);
+  bool OpenPhoto(const QString& fileName, bool mirror);
 
   // One frame of the drawing panel; retunes Timer1 to the time it took.
-  void Timer1Timer();
+  void DrawFrame();
 
   // The drawing panel's mouse, in panel pixels.
-  void Panel1MouseDown(const TPanelMouse& m);
-  void Panel1MouseMove(const TPanelMouse& m);
-  void Panel1MouseUp(const TPanelMouse& m);
-  void Panel1DblClick();
-  void ImageBackMouseMove();
+  void PanelMouseDown(const TPanelMouse& m);
+  void PanelMouseMove(const TPanelMouse& m);
+  void PanelMouseUp(const TPanelMouse& m);
+  void PanelDoubleClick();
+  void BackgroundMouseMove();
 
   // View tools.
-  void ButtonImage23Click(TButtonImage* sender);  // ZOOM
-  void ButtonImage24Click(TButtonImage* sender);  // MOVE
-  void ButtonImage30Click(TButtonImage* sender);  // 1:1
-  void Button1Click();                            // zoom in one step
-  void Button2Click();                            // zoom out one step
+  void ZoomToolClick(TButtonImage* sender);  // ZOOM
+  void MoveToolClick(TButtonImage* sender);  // MOVE
+  void OneToOneClick(TButtonImage* sender);  // 1:1
+  void ZoomInStep();                            // zoom in one step
+  void ZoomOutStep();                            // zoom out one step
 
   // Tool panel slots 2 to 10: each runs its cell of the tool panel's table.
-  void ButtonImage15Click(TButtonImage* sender);
-  void ButtonImage16Click(TButtonImage* sender);
-  void ButtonImage17Click(TButtonImage* sender);
-  void ButtonImage18Click(TButtonImage* sender);
-  void ButtonImage19Click(TButtonImage* sender);
-  void ButtonImage20Click(TButtonImage* sender);
-  void ButtonImage21Click(TButtonImage* sender);
-  void ButtonImage22Click(TButtonImage* sender);
-  void ButtonImage29Click(TButtonImage* sender);
+  void ToolSlot2Click(TButtonImage* sender);
+  void ToolSlot3Click(TButtonImage* sender);
+  void ToolSlot4Click(TButtonImage* sender);
+  void ToolSlot5Click(TButtonImage* sender);
+  void ToolSlot6Click(TButtonImage* sender);
+  void ToolSlot7Click(TButtonImage* sender);
+  void ToolSlot8Click(TButtonImage* sender);
+  void ToolSlot9Click(TButtonImage* sender);
+  void ToolSlot10Click(TButtonImage* sender);
 
   // Brush sliders (positions relative to the control under the mouse).
-  void Image3MouseMove(Qt::MouseButtons buttons, int x);
-  void Image4MouseMove(Qt::MouseButtons buttons, int x);
-  void Image5MouseMove(Qt::MouseButtons buttons, int x);
-  void Image6MouseMove(Qt::MouseButtons buttons, int x);
+  void SizeTrackMouseMove(Qt::MouseButtons buttons, int x);
+  void SoftnessTrackMouseMove(Qt::MouseButtons buttons, int x);
+  void SizeKnobMouseMove(Qt::MouseButtons buttons, int x);
+  void SoftnessKnobMouseMove(Qt::MouseButtons buttons, int x);
 
   // Opens a picker: the close callback re-enables the editor.
   void OpenPicker(QWidget* picker);
@@ -118,27 +118,27 @@ class TMainEditor : public QWidget, public TEditorEnv {
   std::vector<TButtonImage*> ImageButtons() const;
   std::vector<TButtonImage*> ToolSlots() const;  // the ten "TOOLS" buttons, slots 1..10
 
-  TImage* ImageBack;
+  TImage* BackgroundImage;
   TButtonImage *ButtonImage1, *ButtonImage2, *ButtonImage3, *ButtonImage4, *ButtonImage5,
       *ButtonImage6;
   QLabel* Label2;
   TImage *Image1, *Image2;
-  TButtonImage *ButtonImage13, *ButtonImage27, *ButtonImage7, *ButtonImage8, *ButtonImage9,
-      *ButtonImage12, *ButtonImage10, *ButtonImage11, *ButtonImage28;
-  TButtonImage* ButtonImage14;
-  TButtonImage *ButtonImage15, *ButtonImage16, *ButtonImage17, *ButtonImage18, *ButtonImage19,
-      *ButtonImage20, *ButtonImage21, *ButtonImage22;
-  TButtonImage* ButtonImage29;
-  TButtonImage *ButtonImage23, *ButtonImage24;
+  TButtonImage *PhotoModeButton, *SelectionModeButton, *PaintModeButton, *TintModeButton, *StickersModeButton,
+      *InscriptionsModeButton, *RimsModeButton, *CoversModeButton, *FinishModeButton;
+  TButtonImage* ToolSlot1;
+  TButtonImage *ToolSlot2, *ToolSlot3, *ToolSlot4, *ToolSlot5, *ToolSlot6,
+      *ToolSlot7, *ToolSlot8, *ToolSlot9;
+  TButtonImage* ToolSlot10;
+  TButtonImage *ZoomToolButton, *MoveToolButton;
   TImage *Image3, *Image4, *Image5, *Image6;
-  TButtonImage* ButtonImage32;  // the shading switch under the brush sliders
-  TButtonImage *ButtonImage25, *ButtonImage26;
-  TGLPanel* Panel1;
-  QWidget* Panel2;
-  TButtonImage* ButtonImage30;
-  QWidget* Panel3;
-  TButtonImage* ButtonImage31;
-  QPushButton *Button1, *Button2;
+  TButtonImage* ShadingSwitch;  // the shading switch under the brush sliders
+  TButtonImage *MinimiseButton, *ExitButton;
+  TGLPanel* DrawingPanel;
+  QWidget* OneToOneFrame;
+  TButtonImage* OneToOneButton;
+  QWidget* HelpFrame;
+  TButtonImage* HelpButton;
+  QPushButton *ZoomInButton, *ZoomOutButton;
   QLabel* Label1;
   QLineEdit* Edit1;
   THintPanel* Hints;  // passing notes over the backdrop's tip area
@@ -161,7 +161,7 @@ class TMainEditor : public QWidget, public TEditorEnv {
 
   // The finished picture (Export.cpp): the composition at the photo's resolution as a 24-bit
   // picture; without a photo bitmap is left as it was. The finishing slots save, print and copy it.
-  void PrintToBMP(QImage& bitmap);
+  void RenderFinishedPicture(QImage& bitmap);
   void FinishPicture(TFinish what) override;
   void SavePictureCommand();
   void PrintPictureCommand();

@@ -12,19 +12,19 @@
 class TButtonImage;
 class QWidget;
 
-#include "zmienne.h"
+#include "EditingState.h"
 
 struct TPaintStroke {
   TShadingModel Model = TShadingModel::Shift;
   TShadeTable Table{};  // the natural model's colours for this stroke
-  std::unique_ptr<TBuffor_Rysowania> Shaded;  // the photo in those colours, made once
+  std::unique_ptr<TTiledLayer> Shaded;  // the photo in those colours, made once
 };
 extern TPaintStroke PaintStroke;
 
 // Starts a stroke in model with color. The natural model measures the body under the paint area
 // when strokes are limited to it, otherwise under the selection, over the photo's area.
 void BeginPaintStroke(TPaintStroke& stroke, TShadingModel model, uint32_t color,
-                      const TStampLayers& layers, const TBuffor_Rysowania& selection,
+                      const TStampLayers& layers, const TTiledLayer& selection,
                       int photoWidth, int photoHeight);
 
 // The switch: a latching button (on = natural) outside the tool panel's buttons, so releasing

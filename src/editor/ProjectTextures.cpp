@@ -6,7 +6,7 @@
 #include "ElementPlacement.h"
 #include "GLFuncs.h"
 #include "Inscription.h"
-#include "zmienne.h"
+#include "EditingState.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include "Elements.h"
 #include "GLFuncs.h"
-#include "zmienne.h"
+#include "EditingState.h"
 
 int AppendInscription(uint32_t texture, const QuadCorners& corners) {
   TPlacedElement& e = AppendElement();

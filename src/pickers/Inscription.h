@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "QuadCorners.h"
-#include "stale.h"
+#include "EditRecords.h"
 
 constexpr int kInscriptionCategory = 3;
 

@@ -5,7 +5,7 @@
 
 #include "ColorMath.h"
 #include "Device.h"
-#include "zmienne.h"
+#include "EditingState.h"
 
 TColorChooser* ColorChooser = nullptr;
 

@@ -5,7 +5,7 @@
 
 #include "Device.h"
 #include "GLFuncs.h"
-#include "zmienne.h"
+#include "EditingState.h"
 
 TElementsChooser* ElementsChooser = nullptr;
 

@@ -5,7 +5,7 @@
 #include <QScreen>
 
 #include "Device.h"
-#include "zmienne.h"
+#include "EditingState.h"
 
 TPickerWindow::TPickerWindow(int width, int height, const QString& prefix,
                              const QString& background, QRect okGeometry, QRect cancelGeometry) {

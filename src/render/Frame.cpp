@@ -7,7 +7,7 @@
 
 #include "GLFuncs.h"
 
-void DrawLayer(const TBuffor_Rysowania& layer, uint8_t alpha, const TViewState& view, bool blended,
+void DrawLayer(const TTiledLayer& layer, uint8_t alpha, const TViewState& view, bool blended,
                const bool* hidden) {
   if (blended && alpha == 0) return;
   const TLayerQuads quads = LayerQuads(view.PhotoWidth, view.PhotoHeight, view.ViewScale);

@@ -6,21 +6,21 @@
 
 #include "FrameRules.h"
 #include "View.h"
-#include "dbuff.h"
+#include "TiledLayer.h"
 
 // Draws the layer over the photo's area in the current transform, white with the given alpha.
 // When blended, tiles that hold only alpha 0 are skipped (they would change nothing), and so is
 // a pass with alpha 0. Tiles whose flag in hidden (column-major) is set are skipped too.
-void DrawLayer(const TBuffor_Rysowania& layer, uint8_t alpha, const TViewState& view, bool blended,
+void DrawLayer(const TTiledLayer& layer, uint8_t alpha, const TViewState& view, bool blended,
                const bool* hidden = nullptr);
 
 // What the frame draws from. Layers and view must be set; the hooks may be empty.
 struct TFrameInputs {
-  TBuffor_Rysowania* PhotoLayer = nullptr;
-  TBuffor_Rysowania* SelectionLayer = nullptr;
-  TBuffor_Rysowania* TintLayer = nullptr;
-  TBuffor_Rysowania* PaintAreaLayer = nullptr;
-  TBuffor_Rysowania* PaintLayer = nullptr;  // its dirty tiles are uploaded by the frame
+  TTiledLayer* PhotoLayer = nullptr;
+  TTiledLayer* SelectionLayer = nullptr;
+  TTiledLayer* TintLayer = nullptr;
+  TTiledLayer* PaintAreaLayer = nullptr;
+  TTiledLayer* PaintLayer = nullptr;  // its dirty tiles are uploaded by the frame
   uint32_t BackgroundTextures[4] = {};
   TViewState* View = nullptr;  // the frame recomputes CentreX and CentreY
   // Marking: the selection pulses over the photo, without paint or the photo's second pass.

@@ -69,9 +69,9 @@ void TGLPanel::mouseDoubleClickEvent(QMouseEvent* e) {
 }
 
 int InitGL(TGLPanel* panel, int width, int height) {
-  if (!panel || !panel->context() || !panel->context()->isValid()) return E_FAIL;
+  if (!panel || !panel->context() || !panel->context()->isValid()) return kViewUnavailable;
   panel->makeCurrent();
-  if (QOpenGLContext::currentContext() != panel->context()) return E_FAIL;
+  if (QOpenGLContext::currentContext() != panel->context()) return kViewUnavailable;
   g_panel = panel;
   const qreal ratio = panel->devicePixelRatioF();
   glViewport(0, 0, static_cast<GLsizei>(width * ratio), static_cast<GLsizei>(height * ratio));
@@ -243,7 +243,7 @@ bool AllZero(const uint8_t* bytes, size_t count) {
 // zero texel: nearest filtering and clamping sample that texel wherever the full tile would give
 // zero, so it draws the same, and the driver keeps 4 bytes instead of 256 KB for it.
 void SpecifyTile(const uint8_t* rgba) {
-  constexpr int side = TBuffor_Rysowania::TileSize;
+  constexpr int side = TTiledLayer::TileSize;
   static constexpr uint8_t kZeroTexel[4] = {};
   if (AllZero(rgba, size_t(side) * side * 4)) {
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, kZeroTexel);

@@ -6,12 +6,12 @@
 
 #include "PanelMouse.h"
 #include "QuadCorners.h"
-#include "dbuff.h"
+#include "TiledLayer.h"
 
 class QImage;
 
 // The failure code of InitGL.
-constexpr int E_FAIL = static_cast<int>(0x80004005u);
+constexpr int kViewUnavailable = static_cast<int>(0x80004005u);
 
 // The drawing panel: a GL widget whose picture persists between paints. The frame is drawn from
 // a timer (MakeCurrentGL ... PresentFrame); paintGL itself draws nothing.
@@ -43,7 +43,7 @@ class TGLPanel : public QOpenGLWidget {
 };
 
 // Takes the panel as the view: needs its context current (call it from OnGLReady). Sets the
-// projection and turns texturing on. 0 on success, E_FAIL when the panel has no valid context.
+// projection and turns texturing on. 0 on success, kViewUnavailable when the panel has no valid context.
 int InitGL(TGLPanel* panel, int width, int height);
 void SetProjection(int width, int height);  // one unit per pixel, y down
 void ClearFrame();

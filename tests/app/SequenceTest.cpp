@@ -11,11 +11,11 @@
 #include "Device.h"
 #include "GLFuncs.h"
 #include "MEditor.h"
-#include "Napis.h"
+#include "InscriptionEditor.h"
 #include "PickColor.h"
 #include "PickElement.h"
-#include "back.h"
-#include "zmienne.h"
+#include "Backdrop.h"
+#include "EditingState.h"
 
 namespace {
 
@@ -36,15 +36,15 @@ class Sequence : public ::testing::Test {
   }
   // Starts the backdrop with short timers and waits for the start sequence.
   void Start() {
-    back_ = new TFormBack(TBackTiming{20, 60});
+    back_ = new TBackdrop(TBackTiming{20, 60});
     back_->ShowBackdrop();
     ASSERT_TRUE(WaitFor([this] { return back_->MainEditor && back_->MainEditor->isVisible(); }));
   }
-  TFormBack* back_ = nullptr;
+  TBackdrop* back_ = nullptr;
 };
 
 TEST_F(Sequence, StartCreatesEveryWindowOnceAndShowsTheEditor) {
-  back_ = new TFormBack(TBackTiming{20, 60});
+  back_ = new TBackdrop(TBackTiming{20, 60});
   const QImage intro = back_->Image1;
   EXPECT_EQ(intro.size(), QSize(1024, 768));
   EXPECT_EQ(back_->MainEditor, nullptr);
@@ -52,7 +52,7 @@ TEST_F(Sequence, StartCreatesEveryWindowOnceAndShowsTheEditor) {
   ASSERT_TRUE(WaitFor([this] { return back_->MainEditor && back_->MainEditor->isVisible(); }));
   EXPECT_NE(back_->ColorChooser, nullptr);
   EXPECT_NE(back_->ElementsChooser, nullptr);
-  EXPECT_NE(back_->NapisEditor, nullptr);
+  EXPECT_NE(back_->InscriptionEditor, nullptr);
   EXPECT_TRUE(LangIniOpen());
   // The editor was created after the colour chooser: its default colour follows the square.
   EXPECT_EQ(DefaultLayerColor.SquareMarkerLeft, 234);
@@ -80,7 +80,7 @@ TEST_F(Sequence, ExitQuestionNoChangesNothingYesEndsAfterCredits) {
     askedText = text;
     return answer;
   };
-  editor->ButtonImage26Click(editor->ButtonImage26);
+  editor->ExitClick(editor->ExitButton);
   EXPECT_EQ(askedCaption, LangString("Pytanie"));
   EXPECT_EQ(askedText, LangString("Wyjscie"));
   EXPECT_FALSE(askedText.isEmpty());
@@ -91,7 +91,7 @@ TEST_F(Sequence, ExitQuestionNoChangesNothingYesEndsAfterCredits) {
   // Timed from before the click that starts the end timer.
   QElapsedTimer t;
   t.start();
-  editor->ButtonImage26Click(editor->ButtonImage26);
+  editor->ExitClick(editor->ExitButton);
   EXPECT_FALSE(editor->isVisible());
   EXPECT_TRUE(back_->Timer1.isActive());
   EXPECT_FALSE(editor->Timer2.isActive());
@@ -121,7 +121,7 @@ TEST_F(Sequence, WindowCloseRunsTheCloseVariant) {
 TEST_F(Sequence, ClosingTheBackdropDuringTheIntroEndsTheProgram) {
   // As in the program: closing the last window does not end it by itself.
   QApplication::setQuitOnLastWindowClosed(false);
-  back_ = new TFormBack(TBackTiming{200, 60});
+  back_ = new TBackdrop(TBackTiming{200, 60});
   back_->ShowBackdrop();
   QTimer::singleShot(0, [this] { back_->close(); });
   QTimer guard;
@@ -147,7 +147,7 @@ TEST_F(Sequence, ClickOrKeyOnTheCreditsEndsThemAtOnce) {
       else
         QTest::keyClick(back_, Qt::Key_Space);
     };
-    back_ = new TFormBack(TBackTiming{20, 60000});
+    back_ = new TBackdrop(TBackTiming{20, 60000});
     back_->ShowBackdrop();
     ASSERT_TRUE(WaitFor([this] { return back_->MainEditor && back_->MainEditor->isVisible(); }));
     TMainEditor* editor = back_->MainEditor;
@@ -156,7 +156,7 @@ TEST_F(Sequence, ClickOrKeyOnTheCreditsEndsThemAtOnce) {
     EXPECT_FALSE(back_->Timer1.isActive());
 
     editor->AskQuestion = [](const QString&, const QString&) { return true; };
-    editor->ButtonImage26Click(editor->ButtonImage26);
+    editor->ExitClick(editor->ExitButton);
     ASSERT_TRUE(back_->Timer1.isActive());
     QTimer::singleShot(50, poke);
     QTimer guard;
@@ -187,7 +187,7 @@ TEST_F(Sequence, MissingCreditsIsReportedAndTheIntroStays) {
     }
   });
   answer.start(20);
-  back_ = new TFormBack(TBackTiming{20, 60});
+  back_ = new TBackdrop(TBackTiming{20, 60});
   const QImage intro = back_->Image1;
   back_->ShowBackdrop();
   ASSERT_TRUE(WaitFor([&] { return !reported.isEmpty(); }));

@@ -8,7 +8,7 @@
 
 #include "Brush.h"
 #include "Polygon.h"
-#include "dbuff.h"
+#include "TiledLayer.h"
 
 // Every pixel averaged with its eight neighbours four times in a row, in place.
 inline void SoftenMaskLiteral(uint8_t* mask, int photoWidth, int photoHeight) {
@@ -29,7 +29,7 @@ inline void SoftenMaskLiteral(uint8_t* mask, int photoWidth, int photoHeight) {
 }
 
 // Every one of the 2048 x 2048 pixels, one channel at a time.
-inline void ApplyMaskLiteral(const uint8_t* mask, TBuffor_Rysowania& target, bool subtract,
+inline void ApplyMaskLiteral(const uint8_t* mask, TTiledLayer& target, bool subtract,
                              bool alphaOnly) {
   for (int y = 0; y < 2048; ++y) {
     for (int x = 0; x < 2048; ++x) {

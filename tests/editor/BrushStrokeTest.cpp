@@ -11,13 +11,13 @@
 #include "EditorFixture.h"
 #include "Hints.h"
 #include "History.h"
-#include "zmienne.h"
+#include "EditingState.h"
 
 namespace {
 
-constexpr size_t kLayerBytes = size_t(TBuffor_Rysowania::Side) * TBuffor_Rysowania::Stride;
+constexpr size_t kLayerBytes = size_t(TTiledLayer::Side) * TTiledLayer::Stride;
 
-std::vector<uint8_t> Bytes(const TBuffor_Rysowania& layer) {
+std::vector<uint8_t> Bytes(const TTiledLayer& layer) {
   return std::vector<uint8_t>(layer.Pixels, layer.Pixels + kLayerBytes);
 }
 
@@ -70,7 +70,7 @@ TEST_F(BrushStrokeTest, OneFarMoveLeavesAContinuousBand) {
       ZoomOneToOne(View);
     else
       FitPhoto(View, View.PhotoWidth, View.PhotoHeight);
-    E().Timer1Timer();  // the frame centres the view
+    E().DrawFrame();  // the frame centres the view
     ASSERT_TRUE(c.oneToOne ? View.ViewScale == 1.0f : View.ViewScale < 1.0f)
         << "the fitted sample photo is seen zoomed out";
     // Across the front door in one press and a single move, as a quick drag arrives.

@@ -10,7 +10,7 @@
 
 #include "Brush.h"
 #include "PaintReference.h"
-#include "dbuff.h"
+#include "TiledLayer.h"
 
 // Readable failures for centres (found by argument-dependent lookup, so outside the anonymous
 // namespace).
@@ -219,10 +219,10 @@ TEST(StrokeDabs, TrailKeepsCloseMovesAsTheyWereAndFillsFarOnes) {
 class StampTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    photo_ = new TBuffor_Rysowania;
-    area_ = new TBuffor_Rysowania;
-    paint_ = new TBuffor_Rysowania;
-    expected_ = new TBuffor_Rysowania;
+    photo_ = new TTiledLayer;
+    area_ = new TTiledLayer;
+    paint_ = new TTiledLayer;
+    expected_ = new TTiledLayer;
   }
   static void TearDownTestSuite() {
     delete photo_;
@@ -230,18 +230,18 @@ class StampTest : public ::testing::Test {
     delete paint_;
     delete expected_;
   }
-  static TBuffor_Rysowania *photo_, *area_, *paint_, *expected_;
+  static TTiledLayer *photo_, *area_, *paint_, *expected_;
 };
-TBuffor_Rysowania* StampTest::photo_;
-TBuffor_Rysowania* StampTest::area_;
-TBuffor_Rysowania* StampTest::paint_;
-TBuffor_Rysowania* StampTest::expected_;
+TTiledLayer* StampTest::photo_;
+TTiledLayer* StampTest::area_;
+TTiledLayer* StampTest::paint_;
+TTiledLayer* StampTest::expected_;
 
 uint32_t Rgba(int r, int g, int b, int a) {
   return static_cast<uint32_t>(r) | static_cast<uint32_t>(g) << 8 | static_cast<uint32_t>(b) << 16 |
          static_cast<uint32_t>(a) << 24;
 }
-uint32_t PixelValue(const TBuffor_Rysowania& l, int x, int y) {
+uint32_t PixelValue(const TTiledLayer& l, int x, int y) {
   uint32_t v;
   std::memcpy(&v, l.Pixel(x, y), 4);
   return v;
@@ -351,9 +351,9 @@ TEST_F(StampTest, StampPositionAndDirtyTiles) {
 
 TEST_F(StampTest, FastDabMatchesReferenceLoopBitForBit) {
   std::mt19937 rng(3);
-  const auto randomise = [&rng](TBuffor_Rysowania& layer, bool someTransparent) {
+  const auto randomise = [&rng](TTiledLayer& layer, bool someTransparent) {
     uint8_t* p = layer.Pixels;
-    for (size_t i = 0; i < static_cast<size_t>(TBuffor_Rysowania::Stride) * 2049; i += 4) {
+    for (size_t i = 0; i < static_cast<size_t>(TTiledLayer::Stride) * 2049; i += 4) {
       const uint32_t r = rng();
       std::memcpy(p + i, &r, 4);
       if (someTransparent && (r >> 29) == 0) p[i + 3] = 0;
@@ -363,7 +363,7 @@ TEST_F(StampTest, FastDabMatchesReferenceLoopBitForBit) {
   randomise(*area_, false);
   randomise(*paint_, true);
   std::memcpy(expected_->Pixels, paint_->Pixels,
-              static_cast<size_t>(TBuffor_Rysowania::Stride) * 2049);
+              static_cast<size_t>(TTiledLayer::Stride) * 2049);
   std::fill(std::begin(paint_->Dirty), std::end(paint_->Dirty), false);
   std::fill(std::begin(expected_->Dirty), std::end(expected_->Dirty), false);
   TBrush noise;
@@ -385,7 +385,7 @@ TEST_F(StampTest, FastDabMatchesReferenceLoopBitForBit) {
       PaintDabWith(path, {*paint_, *photo_, *area_, c.limited}, *brush, c.left, c.top, color);
       PaintDabReference({*expected_, *photo_, *area_, c.limited}, *brush, c.left, c.top, color);
       ASSERT_EQ(std::memcmp(paint_->Pixels, expected_->Pixels,
-                            static_cast<size_t>(TBuffor_Rysowania::Stride) * 2049),
+                            static_cast<size_t>(TTiledLayer::Stride) * 2049),
                 0)
           << c.left << "," << c.top << " path " << static_cast<int>(path);
       ASSERT_EQ(std::memcmp(paint_->Dirty, expected_->Dirty, sizeof paint_->Dirty), 0);

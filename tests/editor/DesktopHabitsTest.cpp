@@ -19,7 +19,7 @@
 #include "Device.h"
 #include "EditorFixture.h"
 #include "History.h"
-#include "zmienne.h"
+#include "EditingState.h"
 
 namespace {
 
@@ -57,10 +57,10 @@ class DesktopHabitsTest : public EditorTest {
                    (y - View.CentreY + View.ScrollY) / View.ViewScale);
   }
   void Wheel(QPoint at, int delta) {
-    QWheelEvent w(at, E().Panel1->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton,
+    QWheelEvent w(at, E().DrawingPanel->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton,
                   Qt::NoModifier, Qt::NoScrollPhase, false);
-    QApplication::sendEvent(E().Panel1, &w);
-    E().Timer1Timer();  // the frame centres the view anew
+    QApplication::sendEvent(E().DrawingPanel, &w);
+    E().DrawFrame();  // the frame centres the view anew
   }
   void Drop(const QString& file) {
     QMimeData mime;
@@ -176,23 +176,23 @@ TEST_F(DesktopHabitsTest, ADroppedPhotoOpensAndUnsavedWorkIsAskedAboutFirst) {
 
 TEST_F(DesktopHabitsTest, ExitAsksAboutUnsavedWorkOnlyWhenThereIsSome) {
   answers = {false};
-  E().ButtonImage26Click(E().ButtonImage26);
+  E().ExitClick(E().ExitButton);
   EXPECT_EQ(questions, QStringList{LangString("Wyjscie")}) << "the question as it always was";
   EXPECT_TRUE(unsavedAsked.isEmpty());
 
   MakeAChange();
   questions.clear();
   unsavedAnswer = TMainEditor::TUnsavedAnswer::Cancel;
-  E().ButtonImage26Click(E().ButtonImage26);
+  E().ExitClick(E().ExitButton);
   unsavedAnswer = TMainEditor::TUnsavedAnswer::Save;  // the save dialog is cancelled
-  E().ButtonImage26Click(E().ButtonImage26);
+  E().ExitClick(E().ExitButton);
   EXPECT_EQ(unsavedAsked.size(), 2);
   EXPECT_TRUE(questions.isEmpty()) << "asked once, not twice";
   EXPECT_TRUE(E().isVisible()) << "the work stays";
 
   Key(Qt::Key_Z, Qt::ControlModifier);  // back to the picture as opened
   answers = {false};
-  E().ButtonImage26Click(E().ButtonImage26);
+  E().ExitClick(E().ExitButton);
   EXPECT_EQ(questions, QStringList{LangString("Wyjscie")});
   EXPECT_EQ(unsavedAsked.size(), 2);
 }
@@ -236,7 +236,7 @@ TEST_F(DesktopHabitsTest, SavingUnsavedWorkKeepsAProjectAndEveryCloseAsks) {
 // The paint model's switch says what it does on hover, like every other button.
 TEST_F(DesktopHabitsTest, TheShadingSwitchShowsItsHintOnHover) {
   SwitchMode("LAKIEROWANIE");
-  TButtonImage* shading = E().ButtonImage32;
+  TButtonImage* shading = E().ShadingSwitch;
   ASSERT_TRUE(shading->isVisible());
   EXPECT_EQ(shading->toolTip(), LangString("CieniowanieKlasyczne"));
   const QPoint centre = shading->rect().center();

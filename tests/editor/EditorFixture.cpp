@@ -11,10 +11,10 @@
 #include <cstring>
 
 #include "Device.h"
-#include "Napis.h"
+#include "InscriptionEditor.h"
 #include "PickColor.h"
 #include "PickElement.h"
-#include "zmienne.h"
+#include "EditingState.h"
 
 namespace {
 
@@ -30,10 +30,10 @@ class EditorEnvironment : public ::testing::Environment {
     OpenLangIni();
     new TColorChooser();
     new TElementsChooser();
-    new TNapisEditor();
+    new TInscriptionEditor();
     new TMainEditor();
     MainEditor->ShowCentred();
-    ASSERT_TRUE(QTest::qWaitFor([] { return MainEditor->Panel1->GLReady(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([] { return MainEditor->DrawingPanel->GLReady(); }, 10000));
     // Frames are drawn when a test reads one, so edge scrolling and the pulses never run between
     // a test's steps.
     MainEditor->Timer1.stop();
@@ -41,7 +41,7 @@ class EditorEnvironment : public ::testing::Environment {
 
   void TearDown() override {
     delete MainEditor;
-    delete NapisEditor;
+    delete InscriptionEditor;
     delete ElementsChooser;
     delete ColorChooser;
     FreeLangIni();
@@ -78,7 +78,7 @@ Rgb PanelFrame::AtPhoto(float x, float y) const {
 }
 
 PanelFrame ReadPanel() {
-  MainEditor->Timer1Timer();
+  MainEditor->DrawFrame();
   PanelFrame f;
   f.pixels_.assign(static_cast<size_t>(TViewState::kPanelWidth) * TViewState::kPanelHeight * 4, 0);
   if (!MakeCurrentGL()) {
@@ -100,7 +100,7 @@ QImage EditorShot() {
       panel.setPixelColor(x, y, QColor(c.r, c.g, c.b));
     }
   QImage shot = MainEditor->grab().toImage().convertToFormat(QImage::Format_RGB888);
-  QPainter(&shot).drawImage(MainEditor->Panel1->pos(), panel);
+  QPainter(&shot).drawImage(MainEditor->DrawingPanel->pos(), panel);
   return shot;
 }
 
@@ -123,11 +123,11 @@ void EditorTest::SetUp() {
   E().setEnabled(true);
 
   ResetEditingState();
-  E().ButtonImage13Click(E().ButtonImage13);
+  E().PhotoModeClick(E().PhotoModeButton);
   ASSERT_EQ(CurrentTool, "ZDJECIE");
-  ASSERT_TRUE(E().OpenFoto(QStringLiteral("DEMO"), false));
-  E().ImageBackMouseMove();
-  E().Timer1Timer();  // the frame centres the photo
+  ASSERT_TRUE(E().OpenPhoto(QStringLiteral("DEMO"), false));
+  E().BackgroundMouseMove();
+  E().DrawFrame();  // the frame centres the photo
 }
 
 void EditorTest::TearDown() {
@@ -146,9 +146,9 @@ void EditorTest::Click(TButtonImage* button) {
 }
 
 TButtonImage* EditorTest::ModeButton(const QString& key) {
-  TButtonImage* const buttons[9] = {E().ButtonImage13, E().ButtonImage27, E().ButtonImage7,
-                                    E().ButtonImage8,  E().ButtonImage9,  E().ButtonImage12,
-                                    E().ButtonImage10, E().ButtonImage11, E().ButtonImage28};
+  TButtonImage* const buttons[9] = {E().PhotoModeButton, E().SelectionModeButton, E().PaintModeButton,
+                                    E().TintModeButton,  E().StickersModeButton,  E().InscriptionsModeButton,
+                                    E().RimsModeButton, E().CoversModeButton, E().FinishModeButton};
   for (int i = 0; i < 9; ++i)
     if (key == kModeKeys[i]) return buttons[i];
   ADD_FAILURE() << "no mode " << key.toStdString();
@@ -165,19 +165,19 @@ TButtonImage* EditorTest::Slot(int n) {
 
 void EditorTest::Move(QPoint p) {
   if (held_ != Qt::NoButton)
-    QTest::mouseMove(E().Panel1, p);
+    QTest::mouseMove(E().DrawingPanel, p);
   else
-    SendMove(E().Panel1, p);
+    SendMove(E().DrawingPanel, p);
 }
 
 void EditorTest::Press(QPoint p, Qt::MouseButton button) {
   held_ |= button;
-  QTest::mousePress(E().Panel1, button, {}, p);
+  QTest::mousePress(E().DrawingPanel, button, {}, p);
 }
 
 void EditorTest::Release(QPoint p, Qt::MouseButton button) {
   held_ &= ~Qt::MouseButtons(button);
-  QTest::mouseRelease(E().Panel1, button, {}, p);
+  QTest::mouseRelease(E().DrawingPanel, button, {}, p);
 }
 
 QPoint EditorTest::PanelPosOf(QPointF photo) const {
@@ -208,16 +208,16 @@ void EditorTest::Stroke(const std::vector<QPointF>& photo) {
   Release(PanelPosOf(photo.back()));
 }
 
-uint32_t PixelValue(const TBuffor_Rysowania& layer, int x, int y) {
+uint32_t PixelValue(const TTiledLayer& layer, int x, int y) {
   uint32_t v;
   std::memcpy(&v, layer.Pixel(x, y), 4);
   return v;
 }
 
-uint8_t Alpha(const TBuffor_Rysowania& layer, int x, int y) {
+uint8_t Alpha(const TTiledLayer& layer, int x, int y) {
   return layer.Pixel(x, y)[3];
 }
 
-void SetPixelValue(TBuffor_Rysowania& layer, int x, int y, uint32_t value) {
+void SetPixelValue(TTiledLayer& layer, int x, int y, uint32_t value) {
   std::memcpy(layer.Pixel(x, y), &value, 4);
 }

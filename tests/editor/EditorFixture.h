@@ -87,6 +87,6 @@ class EditorTest : public ::testing::Test {
   Qt::MouseButtons held_;
 };
 
-uint8_t Alpha(const TBuffor_Rysowania& layer, int x, int y);
-uint32_t PixelValue(const TBuffor_Rysowania& layer, int x, int y);
-void SetPixelValue(TBuffor_Rysowania& layer, int x, int y, uint32_t value);
+uint8_t Alpha(const TTiledLayer& layer, int x, int y);
+uint32_t PixelValue(const TTiledLayer& layer, int x, int y);
+void SetPixelValue(TTiledLayer& layer, int x, int y, uint32_t value);

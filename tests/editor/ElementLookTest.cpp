@@ -18,10 +18,10 @@
 #include "Device.h"
 #include "EditorFixture.h"
 #include "Elements.h"
-#include "Napis.h"
+#include "InscriptionEditor.h"
 #include "PickColor.h"
 #include "PickElement.h"
-#include "zmienne.h"
+#include "EditingState.h"
 
 namespace {
 
@@ -163,17 +163,17 @@ TEST_F(ElementLookTest, DISABLED_SampleCarWearingElements) {
   // A red inscription on the doors, in perspective.
   SwitchMode("NAPISY");
   Click(Slot(2));
-  ASSERT_TRUE(NapisEditor->isVisible());
-  NapisEditor->Edit1->selectAll();
-  TypeText(NapisEditor->Edit1, QStringLiteral("Wyścigówka 77"));
-  const int font = NapisEditor->ComboBox1->findText("Bebas Neue");
-  NapisEditor->ComboBox1->setCurrentIndex(font >= 0 ? font : 0);
-  Save(NapisEditor->grab().toImage(), "napis-editor.png");
-  NapisEditor->ComboBox1->showPopup();
+  ASSERT_TRUE(InscriptionEditor->isVisible());
+  InscriptionEditor->Edit1->selectAll();
+  TypeText(InscriptionEditor->Edit1, QStringLiteral("Wyścigówka 77"));
+  const int font = InscriptionEditor->ComboBox1->findText("Bebas Neue");
+  InscriptionEditor->ComboBox1->setCurrentIndex(font >= 0 ? font : 0);
+  Save(InscriptionEditor->grab().toImage(), "napis-editor.png");
+  InscriptionEditor->ComboBox1->showPopup();
   QTest::qWait(200);
-  Save(NapisEditor->ComboBox1->view()->window()->grab().toImage(), "napis-fonts.png");
-  NapisEditor->ComboBox1->hidePopup();
-  Click(NapisEditor->ButtonImage1);
+  Save(InscriptionEditor->ComboBox1->view()->window()->grab().toImage(), "napis-fonts.png");
+  InscriptionEditor->ComboBox1->hidePopup();
+  Click(InscriptionEditor->ButtonImage1);
   const QPointF door[4] = {{335, 440}, {700, 455}, {698, 515}, {338, 510}};
   FitLast(door);
   ChooseColor(9, QPoint(10, 0), QPoint(240, 0));
@@ -190,6 +190,6 @@ TEST_F(ElementLookTest, DISABLED_SampleCarWearingElements) {
   SwitchMode("ZDJECIE");
   Save(EditorShot(), "car-elements.png");
   QImage captured;
-  E().PrintToBMP(captured);
+  E().RenderFinishedPicture(captured);
   Save(captured, "car-elements-captured.png");
 }

@@ -13,7 +13,7 @@
 #include "Elements.h"
 #include "PickColor.h"
 #include "PickElement.h"
-#include "zmienne.h"
+#include "EditingState.h"
 
 // Readable colours in failures.
 static std::ostream& operator<<(std::ostream& os, Rgb c) {

@@ -13,7 +13,7 @@
 #include "Brush.h"
 #include "HintPanel.h"
 #include "PhotoFolder.h"
-#include "zmienne.h"
+#include "EditingState.h"
 
 namespace {
 
@@ -55,7 +55,7 @@ TEST_F(HintPanelTest, PaintOrEraseBeforeTheBodyIsMarkedSaysToMarkItFirst) {
   }
   // Other tools say nothing, even with nothing marked.
   E().Hints->hide();
-  Click(E().ButtonImage24);  // MOVE
+  Click(E().MoveToolButton);  // MOVE
   Stroke({Centre()});
   EXPECT_EQ(Shown(), QString());
 

@@ -9,7 +9,7 @@
 #include "Brush.h"
 #include "Hints.h"
 #include "PhotoFolder.h"
-#include "dbuff.h"
+#include "TiledLayer.h"
 
 namespace {
 
@@ -23,7 +23,7 @@ TBrush Brush128() {
 }  // namespace
 
 TEST(LayerHasCoverage, FollowsChangedTilesBeforeAndAfterTheirUpload) {
-  TBuffor_Rysowania layer;
+  TTiledLayer layer;
   EXPECT_FALSE(LayerHasCoverage(layer));
   // One faint pixel in the last tile's far corner, not uploaded yet: the changed tile is read.
   layer.Pixel(2047, 2047)[3] = 1;

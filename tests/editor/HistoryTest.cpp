@@ -11,20 +11,20 @@
 #include "Elements.h"
 #include "History.h"
 #include "Modes.h"
-#include "dbuff.h"
-#include "zmienne.h"
+#include "TiledLayer.h"
+#include "EditingState.h"
 
 namespace {
 
-constexpr int kSide = TBuffor_Rysowania::Side;
+constexpr int kSide = TTiledLayer::Side;
 
 // Two layers and a small editing state, as a history sees them.
 struct TWorld {
-  TBuffor_Rysowania Paint, Tint;
+  TTiledLayer Paint, Tint;
   TEditState State;
 };
 
-void Rect(TBuffor_Rysowania& l, int x0, int y0, int x1, int y1, uint32_t v) {
+void Rect(TTiledLayer& l, int x0, int y0, int x1, int y1, uint32_t v) {
   for (int y = y0; y < y1; ++y)
     for (int x = x0; x < x1; ++x) std::memcpy(l.Pixel(x, y), &v, 4);
 }
@@ -72,12 +72,12 @@ void Edit(char kind, int n, TWorld& w, THistory* h) {
 
 std::unique_ptr<THistory> HistoryOf(TWorld& w, size_t budget = THistory::DefaultBudget) {
   return std::make_unique<THistory>(
-      std::vector<TBuffor_Rysowania*>{&w.Paint, &w.Tint}, [&w] { return w.State; },
+      std::vector<TTiledLayer*>{&w.Paint, &w.Tint}, [&w] { return w.State; },
       [&w](const TEditState& s) { w.State = s; }, budget);
 }
 
-bool SameLayer(const TBuffor_Rysowania& a, const TBuffor_Rysowania& b) {
-  return std::memcmp(a.Pixels, b.Pixels, size_t(kSide) * TBuffor_Rysowania::Stride) == 0;
+bool SameLayer(const TTiledLayer& a, const TTiledLayer& b) {
+  return std::memcmp(a.Pixels, b.Pixels, size_t(kSide) * TTiledLayer::Stride) == 0;
 }
 
 struct TSequence {
@@ -219,7 +219,7 @@ void RecordRelease(TPlacedElement& e) { released.push_back(e.Texture); }
 
 TEST(History, AnInscriptionTextureLivesWhileAStepCanBringItBack) {
   for (auto* l : {&PhotoLayer, &SelectionLayer, &TintLayer, &PaintAreaLayer, &PaintLayer})
-    *l = std::make_unique<TBuffor_Rysowania>();
+    *l = std::make_unique<TTiledLayer>();
   ClearElements();
   StartEditHistory();
   ReleaseElementTexture = RecordRelease;

@@ -8,9 +8,9 @@
 
 #include "EditorFixture.h"
 #include "Elements.h"
-#include "Napis.h"
+#include "InscriptionEditor.h"
 #include "PickColor.h"
-#include "zmienne.h"
+#include "EditingState.h"
 
 namespace {
 
@@ -26,7 +26,7 @@ class InscriptionSessionTest : public EditorTest {
  protected:
   void TearDown() override {
     EditorTest::TearDown();
-    NapisEditor->hide();
+    InscriptionEditor->hide();
     ColorChooser->hide();
     E().setEnabled(true);
   }
@@ -72,22 +72,22 @@ TEST_F(InscriptionSessionTest, TypedColouredAndFittedInscriptionShowsRedInItsQua
   SwitchMode("NAPISY");
   const PanelFrame photo = ReadPanel();
   Click(Slot(2));
-  ASSERT_TRUE(NapisEditor->isVisible());
+  ASSERT_TRUE(InscriptionEditor->isVisible());
 
   // Typed over the proposed text; a font chosen from the list with the keyboard.
-  QLineEdit* edit = NapisEditor->Edit1;
+  QLineEdit* edit = InscriptionEditor->Edit1;
   edit->setFocus();
   edit->selectAll();
   TypeText(edit, QStringLiteral("Wyścigówka 77"));
   EXPECT_EQ(edit->text(), QStringLiteral("Wyścigówka 77"));
-  ASSERT_GE(NapisEditor->ComboBox1->count(), 2) << "a choice of fonts";
-  const QString first = NapisEditor->ComboBox1->currentText();
-  NapisEditor->ComboBox1->setFocus();
-  QTest::keyClick(NapisEditor->ComboBox1, Qt::Key_Down);
-  EXPECT_NE(NapisEditor->ComboBox1->currentText(), first);
-  EXPECT_EQ(edit->font().family(), NapisEditor->ComboBox1->currentText()) << "the preview";
-  Click(NapisEditor->ButtonImage1);
-  ASSERT_FALSE(NapisEditor->isVisible());
+  ASSERT_GE(InscriptionEditor->ComboBox1->count(), 2) << "a choice of fonts";
+  const QString first = InscriptionEditor->ComboBox1->currentText();
+  InscriptionEditor->ComboBox1->setFocus();
+  QTest::keyClick(InscriptionEditor->ComboBox1, Qt::Key_Down);
+  EXPECT_NE(InscriptionEditor->ComboBox1->currentText(), first);
+  EXPECT_EQ(edit->font().family(), InscriptionEditor->ComboBox1->currentText()) << "the preview";
+  Click(InscriptionEditor->ButtonImage1);
+  ASSERT_FALSE(InscriptionEditor->isVisible());
   ASSERT_GE(LastElementIndex, 0);
   const int index = LastElementIndex;
   ASSERT_EQ(Elements[index].Category, 3);
@@ -151,12 +151,12 @@ TEST_F(InscriptionSessionTest, ANewWhiteInscriptionShowsOnADarkPhotoBeforeAnyMar
   QImage dark(1200, 800, QImage::Format_RGB888);
   dark.fill(QColor(28, 30, 34));
   ASSERT_TRUE(dark.save(path));
-  ASSERT_TRUE(E().OpenFoto(path, false));
+  ASSERT_TRUE(E().OpenPhoto(path, false));
 
   SwitchMode("NAPISY");
   Click(Slot(2));
-  ASSERT_TRUE(NapisEditor->isVisible());
-  Click(NapisEditor->ButtonImage1);
+  ASSERT_TRUE(InscriptionEditor->isVisible());
+  Click(InscriptionEditor->ButtonImage1);
   ASSERT_EQ(LastElementIndex, 0);
   EXPECT_EQ(Elements[0].Color.Color & 0xFFFFFF, 0xFFFFFFu) << "white, as a user gets it";
   const QRect box = Quad(Elements[0]).boundingRect().toAlignedRect();

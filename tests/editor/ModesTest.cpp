@@ -9,7 +9,7 @@
 #include "Device.h"
 #include "EditorFixture.h"
 #include "PickColor.h"
-#include "zmienne.h"
+#include "EditingState.h"
 
 namespace {
 
@@ -30,7 +30,7 @@ struct ModeRow {
   int category;
 };
 
-TBuffor_Rysowania* LayerOf(Target t) {
+TTiledLayer* LayerOf(Target t) {
   switch (t) {
     case kSelection:
       return SelectionLayer.get();
@@ -70,8 +70,8 @@ TEST_F(ModesTest, EachModeLoadsItsToolPanelAndState) {
     SCOPED_TRACE(row.key);
     // Something to release and drop, and sentinels for the state a mode leaves alone.
     Slot(3)->SetButtonState(true);
-    E().ButtonImage23->SetButtonState(true);
-    E().ButtonImage31->SetButtonState(true);
+    E().ZoomToolButton->SetButtonState(true);
+    E().HelpButton->SetButtonState(true);
     PointerAction = ActionZoom;
     Polygon.PolygonIdle = false;
     Polygon.PolygonCount = 3;
@@ -99,7 +99,7 @@ TEST_F(ModesTest, EachModeLoadsItsToolPanelAndState) {
 
     for (TImage* slider : {E().Image3, E().Image4, E().Image5, E().Image6})
       EXPECT_EQ(!slider->isHidden(), key == "LAKIEROWANIE");
-    EXPECT_EQ(E().ButtonImage29->x(), key == "NAKLEJKI" ? 0 : -200);
+    EXPECT_EQ(E().ToolSlot10->x(), key == "NAKLEJKI" ? 0 : -200);
 
     for (int n = 1; n <= 10; ++n) {
       SCOPED_TRACE(n);
@@ -271,13 +271,13 @@ TEST_F(ModesTest, ToolSlotCommandsPerMode) {
     Polygon.PolygonSubtract = row.polygon != kRemoving;
     Polygon.PolygonMask[1000] = 255;
     PointerAction = ActionPolygon;
-    E().ButtonImage24->SetButtonState(true);  // another latched tool
+    E().MoveToolButton->SetButtonState(true);  // another latched tool
 
     Click(Slot(row.slot));
 
     EXPECT_EQ(PointerAction, row.action);
     EXPECT_EQ(Slot(row.slot)->ButtonState(), row.latched);
-    EXPECT_FALSE(E().ButtonImage24->ButtonState());
+    EXPECT_FALSE(E().MoveToolButton->ButtonState());
     const bool on = row.polygon == kKept || row.polygon == kAdding || row.polygon == kRemoving;
     EXPECT_EQ(Polygon.PolygonIdle, !on);
     EXPECT_EQ(Polygon.PolygonCount, on ? 2 : 0);
@@ -362,12 +362,12 @@ TEST_F(ModesTest, OpacityDragsFollowThePointerAndClamp) {
 
 TEST_F(ModesTest, MirroringTwiceRestoresLayersAndElements) {
   const int w = View.PhotoWidth, h = View.PhotoHeight;
-  TBuffor_Rysowania* layers[5] = {PhotoLayer.get(), SelectionLayer.get(), TintLayer.get(),
+  TTiledLayer* layers[5] = {PhotoLayer.get(), SelectionLayer.get(), TintLayer.get(),
                                   PaintAreaLayer.get(), PaintLayer.get()};
   for (int i = 0; i < 5; ++i) SetPixelValue(*layers[i], 10 + i, 20, 0x80402010u + i);
   auto snapshot = [&] {
     std::vector<uint8_t> all;
-    for (TBuffor_Rysowania* l : layers)
+    for (TTiledLayer* l : layers)
       for (int y = 0; y < h; ++y) all.insert(all.end(), l->Pixel(0, y), l->Pixel(w, y));
     return all;
   };

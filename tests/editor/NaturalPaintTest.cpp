@@ -9,7 +9,7 @@
 
 #include "Brush.h"
 #include "NaturalPaint.h"
-#include "dbuff.h"
+#include "TiledLayer.h"
 
 namespace {
 
@@ -73,8 +73,8 @@ TEST(NaturalPaint, BodyLightnessIsTheMedianAndTheRobustSpread) {
 }
 
 TEST(NaturalPaint, BodyIsMeasuredUnderTheMaskOrOverTheWholePhoto) {
-  auto photo = std::make_unique<TBuffor_Rysowania>();
-  auto mask = std::make_unique<TBuffor_Rysowania>();
+  auto photo = std::make_unique<TTiledLayer>();
+  auto mask = std::make_unique<TTiledLayer>();
   // Left half grey 40, right half grey 220; the mask covers the right half only.
   for (int y = 0; y < 100; ++y)
     for (int x = 0; x < 200; ++x) {
@@ -244,18 +244,18 @@ void PaintDabTableLiteral(const TStampLayers& layers, const TBrush& brush, int l
 
 TEST(NaturalPaint, EveryDabPathAndThePreShadedPhotoMatchTheLiteralDab) {
   std::mt19937 rng(5);
-  auto photo = std::make_unique<TBuffor_Rysowania>();
-  auto area = std::make_unique<TBuffor_Rysowania>();
-  auto paintStart = std::make_unique<TBuffor_Rysowania>();
+  auto photo = std::make_unique<TTiledLayer>();
+  auto area = std::make_unique<TTiledLayer>();
+  auto paintStart = std::make_unique<TTiledLayer>();
   for (auto* layer : {photo.get(), area.get(), paintStart.get()})
-    for (size_t i = 0; i < static_cast<size_t>(TBuffor_Rysowania::Stride) * 2049; i += 4) {
+    for (size_t i = 0; i < static_cast<size_t>(TTiledLayer::Stride) * 2049; i += 4) {
       uint32_t v = rng();
       if (layer == paintStart.get() && (v & 0x300) == 0) v &= 0x00FFFFFFu;  // some transparent
       std::memcpy(layer->Pixels + i, &v, 4);
     }
   TShadeTable table;
   for (uint32_t& e : table) e = rng() & 0xFFFFFFu;
-  auto shaded = std::make_unique<TBuffor_Rysowania>();
+  auto shaded = std::make_unique<TTiledLayer>();
   ShadePhoto(*photo, table, *shaded);
   TBrush brush;
   brush.Width = brush.Height = 128;
@@ -267,19 +267,19 @@ TEST(NaturalPaint, EveryDabPathAndThePreShadedPhotoMatchTheLiteralDab) {
   } places[] = {{300, 400}, {-70, 5}, {1990, 1987}, {3, -127}, {2048, 100}};
   for (bool limited : {false, true}) {
     for (const auto& at : places) {
-      auto expect = std::make_unique<TBuffor_Rysowania>();
-      std::memcpy(expect->Pixels, paintStart->Pixels, TBuffor_Rysowania::Stride * 2049);
+      auto expect = std::make_unique<TTiledLayer>();
+      std::memcpy(expect->Pixels, paintStart->Pixels, TTiledLayer::Stride * 2049);
       PaintDabTableLiteral({*expect, *photo, *area, limited}, brush, at.left, at.top, table);
       for (TDabPath path : {TDabPath::Scalar, TDabPath::Sse2, TDabPath::Fastest}) {
-        auto got = std::make_unique<TBuffor_Rysowania>();
-        std::memcpy(got->Pixels, paintStart->Pixels, TBuffor_Rysowania::Stride * 2049);
+        auto got = std::make_unique<TTiledLayer>();
+        std::memcpy(got->Pixels, paintStart->Pixels, TTiledLayer::Stride * 2049);
         PaintDabTable(path, {*got, *photo, *area, limited}, brush, at.left, at.top, table);
-        ASSERT_EQ(std::memcmp(got->Pixels, expect->Pixels, TBuffor_Rysowania::Stride * 2049), 0)
+        ASSERT_EQ(std::memcmp(got->Pixels, expect->Pixels, TTiledLayer::Stride * 2049), 0)
             << "path " << static_cast<int>(path) << " at " << at.left << "," << at.top
             << (limited ? " limited" : "");
-        std::memcpy(got->Pixels, paintStart->Pixels, TBuffor_Rysowania::Stride * 2049);
+        std::memcpy(got->Pixels, paintStart->Pixels, TTiledLayer::Stride * 2049);
         PaintDabShaded(path, {*got, *photo, *area, limited}, brush, at.left, at.top, *shaded);
-        ASSERT_EQ(std::memcmp(got->Pixels, expect->Pixels, TBuffor_Rysowania::Stride * 2049), 0)
+        ASSERT_EQ(std::memcmp(got->Pixels, expect->Pixels, TTiledLayer::Stride * 2049), 0)
             << "pre-shaded, path " << static_cast<int>(path) << " at " << at.left << ","
             << at.top << (limited ? " limited" : "");
       }

@@ -13,7 +13,7 @@
 
 #include "Device.h"
 #include "EditorFixture.h"
-#include "zmienne.h"
+#include "EditingState.h"
 
 namespace {
 
@@ -44,8 +44,8 @@ class PolygonClickTest : public EditorTest {
     photo.fill(QColor(200, 30, 30));
     const QString path = dir_.filePath(QString("red-%1x%2.bmp").arg(size.width()).arg(size.height()));
     ASSERT_TRUE(photo.save(path));
-    ASSERT_TRUE(E().OpenFoto(path, false));
-    E().Timer1Timer();  // centres the photo
+    ASSERT_TRUE(E().OpenPhoto(path, false));
+    E().DrawFrame();  // centres the photo
   }
 
   // A click as a user makes it: the pointer arrives with one move, then press and release.
@@ -143,9 +143,9 @@ TEST_F(PolygonClickTest, DISABLED_PolygonAlongKnownPointsScreenshot) {
   QPainter p(&shot);
   // Small marks at the reported click positions, the cursor picture at the last one.
   p.setPen(QPen(QColor(40, 220, 255), 1));
-  for (QPoint c : clicks) p.drawRect(QRect(E().Panel1->pos() + c - QPoint(1, 1), QSize(2, 2)));
+  for (QPoint c : clicks) p.drawRect(QRect(E().DrawingPanel->pos() + c - QPoint(1, 1), QSize(2, 2)));
   const QCursor cursor = ScreenCursor(13);
-  p.drawPixmap(E().Panel1->pos() + pointer - cursor.hotSpot(), cursor.pixmap());
+  p.drawPixmap(E().DrawingPanel->pos() + pointer - cursor.hotSpot(), cursor.pixmap());
   p.end();
   QString path = QProcessEnvironment::systemEnvironment().value("CARSTYLER_POLYGON_PNG");
   if (path.isEmpty()) path = QDir::temp().filePath("carstyler-polygon.png");

@@ -8,8 +8,8 @@
 
 #include "PaintReference.h"
 #include "Polygon.h"
-#include "dbuff.h"
-#include "stale.h"
+#include "TiledLayer.h"
+#include "EditRecords.h"
 
 namespace {
 
@@ -46,7 +46,7 @@ TEST(PolygonRasteriser, TwoCornerCloseLeavesMaskAndLayerUnchanged) {
     SetMovingPoint(*state, p);
     AddPolygonCorner(*state);
   }
-  auto layer = std::make_unique<TBuffor_Rysowania>();
+  auto layer = std::make_unique<TTiledLayer>();
   layer->Fill(0x40302010);
   EXPECT_TRUE(ClosePolygon(*state, *layer, 640, 480, false));
   EXPECT_TRUE(MaskIsZero(*state));
@@ -150,7 +150,7 @@ TEST(PolygonTool, CloseQuestionNeedsTwoCornersAndTenScreenPixels) {
 
 TEST(PolygonTool, LifecycleAcrossCloseAbandonAndSwitchingForm) {
   auto s = std::make_unique<TPolygonState>();
-  auto layer = std::make_unique<TBuffor_Rysowania>();
+  auto layer = std::make_unique<TTiledLayer>();
   uint8_t action = ActionNone;
   EXPECT_FALSE(ClosePolygon(*s, *layer, 100, 100, true));  // idle: nothing happens
   EXPECT_FALSE(s->PaintLimitedToArea);
@@ -188,7 +188,7 @@ TEST(PolygonTool, LifecycleAcrossCloseAbandonAndSwitchingForm) {
 // earlier, longer polygon left its corners in the table.
 TEST(PolygonTool, BandEndsAtTheNewCornerNotAtAnEarlierPolygonsPoint) {
   auto s = std::make_unique<TPolygonState>();
-  auto layer = std::make_unique<TBuffor_Rysowania>();
+  auto layer = std::make_unique<TTiledLayer>();
   uint8_t action = ActionNone;
   StartPolygon(*s, false, action);
   for (TPolygonPoint p : {TPolygonPoint{500, 40}, TPolygonPoint{700, 300}, TPolygonPoint{90, 600},
@@ -223,7 +223,7 @@ TEST(PolygonTool, TableGrowsBeyondAThousandCorners) {
   AddPolygonCorner(*s);
   EXPECT_EQ(s->PolygonCount, 1502);
   EXPECT_EQ(s->PolygonPoints[1200], (TPolygonPoint{1209, 100}));
-  auto layer = std::make_unique<TBuffor_Rysowania>();
+  auto layer = std::make_unique<TTiledLayer>();
   ASSERT_TRUE(ClosePolygon(*s, *layer, 2048, 2048, false));
   EXPECT_GT(layer->Pixel(800, 105)[3], 128);
   EXPECT_EQ(layer->Pixel(800, 90)[3], 0);
@@ -265,7 +265,7 @@ TEST(ApplyMask, FourModesSaturateOnTheirChannels) {
       {false, true, 60, {10, 100, 250, 255}},    {true, true, 60, {10, 100, 250, 140}},
       {true, true, 255, {10, 100, 250, 0}},
   };
-  auto layer = std::make_unique<TBuffor_Rysowania>();
+  auto layer = std::make_unique<TTiledLayer>();
   std::vector<uint8_t> mask(static_cast<size_t>(kPolygonMaskRows) * kPolygonMaskStride, 0);
   // The mask value sits at pixels handled in bulk and at the last column; row 2048 of the mask is
   // never applied, nor is the layer's column 2048.
@@ -295,8 +295,8 @@ TEST(ClosePolygon, MatchesTheLiteralPipelineInEveryMode) {
   const std::vector<TPolygonPoint> corners = {{100, 100}, {500, 140}, {260, 470}, {30, 300}};
   auto fast = std::make_unique<TPolygonState>();
   auto reference = std::make_unique<TPolygonState>();
-  auto layer = std::make_unique<TBuffor_Rysowania>();
-  auto expected = std::make_unique<TBuffor_Rysowania>();
+  auto layer = std::make_unique<TTiledLayer>();
+  auto expected = std::make_unique<TTiledLayer>();
   for (int mode = 0; mode < 4; ++mode) {
     const bool subtract = mode & 1, alphaOnly = mode & 2;
     layer->Fill(0x80604020);
@@ -316,7 +316,7 @@ TEST(ClosePolygon, MatchesTheLiteralPipelineInEveryMode) {
     SoftenMaskLiteral(reference->PolygonMask.data(), 640, 480);
     ApplyMaskLiteral(reference->PolygonMask.data(), *expected, subtract, alphaOnly);
     ASSERT_EQ(std::memcmp(layer->Pixels, expected->Pixels,
-                          static_cast<size_t>(TBuffor_Rysowania::Stride) * TBuffor_Rysowania::Side),
+                          static_cast<size_t>(TTiledLayer::Stride) * TTiledLayer::Side),
               0)
         << "subtract " << subtract << " alphaOnly " << alphaOnly;
     EXPECT_TRUE(MaskIsZero(*fast));
@@ -325,7 +325,7 @@ TEST(ClosePolygon, MatchesTheLiteralPipelineInEveryMode) {
 
 TEST(ClosePolygon, AddingTheSamePolygonTwiceSaturatesInside) {
   auto s = std::make_unique<TPolygonState>();
-  auto layer = std::make_unique<TBuffor_Rysowania>();
+  auto layer = std::make_unique<TTiledLayer>();
   int borderOnce = 0;
   for (int pass = 0; pass < 2; ++pass) {
     uint8_t action = ActionNone;

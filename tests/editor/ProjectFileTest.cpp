@@ -20,7 +20,7 @@
 #include "Elements.h"
 #include "ProjectFile.h"
 #include "ToolPanel.h"
-#include "zmienne.h"
+#include "EditingState.h"
 
 namespace {
 
@@ -99,7 +99,7 @@ QByteArray StateDigest() {
   QCryptographicHash h(QCryptographicHash::Sha1);
   for (auto* layer : {&PhotoLayer, &SelectionLayer, &TintLayer, &PaintAreaLayer, &PaintLayer})
     h.addData(QByteArrayView(reinterpret_cast<const char*>((*layer)->Pixels),
-                             qsizetype(512) * TBuffor_Rysowania::Stride));  // the photo's rows
+                             qsizetype(512) * TTiledLayer::Stride));  // the photo's rows
   h.addData(QByteArray::number(LastElementIndex));
   for (const TPlacedElement& e : Elements)
     h.addData(QByteArrayView(reinterpret_cast<const char*>(&e.Corners), sizeof e.Corners));
@@ -115,7 +115,7 @@ class ProjectFile : public ::testing::Test {
 
   void SetUp() override {
     for (auto* layer : {&PhotoLayer, &SelectionLayer, &TintLayer, &PaintAreaLayer, &PaintLayer})
-      *layer = std::make_unique<TBuffor_Rysowania>();
+      *layer = std::make_unique<TTiledLayer>();
     ResetEditingState();
     ClearElements();
     ASSERT_TRUE(dir.isValid());

@@ -18,7 +18,7 @@
 #include "PickElement.h"
 #include "PaintShading.h"
 #include "ProjectFile.h"
-#include "zmienne.h"
+#include "EditingState.h"
 
 #include <sys/stat.h>
 
@@ -114,7 +114,7 @@ TEST_F(ProjectSessionTest, SavedWorkReopensAsTheSamePictureWithItsTextures) {
   ASSERT_TRUE(QFileInfo::exists(project_));
 
   // A new photo wipes the work; opening the project brings all of it back.
-  ASSERT_TRUE(E().OpenFoto(QStringLiteral("DEMO"), false));
+  ASSERT_TRUE(E().OpenPhoto(QStringLiteral("DEMO"), false));
   ASSERT_EQ(LastElementIndex, -1);
   SwitchMode("ZDJECIE");
   Click(Slot(4));
@@ -127,7 +127,7 @@ TEST_F(ProjectSessionTest, SavedWorkReopensAsTheSamePictureWithItsTextures) {
   EXPECT_TRUE(after == before) << "the finished picture changed";
 
   // Chosen in the photo dialog, the project opens too.
-  ASSERT_TRUE(E().OpenFoto(QStringLiteral("DEMO"), false));
+  ASSERT_TRUE(E().OpenPhoto(QStringLiteral("DEMO"), false));
   nextPhotoFile = project_;
   Click(Slot(2));
   EXPECT_TRUE(errors.isEmpty());
@@ -223,7 +223,7 @@ TEST_F(ProjectSessionTest, ProjectsOfRealPhotoSizesReopenIdentical) {
     }
     const QString file = dir_.filePath(QStringLiteral("car%1.jpg").arg(s.w));
     ASSERT_TRUE(photo.save(file, "JPEG", 90));
-    ASSERT_TRUE(E().OpenFoto(file, false));
+    ASSERT_TRUE(E().OpenPhoto(file, false));
     ASSERT_EQ(View.PhotoWidth, s.editW);
     ASSERT_EQ(View.PhotoHeight, s.editH);
     DoSomeWork();
@@ -239,7 +239,7 @@ TEST_F(ProjectSessionTest, ProjectsOfRealPhotoSizesReopenIdentical) {
     Click(Slot(4));
     ASSERT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
 
-    ASSERT_TRUE(E().OpenFoto(QStringLiteral("DEMO"), false));
+    ASSERT_TRUE(E().OpenPhoto(QStringLiteral("DEMO"), false));
     ShadingModel = TShadingModel::Shift;
     BrushSize = 64;
     BrushSoftness = 1.0f;
@@ -254,7 +254,7 @@ TEST_F(ProjectSessionTest, ProjectsOfRealPhotoSizesReopenIdentical) {
     EXPECT_NE(Elements[0].Texture, 0u);
     EXPECT_NE(Elements[1].Texture, 0u);
     EXPECT_EQ(ShadingModel, TShadingModel::Natural);
-    EXPECT_TRUE(E().ButtonImage32->ButtonState()) << "the switch shows the natural model";
+    EXPECT_TRUE(E().ShadingSwitch->ButtonState()) << "the switch shows the natural model";
     EXPECT_EQ(BrushSize, 23);
     EXPECT_EQ(BrushSoftness, 0.5f);
     EXPECT_TRUE(E().CapturePicture() == before) << "the finished picture changed";

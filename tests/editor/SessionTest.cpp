@@ -14,7 +14,7 @@
 #include "Device.h"
 #include "EditorFixture.h"
 #include "PickColor.h"
-#include "zmienne.h"
+#include "EditingState.h"
 
 class SessionTest : public EditorTest {
  protected:
@@ -132,7 +132,7 @@ TEST_F(SessionTest, DoubleClickClosesWithoutAskingAndTheToolGoesOn) {
   PointAt({300, 450});
   Press(p);
   Release(p);
-  QTest::mouseDClick(E().Panel1, Qt::LeftButton, {}, p);
+  QTest::mouseDClick(E().DrawingPanel, Qt::LeftButton, {}, p);
   Release(p);
   EXPECT_TRUE(questions.isEmpty());
   EXPECT_GE(Alpha(*SelectionLayer, 400, 375), 254);

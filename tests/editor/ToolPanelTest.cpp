@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "ToolPanel.h"
-#include "zmienne.h"
+#include "EditingState.h"
 
 namespace {
 
@@ -41,7 +41,7 @@ class ToolPanel : public ::testing::Test {
  protected:
   void SetUp() override {
     for (auto* layer : {&PhotoLayer, &SelectionLayer, &TintLayer, &PaintAreaLayer, &PaintLayer})
-      *layer = std::make_unique<TBuffor_Rysowania>();
+      *layer = std::make_unique<TTiledLayer>();
     ResetEditingState();
     View.PhotoWidth = 640;
     View.PhotoHeight = 480;

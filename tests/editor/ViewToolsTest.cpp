@@ -10,7 +10,7 @@
 #include <functional>
 
 #include "EditorFixture.h"
-#include "zmienne.h"
+#include "EditingState.h"
 
 namespace {
 
@@ -24,7 +24,7 @@ void ExpectNear(Rgb got, Rgb want, int tolerance, const char* where) {
   EXPECT_NEAR(got.b, want.b, tolerance) << where;
 }
 
-Rgb LayerRgb(const TBuffor_Rysowania& l, int x, int y) {
+Rgb LayerRgb(const TTiledLayer& l, int x, int y) {
   const uint8_t* p = l.Pixel(x, y);
   return {p[0], p[1], p[2]};
 }
@@ -37,8 +37,8 @@ TEST_F(ViewTest, ZoomDragDownEnlargesAndUpShrinksToTheFit) {
   SwitchMode("ZAZNACZANIE");
   Click(Slot(3));
   ASSERT_FALSE(Polygon.PolygonIdle);
-  Click(E().ButtonImage23);
-  EXPECT_TRUE(E().ButtonImage23->ButtonState());
+  Click(E().ZoomToolButton);
+  EXPECT_TRUE(E().ZoomToolButton->ButtonState());
   EXPECT_FALSE(Slot(3)->ButtonState());
   EXPECT_EQ(PointerAction, ActionZoom);
   EXPECT_TRUE(Polygon.PolygonIdle) << "choosing the zoom drops the polygon";
@@ -70,14 +70,14 @@ TEST_F(ViewTest, ZoomDragDownEnlargesAndUpShrinksToTheFit) {
 }
 
 TEST_F(ViewTest, OneToOneThenPanDragFollowsThePointerWithinTheRanges) {
-  Click(E().ButtonImage30);
+  Click(E().OneToOneButton);
   EXPECT_FLOAT_EQ(View.ViewScale, 1.0f);
   EXPECT_EQ(View.ScrollRangeX, 1280 - 847);
   EXPECT_EQ(View.ScrollRangeY, 960 - 601);
-  EXPECT_FALSE(E().ButtonImage30->ButtonState());
+  EXPECT_FALSE(E().OneToOneButton->ButtonState());
 
-  Click(E().ButtonImage24);
-  EXPECT_TRUE(E().ButtonImage24->ButtonState());
+  Click(E().MoveToolButton);
+  EXPECT_TRUE(E().MoveToolButton->ButtonState());
   EXPECT_EQ(PointerAction, ActionPan);
   struct Step {
     QPoint to;
@@ -114,8 +114,8 @@ TEST_F(ViewTest, RightButtonSwitchesEveryToolOff) {
     std::function<void()> arm;
   };
   const Row rows[] = {
-      {"zoom", [&] { Click(E().ButtonImage23); }},
-      {"pan", [&] { Click(E().ButtonImage24); }},
+      {"zoom", [&] { Click(E().ZoomToolButton); }},
+      {"pan", [&] { Click(E().MoveToolButton); }},
       {"polygon",
        [&] {
          SwitchMode("ZAZNACZANIE");
@@ -241,7 +241,7 @@ TEST_F(OpenPhotoTest, RefusedFileIsReportedAndThePhotoAndWorkStay) {
       {"missing.jpg", QByteArray(), false, "Nie można otworzyć pliku."},
   };
   View.ZoomStep = 5;  // some zoom that a refused file must not undo
-  E().Button1Click();
+  E().ZoomInStep();
   const float scale = View.ViewScale;
   ASSERT_GT(scale, View.FitScale);
   SetSomeWork();

@@ -11,7 +11,7 @@
 #include "ElementPlacement.h"
 #include "Elements.h"
 #include "PickElement.h"
-#include "zmienne.h"
+#include "EditingState.h"
 
 namespace {
 

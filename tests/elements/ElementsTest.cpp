@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "Elements.h"
-#include "zmienne.h"
+#include "EditingState.h"
 
 namespace {
 

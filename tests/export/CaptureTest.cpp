@@ -14,7 +14,7 @@
 
 namespace {
 
-using Layer = TBuffor_Rysowania;
+using Layer = TTiledLayer;
 
 void FillBox(Layer& l, int x0, int y0, int x1, int y1, uint32_t value) {
   for (int y = y0; y < y1; ++y)

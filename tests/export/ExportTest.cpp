@@ -18,11 +18,11 @@
 #include "Elements.h"
 #include "GLFuncs.h"
 #include "Export.h"
-#include "zmienne.h"
+#include "EditingState.h"
 
 namespace {
 
-void FillBox(TBuffor_Rysowania& l, int x0, int y0, int x1, int y1, uint32_t value) {
+void FillBox(TTiledLayer& l, int x0, int y0, int x1, int y1, uint32_t value) {
   for (int y = y0; y < y1; ++y)
     for (int x = x0; x < x1; ++x) std::memcpy(l.Pixel(x, y), &value, 4);
 }
@@ -57,7 +57,7 @@ QImage FramesAtOneToOne() {
     for (int left = 0; left < w; left += pw) {
       View.ScrollX = left;
       View.ScrollY = top;
-      MainEditor->Timer1Timer();
+      MainEditor->DrawFrame();
       const QImage panel = PanelPixels();
       for (int y = 0; y < std::min(ph, h - top); ++y)
         std::memcpy(out.scanLine(top + y) + left * 3, panel.constScanLine(y),
@@ -100,7 +100,7 @@ class Finish : public EditorTest {
   void OpenPhoto(const QImage& photo) {
     const QString path = dir_.filePath("photo.png");
     ASSERT_TRUE(photo.save(path));
-    ASSERT_TRUE(E().OpenFoto(path, false));
+    ASSERT_TRUE(E().OpenPhoto(path, false));
   }
 
   // The body marked, paint inside and outside it, and a tinted window, all uploaded.
@@ -117,7 +117,7 @@ class Finish : public EditorTest {
 
   QImage Captured() {
     QImage picture;
-    E().PrintToBMP(picture);
+    E().RenderFinishedPicture(picture);
     return picture;
   }
 
@@ -188,7 +188,7 @@ TEST_F(Finish, PlacedElementsAreCapturedAsShownAndCutAtTheEdges) {
   };
   for (const auto& c : cases) EXPECT_EQ(picture.pixel(c.x, c.y), c.want) << c.x << "," << c.y;
 
-  E().Timer1Timer();
+  E().DrawFrame();
   const QImage screen = PanelPixels();
   const TPointF inside = PhotoToPanel(View, 10, 140), beyond = PhotoToPanel(View, -20, 140);
   EXPECT_EQ(screen.pixel(int(inside.x), int(inside.y)), qRgb(0, 255, 255));
@@ -211,13 +211,13 @@ TEST_F(Finish, CaptureOfOddSizesIsThePhotoItself) {
 }
 
 TEST_F(Finish, CaptureLeavesTheViewAndTheScreenAlone) {
-  E().ButtonImage30Click(E().ButtonImage30);  // 1:1, then one step further in, and scrolled
+  E().OneToOneClick(E().OneToOneButton);  // 1:1, then one step further in, and scrolled
   View.ZoomStep = 5;
-  E().Button1Click();
+  E().ZoomInStep();
   ASSERT_GT(View.ViewScale, 1.05f);
   View.ScrollBarX.SetPosition(123);
   View.ScrollBarY.SetPosition(45);
-  E().Timer1Timer();
+  E().DrawFrame();
   const TViewState before = View;
   const QImage shown = PanelPixels();
   ASSERT_FALSE(Captured().isNull());
@@ -232,7 +232,7 @@ TEST_F(Finish, CaptureLeavesTheViewAndTheScreenAlone) {
   EXPECT_EQ(View.ViewWidth, 847);
   EXPECT_FALSE(CaptureRunning);
   EXPECT_TRUE(PanelPixels() == shown);  // the last frame is still there
-  E().Timer1Timer();
+  E().DrawFrame();
   EXPECT_TRUE(PanelPixels() == shown);  // and the next one draws the same view
 }
 
@@ -267,7 +267,7 @@ TEST_F(Finish, NothingWithoutAPhoto) {
   QImage untouched(3, 3, QImage::Format_RGB888);
   untouched.fill(Qt::magenta);
   QImage bitmap = untouched;
-  E().PrintToBMP(bitmap);
+  E().RenderFinishedPicture(bitmap);
   E().SavePictureCommand();
   E().CopyPictureCommand();
   View.PhotoWidth = width;

@@ -11,7 +11,7 @@
 #include <random>
 #include <thread>
 
-#include "Audiere.h"
+#include "AudioDevice.h"
 
 namespace {
 

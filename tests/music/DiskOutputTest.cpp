@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-#include "Audiere.h"
+#include "AudioDevice.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 
 #include "ColorMath.h"
 #include "PickColor.h"
-#include "zmienne.h"
+#include "EditingState.h"
 
 namespace {
 

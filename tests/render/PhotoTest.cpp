@@ -10,7 +10,7 @@
 #include <memory>
 
 #include "View.h"
-#include "dbuff.h"
+#include "TiledLayer.h"
 
 namespace {
 
@@ -82,11 +82,11 @@ TEST(PhotoShrink, MirrorPutsTheLeftColumnOnTheRightForEachSourceFormat) {
 }
 
 TEST(PhotoLayers, NewPhotoResetsAllFiveLayersAndUploadsThem) {
-  auto photo = std::make_unique<TBuffor_Rysowania>();
-  auto selection = std::make_unique<TBuffor_Rysowania>();
-  auto tint = std::make_unique<TBuffor_Rysowania>();
-  auto area = std::make_unique<TBuffor_Rysowania>();
-  auto paint = std::make_unique<TBuffor_Rysowania>();
+  auto photo = std::make_unique<TTiledLayer>();
+  auto selection = std::make_unique<TTiledLayer>();
+  auto tint = std::make_unique<TTiledLayer>();
+  auto area = std::make_unique<TTiledLayer>();
+  auto paint = std::make_unique<TTiledLayer>();
   for (auto* l : {photo.get(), selection.get(), tint.get(), area.get(), paint.get()}) {
     l->Create(nullptr);
     l->Fill(0xFFFFFFFFu);

@@ -1,0 +1,158 @@
+#include "Backdrop.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QBuffer>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QKeyEvent>
+#include <QMessageBox>
+#include <QPainter>
+#include <QScreen>
+
+#include "Device.h"
+#include "MEditor.h"
+#include "InscriptionEditor.h"
+#include "PickColor.h"
+#include "PickElement.h"
+#include "UserError.h"
+#include "RegularFile.h"
+
+TBackdrop* Backdrop = nullptr;
+
+TBackdrop::TBackdrop(TBackTiming timing) {
+  Backdrop = this;
+  setWindowFlags(Qt::FramelessWindowHint | Qt::Window);
+  setWindowTitle(QStringLiteral("Back"));
+  setAutoFillBackground(false);
+  StartTimer.setSingleShot(true);
+  StartTimer.setInterval(timing.startMs);
+  Timer1.setSingleShot(true);
+  Timer1.setInterval(timing.endMs);
+  connect(&StartTimer, &QTimer::timeout, this, &TBackdrop::StartTimerTimer);
+  connect(&Timer1, &QTimer::timeout, this, &TBackdrop::EndCredits);
+  FormCreate();
+  StartTimer.start();
+}
+
+TBackdrop::~TBackdrop() {
+  // The windows it created live as long as the backdrop; delete the editor first, it uses the
+  // pickers while it shuts down.
+  delete MainEditor;
+  delete InscriptionEditor;
+  delete ElementsChooser;
+  delete ColorChooser;
+  if (Backdrop == this) Backdrop = nullptr;
+}
+
+void TBackdrop::FormCreate() { Image1 = LoadBitmapResource(QStringLiteral("INTRO")); }
+
+void TBackdrop::ShowBackdrop() {
+  if (QScreen* screen = QGuiApplication::primaryScreen()) setGeometry(screen->geometry());
+  show();
+}
+
+void TBackdrop::StartTimerTimer() {
+  OpenLangIni();
+  ColorChooser = new TColorChooser();
+  ElementsChooser = new TElementsChooser();
+  InscriptionEditor = new TInscriptionEditor();
+  MainEditor = new TMainEditor();
+  MainEditor->OnHiddenForCredits = [this] { StartCredits(); };
+  MainEditor->WriteOnBackdrop = [this](const QString& text, const QFont& font, const QColor& color,
+                                       QPoint at) { WriteText(text, font, color, at); };
+
+  const QCursor arrow = ScreenCursor(32);
+  for (QWidget* w : {static_cast<QWidget*>(MainEditor), MainEditor->OneToOneFrame, MainEditor->HelpFrame,
+                     static_cast<QWidget*>(ElementsChooser), static_cast<QWidget*>(ColorChooser),
+                     static_cast<QWidget*>(InscriptionEditor), static_cast<QWidget*>(this)})
+    w->setCursor(arrow);
+
+  MainEditor->ShowCentred();
+  StartTimer.stop();
+  setEnabled(false);
+
+  const QString credits = ProgramDir() + "data/credits.bmp";
+  QByteArray bytes;
+  QString error;
+  const bool read = ReadRegularFile(credits, &bytes, 64 << 20, &error);
+  QBuffer buffer(&bytes);
+  QImageReader reader(&buffer);
+  QImage picture = read ? reader.read() : QImage();
+  if (picture.isNull()) {
+    // The editor is already up; the backdrop keeps the intro for the credits state.
+    const QStringList args = {QFileInfo(credits).fileName(), read ? reader.errorString() : error};
+    QString text = FillArgs(LangString(QStringLiteral("BladPliku")), args);
+    if (text.isEmpty()) text = args.join(QStringLiteral(": "));  // without lang.ini
+    QMessageBox::critical(nullptr, QString(), text);
+    return;
+  }
+  Image1 = picture.convertToFormat(QImage::Format_RGB888);
+  writing_ = QImage();
+  update();
+}
+
+// The backdrop is the application's main window: closing it ends the program, also during the
+// intro, before the other windows exist.
+void TBackdrop::closeEvent(QCloseEvent* e) {
+  // While the editor is up, closing the backdrop closes the editor, which asks about unsaved
+  // work and then shows the credits.
+  if (MainEditor && MainEditor->isVisible()) {
+    e->ignore();
+    MainEditor->close();
+    return;
+  }
+  StartTimer.stop();
+  e->accept();
+  QApplication::quit();
+}
+
+void TBackdrop::EndCredits() {
+  Timer1.stop();
+  QApplication::quit();
+}
+
+void TBackdrop::StartCredits() {
+  Timer1.start();
+  // The backdrop took no input while the editor was up; now it is the only window shown.
+  setEnabled(true);
+  setFocusPolicy(Qt::StrongFocus);
+  raise();
+  activateWindow();
+  setFocus();
+}
+
+void TBackdrop::mousePressEvent(QMouseEvent* e) {
+  if (Timer1.isActive())
+    EndCredits();
+  else
+    QWidget::mousePressEvent(e);
+}
+
+void TBackdrop::keyPressEvent(QKeyEvent* e) {
+  // A key still held from answering the exit question repeats; only a fresh press counts.
+  if (Timer1.isActive() && !e->isAutoRepeat())
+    EndCredits();
+  else
+    QWidget::keyPressEvent(e);
+}
+
+void TBackdrop::WriteText(const QString& text, const QFont& font, const QColor& color, QPoint at) {
+  if (writing_.size() != size()) {
+    writing_ = QImage(size(), QImage::Format_ARGB32_Premultiplied);
+    writing_.fill(Qt::transparent);
+  }
+  QPainter p(&writing_);
+  p.setFont(font);
+  p.setPen(color);
+  p.drawText(at.x(), at.y() + QFontMetrics(font).ascent(), text);
+  update();
+}
+
+void TBackdrop::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.fillRect(rect(), Qt::black);
+  if (!Image1.isNull())
+    p.drawImage((width() - Image1.width()) / 2, (height() - Image1.height()) / 2, Image1);
+  if (!writing_.isNull()) p.drawImage(0, 0, writing_);
+}

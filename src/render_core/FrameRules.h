@@ -1,0 +1,32 @@
+#pragma once
+
+// What the frame decides without drawing: the quads that cover the photo, opacities, pulses,
+// the frame interval and the panel's cursor. No OpenGL, so tests check them headless.
+
+#include <array>
+#include <cstdint>
+
+#include "TiledLayer.h"
+
+// One textured quad of a layer pass, in photo pixels times the scale (before the view offset).
+struct TLayerQuad {
+  int Column = 0, Row = 0;  // the tile; its texture is Textures[Column * 8 + Row]
+  float X = 0, Y = 0, Width = 0, Height = 0;
+  float SMax = 1, TMax = 1;  // below 1 for the partial tiles at the photo's right and bottom
+};
+
+struct TLayerQuads {
+  std::array<TLayerQuad, 64> Quads;
+  int Count = 0;
+};
+
+// The quads that cover a photo of the given size: full tiles, the bottom partial row, the right
+// partial column, the corner tile. Sizes are taken as 0 ... 2048, the tiles a layer has.
+TLayerQuads LayerQuads(int photoWidth, int photoHeight, float scale);
+
+// The frame's pure rules.
+uint8_t OpacityAlpha(float opacity);                           // rounded, halves to even
+int PulseAlpha(int base, int64_t timeMs);                      // base + round(15 sin(t / 250))
+int PolygonGrey(int64_t timeMs);                               // trunc |255 sin(t / 250)|
+int NextFrameInterval(int elapsedMs);                          // elapsed + 30, at least 50
+int PanelCursor(uint8_t pointerAction, bool polygonSubtract);  // 0 -> 32, 12 -> 13 + subtract

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <QImage>
+#include <QSize>
+#include <QString>
+#include <cstdint>
+
+class TTiledLayer;
+
+// Largest photo file accepted, before any shrinking: bigger ones would not fit in memory.
+constexpr int kMaxPhotoSide = 32768;
+constexpr qint64 kMaxPhotoPixels = 100'000'000;
+// A prepared photo is at most this many pixels on each side.
+constexpr int kPhotoLimit = 2048;
+
+// Why a photo file was refused.
+enum class TPhotoError : uint8_t {
+  None,
+  CannotOpen,   // the file cannot be opened for reading
+  Empty,        // the file has no bytes
+  NotAPhoto,    // neither JPEG, BMP nor PNG
+  NoSize,       // the header does not give a size
+  ZeroSize,     // the declared size is empty
+  TooLarge,     // beyond kMaxPhotoSide or kMaxPhotoPixels
+  Damaged,      // cut short or undecodable
+  OutOfMemory,  // the picture could not be allocated, or is beyond what Qt's reader allocates
+  NotAFile,     // a folder, pipe, device or socket rather than a regular file
+};
+
+struct TPhotoStatus {
+  TPhotoError Error = TPhotoError::None;
+  QSize DeclaredSize;  // the size the file declares, once read
+  bool Ok() const { return Error == TPhotoError::None; }
+};
+
+// Decodes a photo file (JPEG, BMP or PNG, recognised by content; a Qt resource path works too),
+// with the EXIF orientation applied; BMPs and most PNGs come out as 24-bit pictures. On failure leaves image untouched and says why. Nothing is
+// decoded when the declared size is empty or too large, or when the file cannot hold what its
+// header declares. Only regular files are read: a folder, pipe or device is refused at once.
+TPhotoStatus DecodePhotoFile(const QString& fileName, QImage& image);
+
+// The same from the file's bytes in memory.
+TPhotoStatus DecodePhotoBytes(const QByteArray& bytes, QImage& image);
+
+// Halves the picture while a side exceeds 2048 (each target pixel takes one source pixel, no
+// averaging; a side never drops below 1), optionally flips it left to right, and returns it as a
+// 24-bit picture (Format_RGB888).
+QImage ShrinkAndMirror(const QImage& decoded, bool mirror);
+
+// Decoding and preparation together: what a photo file becomes before it enters the layers.
+TPhotoStatus PreparePhoto(const QString& fileName, bool mirror, QImage& bitmap);
+TPhotoStatus PreparePhotoBytes(const QByteArray& bytes, bool mirror, QImage& bitmap);
+// The same through the general path alone: Qt's reader decodes the whole picture, then
+// ShrinkAndMirror. PreparePhotoBytes gives the same pixels with less time and memory. Qt's
+// reader keeps its default allocation limit: a picture beyond it is refused as OutOfMemory.
+TPhotoStatus PreparePhotoBytesWithQt(const QByteArray& bytes, bool mirror, QImage& bitmap);
+
+// Resets the five layers for a new photo and uploads them in full: nothing selected, the photo
+// opaque over its area, the tint layer holding tintColor at coverage 0, paint and paint area empty.
+void LoadPhotoIntoLayers(const QImage& bitmap, TTiledLayer& photo,
+                         TTiledLayer& selection, TTiledLayer& tint,
+                         TTiledLayer& paintArea, TTiledLayer& paint,
+                         uint32_t tintColor);

@@ -1,0 +1,272 @@
+#include "Elements.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+#include "History.h"
+#include "EditingState.h"
+
+int ActiveCorner = 0;
+QuadCorners GrabCorners;
+float GrabAngle = 0;
+
+namespace {
+
+// Sums in double: the averages of float corners come out exact, so a turn by 0 or a mirror done
+// twice gives the very corners back.
+struct TCentre {
+  double x = 0, y = 0;
+};
+
+TCentre Centre(const QuadCorners& q) {
+  TCentre c;
+  for (const TCorner& k : q.c) {
+    c.x += k.x;
+    c.y += k.y;
+  }
+  c.x /= 4;
+  c.y /= 4;
+  return c;
+}
+
+int Sign(double v) {
+  return (v > 0) - (v < 0);
+}
+
+// Which side of the line a -> b the point p lies on.
+int Side(TPointF a, TPointF b, TPointF p) {
+  return Sign(double(b.x - a.x) * (p.y - a.y) - double(b.y - a.y) * (p.x - a.x));
+}
+
+bool InTriangle(TPointF a, TPointF b, TPointF c, TPointF p) {
+  return Side(a, b, p) == Side(a, b, c) && Side(b, c, p) == Side(b, c, a) &&
+         Side(c, a, p) == Side(c, a, b);
+}
+
+bool Valid(int index) {
+  return index >= 0 && index <= LastElementIndex && index < int(Elements.size());
+}
+
+}  // namespace
+
+TPointF ZoomedPointer(const TViewState& v) {
+  return {v.PanelMouseX + v.ScrollX - v.CentreX, v.PanelMouseY + v.ScrollY - v.CentreY};
+}
+
+bool ElementContains(const QuadCorners& q, float scale, TPointF pz) {
+  TPointF c[4];
+  for (int k = 0; k < 4; ++k) c[k] = {q.c[k].x * scale, q.c[k].y * scale};
+  return InTriangle(c[0], c[1], c[2], pz) || InTriangle(c[3], c[0], c[2], pz);
+}
+
+float PointerAngle(TPointF pz, float cx, float cy, float scale) {
+  const double u = pz.x - double(cx) * scale;
+  const double v = pz.y - double(cy) * scale;
+  if (v == 0) return float(u > 0 ? std::numbers::pi / 2 : -std::numbers::pi / 2);
+  const double a = std::atan(-u / v);
+  return float(v < 0 ? a : a + std::numbers::pi);
+}
+
+TPointF CornersCentre(const QuadCorners& q) {
+  const TCentre c = Centre(q);
+  return {float(c.x), float(c.y)};
+}
+
+void ScaleCorners(QuadCorners& q, float dx, float dy) {
+  const TCentre c = Centre(q);
+  const double fx = dx / 100.0, fy = -dy / 100.0;
+  for (TCorner& k : q.c) {
+    k.x = float(k.x + (k.x - c.x) * fx);
+    k.y = float(k.y + (k.y - c.y) * fy);
+  }
+}
+
+QuadCorners RotatedCorners(const QuadCorners& grabbed, float angle) {
+  const TCentre c = Centre(grabbed);
+  const double cs = std::cos(double(angle)), sn = std::sin(double(angle));
+  QuadCorners out = grabbed;
+  for (int k = 0; k < 4; ++k) {
+    const double gx = grabbed.c[k].x - c.x, gy = grabbed.c[k].y - c.y;
+    out.c[k].x = float(c.x + gx * cs - gy * sn);
+    out.c[k].y = float(c.y + gx * sn + gy * cs);
+  }
+  return out;
+}
+
+QuadCorners MirroredCorners(const QuadCorners& grabbed) {
+  const TCentre c = Centre(grabbed);
+  QuadCorners out = grabbed;
+  for (TCorner& k : out.c) k.x = float(2 * c.x - k.x);
+  return out;
+}
+
+uint8_t DraggedOpacity(uint8_t opacity, float dy) {
+  const float a = opacity - dy;
+  if (a > 255) return 255;
+  if (a < 50) return 50;
+  return uint8_t(std::trunc(a));
+}
+
+int HandleGrey(int64_t timeMs) {
+  return int(std::trunc(std::fabs(std::sin(timeMs / 300.0) * 255)));
+}
+
+TPlacedElement& AppendElement() {
+  ++LastElementIndex;
+  Elements.resize(size_t(LastElementIndex) + 1);
+  Elements[LastElementIndex] = TPlacedElement();
+  return Elements[LastElementIndex];
+}
+
+void (*ReleaseElementTexture)(TPlacedElement& element) = nullptr;
+
+namespace {
+
+// A texture that a step of the history can bring back stays; the history frees it later.
+void Release(TPlacedElement& element) {
+  if (!ReleaseElementTexture) return;
+  if (EditHistory && EditHistory->HoldsTexture(element.Texture)) return;
+  ReleaseElementTexture(element);
+}
+
+}  // namespace
+
+void ClearElements() {
+  for (int i = 0; i <= LastElementIndex && i < int(Elements.size()); ++i) Release(Elements[i]);
+  Elements.clear();
+  LastElementIndex = -1;
+  ActiveElement = -1;
+}
+
+void DeleteElement(int index) {
+  if (!Valid(index)) return;
+  Release(Elements[index]);
+  std::move(Elements.begin() + index + 1, Elements.begin() + LastElementIndex + 1,
+            Elements.begin() + index);
+  --LastElementIndex;
+}
+
+void MirrorElementsWithPhoto(int photoWidth) {
+  const float w = float(2 * (photoWidth / 2));
+  for (int i = 0; i <= LastElementIndex && i < int(Elements.size()); ++i) {
+    const QuadCorners g = Elements[i].Corners;
+    TCorner* c = Elements[i].Corners.c;
+    if (Elements[i].Category == 3) {
+      c[0].x = w - g.c[1].x;
+      c[1].x = w - g.c[0].x;
+      c[2].x = w - g.c[3].x;
+      c[3].x = w - g.c[2].x;
+    } else {
+      for (int k = 0; k < 4; ++k) c[k].x = w - g.c[k].x;
+    }
+  }
+}
+
+void ChooseActiveElement(const std::vector<TPlacedElement>& list, int last, int category,
+                         bool cornerMode, const TViewState& v, int& active, int& corner) {
+  if (active != -1) return;
+  const float s = v.ViewScale;
+  const TPointF pz = ZoomedPointer(v);
+  const int end = std::min(last, int(list.size()) - 1);
+  for (int i = 0; i <= end; ++i) {
+    const TPlacedElement& e = list[i];
+    if (!e.Present || e.Category != category) continue;
+    if (cornerMode) {
+      for (int k = 0; k < 4; ++k) {
+        const float hx = e.Corners.c[k].x * s - v.ScrollX + v.CentreX;
+        const float hy = e.Corners.c[k].y * s - v.ScrollY + v.CentreY;
+        const float ex = hx - v.PanelMouseX, ey = hy - v.PanelMouseY;
+        if (ex * ex + ey * ey < 70) {
+          active = i;
+          corner = k + 1;
+          return;
+        }
+      }
+    } else if (ElementContains(e.Corners, s, pz)) {
+      active = i;
+      return;
+    }
+  }
+}
+
+bool ElementPress() {
+  if (!Valid(ActiveElement)) return false;
+  TPlacedElement& e = Elements[ActiveElement];
+  GrabCorners = e.Corners;
+  View.MouseHeld = true;
+  const TPointF c = CornersCentre(GrabCorners);
+  GrabAngle = PointerAngle(ZoomedPointer(View), c.x, c.y, View.ViewScale);
+  switch (PointerAction) {
+    case ActionDelete:
+      View.MouseHeld = false;
+      DeleteElement(ActiveElement);
+      // The records moved: the next frame finds the element under the pointer anew, so a second
+      // press before it cannot take the element that slid into this place.
+      ActiveElement = -1;
+      return false;
+    case ActionMirror:
+      View.MouseHeld = false;
+      e.Corners = MirroredCorners(GrabCorners);
+      return false;
+    case ActionColor:
+      View.MouseHeld = false;
+      ColorTarget = &e.Color;
+      return true;
+    default:
+      return false;
+  }
+}
+
+namespace {
+
+// Edge scrolling of the move tool: 5 pixels towards an edge that the pointer is within 10 pixels
+// of; returns how far the view really went.
+int EdgeStep(TScrollHolder& bar, int pointer, int viewSize) {
+  const int before = bar.Position();
+  if (pointer > viewSize - 10)
+    bar.SetPosition(before + 5);
+  else if (pointer < 10)
+    bar.SetPosition(before - 5);
+  return bar.Position() - before;
+}
+
+}  // namespace
+
+void ElementDrag(float dx, float dy, bool rightButtonHeld) {
+  if (rightButtonHeld || !Valid(ActiveElement)) return;
+  TPlacedElement& e = Elements[ActiveElement];
+  const float s = View.ViewScale;
+  switch (PointerAction) {
+    case ActionMove:
+      // The element follows the view as it scrolls, so it stays under the pointer.
+      dx += float(EdgeStep(View.ScrollBarX, View.PanelMouseX, View.ViewWidth));
+      dy += float(EdgeStep(View.ScrollBarY, View.PanelMouseY, View.ViewHeight));
+      for (TCorner& k : e.Corners.c) {
+        k.x += dx / s;
+        k.y += dy / s;
+      }
+      break;
+    case ActionScale:
+      ScaleCorners(e.Corners, dx, dy);
+      break;
+    case ActionRotate: {
+      const TPointF c = CornersCentre(GrabCorners);
+      const float a = PointerAngle(ZoomedPointer(View), c.x, c.y, s) - GrabAngle;
+      e.Corners = RotatedCorners(GrabCorners, a);
+      break;
+    }
+    case ActionCorner:
+      if (ActiveCorner >= 1 && ActiveCorner <= 4) {
+        TCorner& k = e.Corners.c[ActiveCorner - 1];
+        k.x += dx / s;
+        k.y += dy / s;
+      }
+      break;
+    case ActionOpacity:
+      e.Opacity = DraggedOpacity(e.Opacity, dy);
+      break;
+    default:
+      break;
+  }
+}

@@ -1,0 +1,72 @@
+#pragma once
+
+// Placed elements without OpenGL: their geometry, the list operations, the choice of the element
+// under the pointer and the mouse tools that change them. The drawing is in ElementDraw.
+
+#include <cstdint>
+#include <vector>
+
+#include "View.h"
+#include "EditRecords.h"
+
+// What the element tools took at the last press.
+extern int ActiveCorner;  // 1 ... 4 for C0 ... C3 under the pointer in corner mode, 0 for none
+extern QuadCorners GrabCorners;
+extern float GrabAngle;  // radians
+
+// The pointer in photo space at the current zoom: panel pointer plus scroll minus centring.
+TPointF ZoomedPointer(const TViewState& v);
+
+// True when pz (photo space at the given zoom) lies in the triangle C0 C1 C2 or in C3 C0 C2.
+// A point on the line of an edge counts as outside.
+bool ElementContains(const QuadCorners& q, float scale, TPointF pz);
+
+// The direction from the centre (photo pixels) to pz, measured clockwise on screen from straight
+// up, in radians. Only differences are meaningful.
+float PointerAngle(TPointF pz, float cx, float cy, float scale);
+
+// The average of the four corners.
+TPointF CornersCentre(const QuadCorners& q);
+
+// One drag event of the stretch tool, dx and dy in panel pixels: the horizontal distances from
+// the centre grow by dx / 100, the vertical ones by -dy / 100, along the photo's axes.
+void ScaleCorners(QuadCorners& q, float dx, float dy);
+// The grabbed shape turned by angle (clockwise on screen) around its centre.
+QuadCorners RotatedCorners(const QuadCorners& grabbed, float angle);
+// The grabbed shape mirrored left-right about the vertical line through its centre.
+QuadCorners MirroredCorners(const QuadCorners& grabbed);
+// The opacity after a vertical drag: up makes it more opaque, kept within 50 ... 255.
+uint8_t DraggedOpacity(uint8_t opacity, float dy);
+
+// The grey of the corner handles at a time in milliseconds: trunc |255 sin(t / 300)|.
+int HandleGrey(int64_t timeMs);
+
+// The element list (Elements, LastElementIndex, ActiveElement of the editing state).
+// Makes room for one more element at LastElementIndex and returns it for the caller to fill.
+TPlacedElement& AppendElement();
+// Frees what an element owns alone (an inscription's texture) when it is deleted or the list is
+// cleared; set by the window that makes such textures. Catalog textures are shared and stay.
+extern void (*ReleaseElementTexture)(TPlacedElement& element);
+// Forgets every element; textures stay alive (the catalog hands them to later elements).
+void ClearElements();
+// Moves the records after index down by one place; the list's length stays.
+void DeleteElement(int index);
+
+// The whole picture's mirror moves every element with the photo of the given width (taken
+// rounded down to even): pictures show mirrored, inscriptions keep their reading direction.
+void MirrorElementsWithPhoto(int photoWidth);
+
+// The overlay's choice of the element under the pointer, over elements 0 ... last of the
+// category: keeps an active element that is already set; else the first element (in list
+// order) that contains the pointer, or in corner mode the first corner handle within a squared
+// distance below 70 panel pixels of the pointer (then corner is 1 ... 4).
+void ChooseActiveElement(const std::vector<TPlacedElement>& list, int last, int category,
+                         bool cornerMode, const TViewState& v, int& active, int& corner);
+
+// A press on the drawing panel with an element tool: grabs the active element and runs the
+// press-only tools (delete, mirror, colour). True when the colour chooser is to be opened for
+// ColorTarget, which then points at the element's colour.
+bool ElementPress();
+// A mouse move with a button held: runs the drag tool of PointerAction on the active element.
+// dx, dy: the pointer's movement in panel pixels. Nothing changes while the right button is held.
+void ElementDrag(float dx, float dy, bool rightButtonHeld);

@@ -1,0 +1,354 @@
+#include "History.h"
+
+#include <algorithm>
+#include <cstring>
+#include <set>
+
+#include "Elements.h"
+#include "Modes.h"
+#include "TiledLayer.h"
+#include "EditingState.h"
+
+namespace {
+
+constexpr int kTiles = TTiledLayer::TilesPerSide;
+constexpr int kTile = TTiledLayer::TileSize;
+
+// The history's tiles are the texture tiles, the last column and row of them reaching to the
+// layer's edge so that every pixel belongs to one.
+struct TRegion {
+  int X0, Y0, W, H;
+};
+TRegion RegionOf(int tile) {
+  const int c = tile % kTiles, r = tile / kTiles;
+  const int x0 = c * kTile, y0 = r * kTile;
+  return {x0, y0, c == kTiles - 1 ? TTiledLayer::Side - x0 : kTile,
+          r == kTiles - 1 ? TTiledLayer::Side - y0 : kTile};
+}
+
+uint32_t* RowAt(TTiledLayer& layer, int x, int y) {
+  return reinterpret_cast<uint32_t*>(layer.Pixel(x, y));
+}
+
+bool SameColor(const ColorSettings& a, const ColorSettings& b) {
+  return a.Color == b.Color && std::equal(a.Hue, a.Hue + 3, b.Hue) &&
+         a.HueMarkerTop == b.HueMarkerTop && a.SquareMarkerLeft == b.SquareMarkerLeft &&
+         a.SquareMarkerTop == b.SquareMarkerTop;
+}
+
+bool SameElement(const TPlacedElement& a, const TPlacedElement& b) {
+  if (a.Present != b.Present || a.Texture != b.Texture || a.GrayTexture != b.GrayTexture ||
+      a.Opacity != b.Opacity || a.Category != b.Category || !SameColor(a.Color, b.Color))
+    return false;
+  for (int k = 0; k < 4; ++k)
+    if (a.Corners.c[k].x != b.Corners.c[k].x || a.Corners.c[k].y != b.Corners.c[k].y) return false;
+  return true;
+}
+
+bool OwnsTexture(const TPlacedElement& e) { return e.Category == CategoryInscriptions && e.Texture; }
+
+}  // namespace
+
+bool operator==(const TEditState& a, const TEditState& b) {
+  return a.Elements.size() == b.Elements.size() &&
+         std::equal(a.Elements.begin(), a.Elements.end(), b.Elements.begin(), SameElement) &&
+         SameColor(a.PaintColor, b.PaintColor) && SameColor(a.TintColor, b.TintColor) &&
+         a.PaintOpacity == b.PaintOpacity && a.TintOpacity == b.TintOpacity &&
+         a.PaintLimitedToArea == b.PaintLimitedToArea;
+}
+
+// One tile's other state: a single repeated pixel (an empty tile costs nothing) or its pixels.
+struct THistory::TTile {
+  int Layer = 0;
+  int Index = 0;
+  bool Uniform = false;
+  uint32_t Value = 0;
+  std::vector<uint32_t> Data;  // W * H pixels, row by row, unless Uniform
+
+  // Keeps Data unless every pixel is the same.
+  void Compact() {
+    if (Data.empty()) return;
+    const uint32_t v = Data[0];
+    if (std::all_of(Data.begin(), Data.end(), [v](uint32_t p) { return p == v; })) {
+      Uniform = true;
+      Value = v;
+      std::vector<uint32_t>().swap(Data);
+    }
+  }
+  void Save(TTiledLayer& layer) {
+    const TRegion g = RegionOf(Index);
+    Data.resize(size_t(g.W) * g.H);
+    for (int y = 0; y < g.H; ++y)
+      std::memcpy(&Data[size_t(y) * g.W], RowAt(layer, g.X0, g.Y0 + y), size_t(g.W) * 4);
+    Uniform = false;
+    Compact();
+  }
+  bool Equals(TTiledLayer& layer) const {
+    const TRegion g = RegionOf(Index);
+    for (int y = 0; y < g.H; ++y) {
+      const uint32_t* row = RowAt(layer, g.X0, g.Y0 + y);
+      if (Uniform) {
+        if (!std::all_of(row, row + g.W, [this](uint32_t p) { return p == Value; })) return false;
+      } else if (std::memcmp(row, &Data[size_t(y) * g.W], size_t(g.W) * 4) != 0) {
+        return false;
+      }
+    }
+    return true;
+  }
+  // Exchanges the held state with the layer's.
+  void SwapWith(TTiledLayer& layer) {
+    const TRegion g = RegionOf(Index);
+    if (Uniform) {
+      const uint32_t v = Value;
+      Save(layer);
+      for (int y = 0; y < g.H; ++y) std::fill_n(RowAt(layer, g.X0, g.Y0 + y), g.W, v);
+      return;
+    }
+    // One pass swaps and notes whether what the step now holds is a single colour.
+    const uint32_t first = *RowAt(layer, g.X0, g.Y0);
+    uint32_t differs = 0;
+    for (int y = 0; y < g.H; ++y) {
+      uint32_t* held = &Data[size_t(y) * g.W];
+      uint32_t* row = RowAt(layer, g.X0, g.Y0 + y);
+      for (int x = 0; x < g.W; ++x) {
+        const uint32_t p = row[x];
+        row[x] = held[x];
+        held[x] = p;
+        differs |= p ^ first;
+      }
+    }
+    if (differs == 0) {
+      Uniform = true;
+      Value = first;
+      std::vector<uint32_t>().swap(Data);
+    }
+  }
+  size_t Bytes() const { return sizeof(TTile) + Data.size() * 4; }
+};
+
+struct THistory::TStep {
+  uint64_t Id = 0;
+  std::vector<TTile> Tiles;
+  std::vector<std::function<void()>> SelfInverse;
+  TEditState Before, After;
+  size_t Bytes = 0;
+};
+
+THistory::THistory(std::vector<TTiledLayer*> layers, std::function<TEditState()> capture,
+                   std::function<void(const TEditState&)> apply, size_t budget)
+    : layers_(std::move(layers)),
+      capture_(std::move(capture)),
+      apply_(std::move(apply)),
+      budget_(budget) {}
+
+THistory::~THistory() = default;
+
+void THistory::Begin() {
+  if (depth_++ > 0) return;
+  open_ = std::make_unique<TStep>();
+  open_->Before = capture_();
+}
+
+void THistory::TouchRect(int layer, int x0, int y0, int x1, int y1) {
+  if (!open_ || layer < 0 || layer >= int(layers_.size()) || !layers_[layer]) return;
+  x0 = std::max(x0, 0);
+  y0 = std::max(y0, 0);
+  x1 = std::min(x1, TTiledLayer::Side);
+  y1 = std::min(y1, TTiledLayer::Side);
+  if (x0 >= x1 || y0 >= y1) return;
+  const int c0 = std::min(x0 / kTile, kTiles - 1), c1 = std::min((x1 - 1) / kTile, kTiles - 1);
+  const int r0 = std::min(y0 / kTile, kTiles - 1), r1 = std::min((y1 - 1) / kTile, kTiles - 1);
+  for (int r = r0; r <= r1; ++r) {
+    for (int c = c0; c <= c1; ++c) {
+      const int index = r * kTiles + c;
+      const bool held = std::any_of(open_->Tiles.begin(), open_->Tiles.end(), [&](const TTile& t) {
+        return t.Layer == layer && t.Index == index;
+      });
+      if (held) continue;
+      TTile& t = open_->Tiles.emplace_back();
+      t.Layer = layer;
+      t.Index = index;
+      t.Save(*layers_[layer]);
+    }
+  }
+}
+
+void THistory::TouchLayer(int layer) {
+  TouchRect(layer, 0, 0, TTiledLayer::Side, TTiledLayer::Side);
+}
+
+void THistory::AddSelfInverse(std::function<void()> op) {
+  if (open_) open_->SelfInverse.push_back(std::move(op));
+}
+
+size_t THistory::StepBytes(const TStep& step) {
+  size_t bytes = sizeof(TStep) +
+                 (step.Before.Elements.size() + step.After.Elements.size()) * sizeof(TPlacedElement);
+  for (const TTile& t : step.Tiles) bytes += t.Bytes();
+  return bytes;
+}
+
+bool THistory::Commit() {
+  if (depth_ == 0 || --depth_ > 0) return false;
+  std::unique_ptr<TStep> step = std::move(open_);
+  // Tiles the edit left as they were cost nothing.
+  std::erase_if(step->Tiles, [this](const TTile& t) { return t.Equals(*layers_[t.Layer]); });
+  step->After = capture_();
+  if (step->Tiles.empty() && step->SelfInverse.empty() && step->Before == step->After) return false;
+  step->Id = nextId_++;
+  step->Bytes = StepBytes(*step);
+
+  std::vector<std::unique_ptr<TStep>> dropped;
+  while (steps_.size() > position_) {
+    dropped.push_back(std::move(steps_.back()));
+    bytes_ -= dropped.back()->Bytes;
+    steps_.pop_back();
+  }
+  bytes_ += step->Bytes;
+  steps_.push_back(std::move(step));
+  position_ = steps_.size();
+  // The oldest steps go until the history fits; the newest always stays.
+  while (bytes_ > budget_ && steps_.size() > 1) {
+    bottomId_ = steps_.front()->Id;
+    bytes_ -= steps_.front()->Bytes;
+    dropped.push_back(std::move(steps_.front()));
+    steps_.pop_front();
+    --position_;
+  }
+  Drop(std::move(dropped));
+  return true;
+}
+
+void THistory::Swap(TStep& step, bool undo) {
+  if (!undo)
+    for (auto& op : step.SelfInverse) op();
+  bytes_ -= step.Bytes;
+  for (auto it = step.Tiles.rbegin(); it != step.Tiles.rend(); ++it) {
+    TTiledLayer& layer = *layers_[it->Layer];
+    it->SwapWith(layer);
+    layer.MarkTileDirty(it->Index % kTiles, it->Index / kTiles);
+  }
+  step.Bytes = StepBytes(step);
+  bytes_ += step.Bytes;
+  if (undo)
+    for (auto it = step.SelfInverse.rbegin(); it != step.SelfInverse.rend(); ++it) (*it)();
+  apply_(undo ? step.Before : step.After);
+}
+
+bool THistory::Undo() {
+  if (!CanUndo()) return false;
+  Swap(*steps_[--position_], true);
+  return true;
+}
+
+bool THistory::Redo() {
+  if (!CanRedo()) return false;
+  Swap(*steps_[position_++], false);
+  return true;
+}
+
+void THistory::Clear() {
+  std::vector<std::unique_ptr<TStep>> dropped;
+  for (auto& s : steps_) dropped.push_back(std::move(s));
+  steps_.clear();
+  if (open_) dropped.push_back(std::move(open_));
+  depth_ = 0;
+  position_ = 0;
+  bytes_ = 0;
+  bottomId_ = savedId_ = 0;
+  Drop(std::move(dropped));
+}
+
+bool THistory::Modified() const {
+  const uint64_t top = position_ > 0 ? steps_[position_ - 1]->Id : bottomId_;
+  return top != savedId_;
+}
+
+void THistory::MarkSaved() { savedId_ = position_ > 0 ? steps_[position_ - 1]->Id : bottomId_; }
+
+bool THistory::HoldsTexture(uint32_t texture) const {
+  auto in = [texture](const TEditState& s) {
+    return std::any_of(s.Elements.begin(), s.Elements.end(), [texture](const TPlacedElement& e) {
+      return OwnsTexture(e) && e.Texture == texture;
+    });
+  };
+  if (open_ && in(open_->Before)) return true;
+  return std::any_of(steps_.begin(), steps_.end(),
+                     [&](const auto& s) { return in(s->Before) || in(s->After); });
+}
+
+void THistory::Drop(std::vector<std::unique_ptr<TStep>> dropped) {
+  if (!ReleaseElementTexture || dropped.empty()) return;
+  // An inscription's texture goes with the last step that could bring it back, unless it is on
+  // the picture now.
+  std::set<uint32_t> live;
+  for (const TPlacedElement& e : capture_().Elements)
+    if (OwnsTexture(e)) live.insert(e.Texture);
+  std::set<uint32_t> released;
+  for (const auto& step : dropped) {
+    for (const TEditState* s : {&step->Before, &step->After}) {
+      for (TPlacedElement e : s->Elements) {
+        if (!OwnsTexture(e) || live.count(e.Texture) || released.count(e.Texture) ||
+            HoldsTexture(e.Texture))
+          continue;
+        released.insert(e.Texture);
+        ReleaseElementTexture(e);
+      }
+    }
+  }
+}
+
+std::unique_ptr<THistory> EditHistory;
+
+namespace {
+
+TEditState CaptureGlobalState() {
+  TEditState s;
+  const int n = std::min(LastElementIndex + 1, int(Elements.size()));
+  if (n > 0) s.Elements.assign(Elements.begin(), Elements.begin() + n);
+  s.PaintColor = PaintColor;
+  s.TintColor = TintColor;
+  s.PaintOpacity = PaintOpacity;
+  s.TintOpacity = TintOpacity;
+  s.PaintLimitedToArea = Polygon.PaintLimitedToArea;
+  return s;
+}
+
+void ApplyGlobalState(const TEditState& s) {
+  Elements = s.Elements;
+  LastElementIndex = int(s.Elements.size()) - 1;
+  ActiveElement = -1;
+  PaintColor = s.PaintColor;
+  TintColor = s.TintColor;
+  PaintOpacity = s.PaintOpacity;
+  TintOpacity = s.TintOpacity;
+  Polygon.PaintLimitedToArea = s.PaintLimitedToArea;
+}
+
+}  // namespace
+
+void StartEditHistory() {
+  EditHistory = std::make_unique<THistory>(
+      std::vector<TTiledLayer*>{PhotoLayer.get(), SelectionLayer.get(), TintLayer.get(),
+                                      PaintAreaLayer.get(), PaintLayer.get()},
+      CaptureGlobalState, ApplyGlobalState);
+}
+
+void HistoryBegin() {
+  if (EditHistory) EditHistory->Begin();
+}
+bool HistoryCommit() { return EditHistory && EditHistory->Commit(); }
+void HistoryTouchRect(int layer, int x0, int y0, int x1, int y1) {
+  if (EditHistory) EditHistory->TouchRect(layer, x0, y0, x1, y1);
+}
+void HistoryTouchLayer(int layer) {
+  if (EditHistory) EditHistory->TouchLayer(layer);
+}
+
+int HistoryLayerOf(const TTiledLayer* layer) {
+  const TTiledLayer* layers[] = {PhotoLayer.get(), SelectionLayer.get(), TintLayer.get(),
+                                       PaintAreaLayer.get(), PaintLayer.get()};
+  for (int i = 0; i < 5; ++i)
+    if (layer && layers[i] == layer) return i;
+  return -1;
+}

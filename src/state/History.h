@@ -1,0 +1,112 @@
+#pragma once
+
+// Undo and redo of the user's edits. A step holds, for each layer tile the edit changed, the
+// tile's other state (before the edit while it can be undone, after it once undone): undo and redo
+// swap that copy with the layer, so a brush stroke costs the tiles it touched. The small editing
+// state (elements, colours, opacities) is kept whole before and after each step. The oldest
+// steps go first once the held memory passes the budget.
+
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "EditRecords.h"
+
+class TTiledLayer;
+
+// What an edit may change besides layer pixels.
+struct TEditState {
+  std::vector<TPlacedElement> Elements;  // the live part of the list, 0 ... LastElementIndex
+  ColorSettings PaintColor, TintColor;
+  float PaintOpacity = 0, TintOpacity = 0;
+  bool PaintLimitedToArea = false;
+};
+bool operator==(const TEditState& a, const TEditState& b);
+
+class THistory {
+ public:
+  static constexpr size_t DefaultBudget = size_t(256) << 20;
+  // The layers a step may touch, by index; they must outlive the history or be unset first.
+  // capture and apply read and write the editing state the steps restore.
+  THistory(std::vector<TTiledLayer*> layers, std::function<TEditState()> capture,
+           std::function<void(const TEditState&)> apply, size_t budget = DefaultBudget);
+  ~THistory();
+
+  // Opens a step, or joins the open one: steps nest, the outermost Commit closes it.
+  void Begin();
+  // Before-copies of the tiles of layer that meet the pixel rectangle [x0, x1) x [y0, y1), taken
+  // once per step; call before changing those pixels. No effect without an open step.
+  void TouchRect(int layer, int x0, int y0, int x1, int y1);
+  void TouchLayer(int layer);
+  // An edit of layer pixels that undoes itself when run again (the mirror): run once more by
+  // undo and by redo instead of keeping tiles.
+  void AddSelfInverse(std::function<void()> op);
+  // Closes the step (outermost call only). A step that changed nothing is forgotten; a kept one
+  // clears the redo steps and may drop the oldest ones. True when a step was kept.
+  bool Commit();
+  bool StepOpen() const { return depth_ > 0; }
+
+  // Undo and redo mark the tiles they restore dirty; the caller uploads them.
+  bool CanUndo() const { return depth_ == 0 && position_ > 0; }
+  bool CanRedo() const { return depth_ == 0 && position_ < steps_.size(); }
+  bool Undo();
+  bool Redo();
+  // Forgets every step (a new photo).
+  void Clear();
+
+  // True when the picture differs from the one last marked saved (or opened).
+  bool Modified() const;
+  void MarkSaved();
+
+  size_t Steps() const { return steps_.size(); }
+  size_t Bytes() const { return bytes_; }
+  size_t Budget() const { return budget_; }
+  void SetBudget(size_t budget) { budget_ = budget; }
+  // True while a step can bring back an element with this texture.
+  bool HoldsTexture(uint32_t texture) const;
+
+ private:
+  struct TTile;
+  struct TStep;
+  void Swap(TStep& step, bool undo);
+  void Drop(std::vector<std::unique_ptr<TStep>> dropped);
+  static size_t StepBytes(const TStep& step);
+
+  std::vector<TTiledLayer*> layers_;
+  std::function<TEditState()> capture_;
+  std::function<void(const TEditState&)> apply_;
+  size_t budget_;
+  std::deque<std::unique_ptr<TStep>> steps_;
+  size_t position_ = 0;  // steps before it are done, those from it on undone
+  size_t bytes_ = 0;
+  std::unique_ptr<TStep> open_;
+  int depth_ = 0;
+  uint64_t nextId_ = 1;
+  uint64_t savedId_ = 0;   // the id of the step at the top when saved; 0 for none
+  uint64_t bottomId_ = 0;  // the id of the last step dropped as the oldest; 0 for none
+};
+
+// The editor's history over the five layers and the editing state; made by
+// StartEditHistory once the layers exist.
+extern std::unique_ptr<THistory> EditHistory;
+void StartEditHistory();
+// Layer indices of EditHistory.
+enum : int { HistPhoto, HistSelection, HistTint, HistPaintArea, HistPaint };
+// Shorthands that do nothing without an EditHistory.
+void HistoryBegin();
+bool HistoryCommit();
+void HistoryTouchRect(int layer, int x0, int y0, int x1, int y1);
+void HistoryTouchLayer(int layer);
+// The index of one of the five layers; -1 for any other.
+int HistoryLayerOf(const TTiledLayer* layer);
+
+// One step over a scope: what the scope changes is undone at once.
+struct THistoryStep {
+  THistoryStep() { HistoryBegin(); }
+  ~THistoryStep() { HistoryCommit(); }
+  THistoryStep(const THistoryStep&) = delete;
+  THistoryStep& operator=(const THistoryStep&) = delete;
+};

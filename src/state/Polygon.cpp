@@ -1,0 +1,232 @@
+#include "Polygon.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "TiledLayer.h"
+#include "EditRecords.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace {
+
+constexpr int kMaskAppliedSide = 2048;
+
+// Makes sure index PolygonCount + 1 (the moving point) exists: the table grows instead of
+// refusing corners past the first thousand.
+void EnsureMovingPointSlot(TPolygonState& state) {
+  const size_t needed = static_cast<size_t>(std::max(state.PolygonCount + 2, 2));
+  if (state.PolygonPoints.size() < needed) {
+    state.PolygonPoints.resize(std::max(needed, state.PolygonPoints.size() * 2));
+  }
+}
+
+// The four in-place averages of one pixel, whose eight neighbours stay fixed meanwhile, fold into
+// one division: nested floors of integer quotients combine, c4 = (820 * s + c0) div 6561.
+//
+// Of the eight neighbours only the row above and the left one have new values; the row below,
+// the right neighbour and the centre are still original when a pixel is reached, so their part,
+// base = 820 * (below three + right) + centre, is computed for a whole row beforehand.
+void SoftenBase(const uint8_t* row, int lastColumn, uint32_t* base) {
+  const uint8_t* below = row + kPolygonMaskStride;
+  for (int x = 1; x <= lastColumn; ++x) {
+    base[x] = 820u * (below[x - 1] + below[x] + below[x + 1] + row[x + 1]) + row[x];
+  }
+}
+
+inline void SoftenPixel(uint8_t* row, const uint32_t* base, int x) {
+  const uint8_t* above = row - kPolygonMaskStride;
+  const uint32_t s = above[x - 1] + above[x] + above[x + 1] + row[x - 1];
+  row[x] = static_cast<uint8_t>((base[x] + 820u * s) / 6561u);
+}
+
+// Each row's pixels form a serial chain (a pixel needs its left neighbour's new value), so a band
+// of rows runs as a wavefront, each row two columns behind the one above it: the row above is
+// then final where this row reads it, and the chains of the band overlap in the processor instead
+// of waiting on each other.
+template <int kBand>
+void SoftenBand(uint8_t* mask, int firstRow, int lastColumn, uint32_t* bases) {
+  uint8_t* rows[kBand];
+  const uint32_t* base[kBand];
+  for (int k = 0; k < kBand; ++k) {
+    rows[k] = mask + static_cast<size_t>(firstRow + k) * kPolygonMaskStride;
+    uint32_t* b = bases + static_cast<size_t>(k) * kPolygonMaskStride;
+    SoftenBase(rows[k], lastColumn, b);
+    base[k] = b;
+  }
+  const int lag = 2 * (kBand - 1);
+  const int steps = lastColumn + lag;  // step t puts row k at column t - 2k
+  int t = 1;
+  for (; t <= steps && t <= lag; ++t) {
+    for (int k = 0; k < kBand; ++k) {
+      const int x = t - 2 * k;
+      if (x >= 1 && x <= lastColumn) SoftenPixel(rows[k], base[k], x);
+    }
+  }
+  for (; t <= lastColumn; ++t) {
+    for (int k = 0; k < kBand; ++k) SoftenPixel(rows[k], base[k], t - 2 * k);
+  }
+  for (; t <= steps; ++t) {
+    for (int k = 0; k < kBand; ++k) {
+      const int x = t - 2 * k;
+      if (x >= 1 && x <= lastColumn) SoftenPixel(rows[k], base[k], x);
+    }
+  }
+}
+
+// 2048 columns: a whole number of 16-pixel steps.
+void ApplyRow(const uint8_t* m, uint8_t* p, bool subtract, bool alphaOnly) {
+  int x = 0;
+#if defined(__SSE2__)
+  const __m128i keep =
+      alphaOnly ? _mm_set1_epi32(static_cast<int>(0xFF000000u)) : _mm_set1_epi32(-1);
+  const __m128i zero = _mm_setzero_si128();
+  for (; x + 16 <= kMaskAppliedSide; x += 16) {
+    const __m128i mv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(m + x));
+    if (_mm_movemask_epi8(_mm_cmpeq_epi8(mv, zero)) == 0xFFFF) continue;  // nothing to add here
+    const __m128i lo = _mm_unpacklo_epi8(mv, mv);
+    const __m128i hi = _mm_unpackhi_epi8(mv, mv);
+    const __m128i spread[4] = {_mm_unpacklo_epi16(lo, lo), _mm_unpackhi_epi16(lo, lo),
+                               _mm_unpacklo_epi16(hi, hi), _mm_unpackhi_epi16(hi, hi)};
+    for (int q = 0; q < 4; ++q) {
+      __m128i* dst = reinterpret_cast<__m128i*>(p + (x + 4 * q) * 4);
+      const __m128i e = _mm_and_si128(spread[q], keep);
+      const __m128i v = _mm_loadu_si128(dst);
+      _mm_storeu_si128(dst, subtract ? _mm_subs_epu8(v, e) : _mm_adds_epu8(v, e));
+    }
+  }
+#else
+  for (; x < kMaskAppliedSide; ++x) {
+    const int mv = m[x];
+    for (int c = alphaOnly ? 3 : 0; c < 4; ++c) {
+      const int v = p[x * 4 + c];
+      p[x * 4 + c] = static_cast<uint8_t>(subtract ? std::max(0, v - mv) : std::min(255, v + mv));
+    }
+  }
+#endif
+}
+
+}  // namespace
+
+void StartPolygon(TPolygonState& state, bool subtract, uint8_t& pointerAction) {
+  if (state.PolygonIdle) {
+    state.PolygonIdle = false;
+    state.PolygonCount = 0;
+    ClearMask(state);
+  }
+  state.PolygonSubtract = subtract;
+  pointerAction = ActionPolygon;
+}
+
+void AbandonPolygon(TPolygonState& state) {
+  if (!state.PolygonIdle) {
+    state.PolygonIdle = true;
+    state.PolygonCount = 0;
+  }
+}
+
+void ClearMask(TPolygonState& state) {
+  std::memset(state.PolygonMask.data(), 0,
+              static_cast<size_t>(kMaskAppliedSide) * kPolygonMaskStride);
+}
+
+TPolygonPoint PanelToPolygonPoint(int panelX, int panelY, int scrollX, int scrollY, float centreX,
+                                  float centreY, float viewScale, int photoWidth, int photoHeight) {
+  // Clamping in floating point first keeps a degenerate scale (0, NaN) from producing an
+  // out-of-range integer conversion.
+  const auto toPhoto = [viewScale](double panel, float centre, int limit) {
+    const double v = std::trunc((panel - centre) / viewScale);
+    if (!(v > 0)) return 0;
+    return v >= limit ? limit : static_cast<int>(v);
+  };
+  return {toPhoto(static_cast<double>(panelX) + scrollX, centreX, photoWidth),
+          toPhoto(static_cast<double>(panelY) + scrollY, centreY, photoHeight)};
+}
+
+void SetMovingPoint(TPolygonState& state, TPolygonPoint point) {
+  EnsureMovingPointSlot(state);
+  state.PolygonPoints[std::max(state.PolygonCount + 1, 0)] = point;
+}
+
+bool ReleaseAsksToClose(const TPolygonState& state, float viewScale) {
+  if (state.PolygonCount <= 1) return false;
+  const TPolygonPoint& moving = state.PolygonPoints[state.PolygonCount + 1];
+  const TPolygonPoint& first = state.PolygonPoints[1];
+  const double dx = static_cast<double>(moving.x) - first.x;
+  const double dy = static_cast<double>(moving.y) - first.y;
+  const double radius = 10.0 / viewScale;
+  return dx * dx + dy * dy < radius * radius;
+}
+
+void AddPolygonCorner(TPolygonState& state) {
+  EnsureMovingPointSlot(state);
+  if (state.PolygonCount > 0) {
+    const TPolygonPoint a = state.PolygonPoints[state.PolygonCount];
+    const TPolygonPoint b = state.PolygonPoints[state.PolygonCount + 1];
+    ToggleEdge(state.PolygonMask.data(), a.x, a.y, b.x, b.y);
+  }
+  ++state.PolygonCount;
+  EnsureMovingPointSlot(state);
+  // The new corner is where the pointer is: the rubber band ends there until the next move,
+  // never at a point left in the table by an earlier polygon.
+  if (state.PolygonCount > 0)
+    state.PolygonPoints[state.PolygonCount + 1] = state.PolygonPoints[state.PolygonCount];
+}
+
+void ToggleEdge(uint8_t* mask, int x0, int y0, int x1, int y1) {
+  const int n = std::abs(y0 - y1);
+  if (n == 0) return;
+  if (y1 < y0) {
+    std::swap(x0, x1);
+    std::swap(y0, y1);
+  }
+  const float step = static_cast<float>(x1 - x0) / static_cast<float>(n);
+  float fx = static_cast<float>(x0);
+  for (int y = y0; y < y1; ++y, fx += step) {
+    // Rows and columns outside the mask are skipped rather than written: the tool clamps its
+    // corners, but the function must stay safe for any caller.
+    if (y < 0 || y >= kPolygonMaskRows) continue;
+    const int x = std::max(static_cast<int>(fx), 0);
+    uint8_t* row = mask + static_cast<size_t>(y) * kPolygonMaskStride;
+    for (int c = x; c < kPolygonMaskStride; ++c) row[c] = static_cast<uint8_t>(255 - row[c]);
+  }
+}
+
+void SoftenMask(uint8_t* mask, int photoWidth, int photoHeight) {
+  const int lastColumn = std::min(photoWidth, kPolygonMaskStride) - 2;
+  const int lastRow = std::min(photoHeight, kPolygonMaskRows - 1) - 2;
+  if (lastColumn < 1 || lastRow < 1) return;
+  constexpr int kBand = 8;
+  std::vector<uint32_t> bases(static_cast<size_t>(kBand) * kPolygonMaskStride);
+  int y = 1;
+  for (; y + kBand - 1 <= lastRow; y += kBand) SoftenBand<kBand>(mask, y, lastColumn, bases.data());
+  for (; y <= lastRow; ++y) SoftenBand<1>(mask, y, lastColumn, bases.data());
+}
+
+void ApplyMask(const uint8_t* mask, TTiledLayer& target, bool subtract, bool alphaOnly) {
+  for (int y = 0; y < kMaskAppliedSide; ++y) {
+    ApplyRow(mask + static_cast<size_t>(y) * kPolygonMaskStride, target.Pixel(0, y), subtract,
+             alphaOnly);
+  }
+}
+
+bool ClosePolygon(TPolygonState& state, TTiledLayer& target, int photoWidth, int photoHeight,
+                  bool paintingMode) {
+  if (state.PolygonIdle) return false;
+  if (state.PolygonCount > 0) {
+    EnsureMovingPointSlot(state);
+    const TPolygonPoint first = state.PolygonPoints[1];
+    const TPolygonPoint last = state.PolygonPoints[state.PolygonCount];
+    state.PolygonPoints[state.PolygonCount + 1] = first;
+    ToggleEdge(state.PolygonMask.data(), last.x, last.y, first.x, first.y);
+  }
+  SoftenMask(state.PolygonMask.data(), photoWidth, photoHeight);
+  ApplyMask(state.PolygonMask.data(), target, state.PolygonSubtract, state.PolygonAlphaOnly);
+  state.PolygonCount = -1;
+  ClearMask(state);
+  if (paintingMode) state.PaintLimitedToArea = true;
+  return true;
+}
