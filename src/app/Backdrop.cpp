@@ -27,11 +27,11 @@ TBackdrop::TBackdrop(TBackTiming timing) {
   setAutoFillBackground(false);
   StartTimer.setSingleShot(true);
   StartTimer.setInterval(timing.startMs);
-  Timer1.setSingleShot(true);
-  Timer1.setInterval(timing.endMs);
-  connect(&StartTimer, &QTimer::timeout, this, &TBackdrop::StartTimerTimer);
-  connect(&Timer1, &QTimer::timeout, this, &TBackdrop::EndCredits);
-  FormCreate();
+  CreditsTimer.setSingleShot(true);
+  CreditsTimer.setInterval(timing.endMs);
+  connect(&StartTimer, &QTimer::timeout, this, &TBackdrop::StartEditor);
+  connect(&CreditsTimer, &QTimer::timeout, this, &TBackdrop::EndCredits);
+  LoadIntro();
   StartTimer.start();
 }
 
@@ -45,14 +45,14 @@ TBackdrop::~TBackdrop() {
   if (Backdrop == this) Backdrop = nullptr;
 }
 
-void TBackdrop::FormCreate() { Image1 = LoadBitmapResource(QStringLiteral("INTRO")); }
+void TBackdrop::LoadIntro() { Picture = LoadBitmapResource(QStringLiteral("INTRO")); }
 
 void TBackdrop::ShowBackdrop() {
   if (QScreen* screen = QGuiApplication::primaryScreen()) setGeometry(screen->geometry());
   show();
 }
 
-void TBackdrop::StartTimerTimer() {
+void TBackdrop::StartEditor() {
   OpenLangIni();
   ColorChooser = new TColorChooser();
   ElementsChooser = new TElementsChooser();
@@ -87,7 +87,7 @@ void TBackdrop::StartTimerTimer() {
     QMessageBox::critical(nullptr, QString(), text);
     return;
   }
-  Image1 = picture.convertToFormat(QImage::Format_RGB888);
+  Picture = picture.convertToFormat(QImage::Format_RGB888);
   writing_ = QImage();
   update();
 }
@@ -108,12 +108,12 @@ void TBackdrop::closeEvent(QCloseEvent* e) {
 }
 
 void TBackdrop::EndCredits() {
-  Timer1.stop();
+  CreditsTimer.stop();
   QApplication::quit();
 }
 
 void TBackdrop::StartCredits() {
-  Timer1.start();
+  CreditsTimer.start();
   // The backdrop took no input while the editor was up; now it is the only window shown.
   setEnabled(true);
   setFocusPolicy(Qt::StrongFocus);
@@ -123,7 +123,7 @@ void TBackdrop::StartCredits() {
 }
 
 void TBackdrop::mousePressEvent(QMouseEvent* e) {
-  if (Timer1.isActive())
+  if (CreditsTimer.isActive())
     EndCredits();
   else
     QWidget::mousePressEvent(e);
@@ -131,7 +131,7 @@ void TBackdrop::mousePressEvent(QMouseEvent* e) {
 
 void TBackdrop::keyPressEvent(QKeyEvent* e) {
   // A key still held from answering the exit question repeats; only a fresh press counts.
-  if (Timer1.isActive() && !e->isAutoRepeat())
+  if (CreditsTimer.isActive() && !e->isAutoRepeat())
     EndCredits();
   else
     QWidget::keyPressEvent(e);
@@ -152,7 +152,7 @@ void TBackdrop::WriteText(const QString& text, const QFont& font, const QColor& 
 void TBackdrop::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.fillRect(rect(), Qt::black);
-  if (!Image1.isNull())
-    p.drawImage((width() - Image1.width()) / 2, (height() - Image1.height()) / 2, Image1);
+  if (!Picture.isNull())
+    p.drawImage((width() - Picture.width()) / 2, (height() - Picture.height()) / 2, Picture);
   if (!writing_.isNull()) p.drawImage(0, 0, writing_);
 }

@@ -24,10 +24,10 @@ class TBackdrop : public QWidget {
 
   void ShowBackdrop();  // covers the whole screen
 
-  void FormCreate();
-  void StartTimerTimer();
+  void LoadIntro();
+  void StartEditor();
   void EndCredits();
-  // Shows the credits: Timer1 ends the program, a click or a key on the backdrop ends it sooner.
+  // Shows the credits: CreditsTimer ends the program, a click or a key on the backdrop ends it sooner.
   void StartCredits();
 
   // Writes text straight onto the backdrop (the hidden key word's greeting); it stays until the
@@ -35,8 +35,8 @@ class TBackdrop : public QWidget {
   void WriteText(const QString& text, const QFont& font, const QColor& color, QPoint at);
 
   QTimer StartTimer;
-  QTimer Timer1;
-  QImage Image1;  // the centred picture: intro, later the credits
+  QTimer CreditsTimer;
+  QImage Picture;  // the centred picture: intro, later the credits
 
   TColorChooser* ColorChooser = nullptr;
   TElementsChooser* ElementsChooser = nullptr;

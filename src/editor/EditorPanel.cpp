@@ -88,8 +88,8 @@ void TMainEditor::DrawFrame() {
     ComposeFrame(in);
   }
   const int ms = int(elapsed.elapsed());
-  Label1->setText(QString::number(ms));
-  Timer1.setInterval(NextFrameInterval(ms));
+  FrameTimeLabel->setText(QString::number(ms));
+  FrameTimer.setInterval(NextFrameInterval(ms));
 }
 
 void TMainEditor::PanelMouseDown(const TPanelMouse& m) {

@@ -153,30 +153,30 @@ void TMainEditor::PlaceBrushKnobs() {
   auto left = [](float fraction, int trackWidth) {
     return std::clamp(int(std::lround(30 + fraction * (trackWidth - 50))), 26, trackWidth - 24);
   };
-  Image5->move(Image3->x() + left(BrushSize / 64.0f, Image3->width()), Image5->y());
-  Image6->move(Image4->x() + left(BrushSoftness, Image4->width()), Image6->y());
+  SizeKnob->move(SizeTrack->x() + left(BrushSize / 64.0f, SizeTrack->width()), SizeKnob->y());
+  SoftnessKnob->move(SoftnessTrack->x() + left(BrushSoftness, SoftnessTrack->width()), SoftnessKnob->y());
 }
 
 void TMainEditor::SizeTrackMouseMove(Qt::MouseButtons buttons, int x) {
   if (!(buttons & Qt::LeftButton)) return;
-  Image5->move(SliderKnobLeft(x, Image3->x(), Image3->width()), Image5->y());
-  BrushSize = BrushSizeFromKnob(Image5->x(), Image3->width());
+  SizeKnob->move(SliderKnobLeft(x, SizeTrack->x(), SizeTrack->width()), SizeKnob->y());
+  BrushSize = BrushSizeFromKnob(SizeKnob->x(), SizeTrack->width());
   RegenerateBrush();
   ShowBrushReadout();
 }
 
 void TMainEditor::SoftnessTrackMouseMove(Qt::MouseButtons buttons, int x) {
   if (!(buttons & Qt::LeftButton)) return;
-  Image6->move(SliderKnobLeft(x, Image4->x(), Image4->width()), Image6->y());
-  BrushSoftness = BrushSoftnessFromKnob(Image6->x(), Image4->width());
+  SoftnessKnob->move(SliderKnobLeft(x, SoftnessTrack->x(), SoftnessTrack->width()), SoftnessKnob->y());
+  BrushSoftness = BrushSoftnessFromKnob(SoftnessKnob->x(), SoftnessTrack->width());
   RegenerateBrush();
   ShowBrushReadout();
 }
 
 void TMainEditor::SizeKnobMouseMove(Qt::MouseButtons buttons, int x) {
-  SizeTrackMouseMove(buttons, KnobToTrackX(x, Image5->x(), Image3->x()));
+  SizeTrackMouseMove(buttons, KnobToTrackX(x, SizeKnob->x(), SizeTrack->x()));
 }
 
 void TMainEditor::SoftnessKnobMouseMove(Qt::MouseButtons buttons, int x) {
-  SoftnessTrackMouseMove(buttons, KnobToTrackX(x, Image6->x(), Image4->x()));
+  SoftnessTrackMouseMove(buttons, KnobToTrackX(x, SoftnessKnob->x(), SoftnessTrack->x()));
 }

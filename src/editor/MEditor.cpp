@@ -66,23 +66,23 @@ TMainEditor::TMainEditor(QWidget* parent) : QWidget(parent) {
 
   BackgroundImage = MakeImage(0, 0, 1024, 768);
   const int playerLefts[5] = {742, 783, 825, 866, 983};
-  TButtonImage** player[5] = {&ButtonImage1, &ButtonImage2, &ButtonImage3, &ButtonImage4,
-                              &ButtonImage5};
+  TButtonImage** player[5] = {&PlayButton, &StopButton, &PauseButton, &NextButton,
+                              &OpenMusicButton};
   for (int i = 0; i < 5; ++i)
     *player[i] = MakeButton(playerLefts[i], 28, 35, 30, "PLAYER" + QString::number(i + 1), true);
-  ButtonImage6 = MakeButton(901, 25, 82, 49, QStringLiteral("PLAYER6"), true);
-  ButtonImage6->SetEnabled(false);
-  Label2 = new QLabel(this);
-  Label2->setGeometry(912, 32, 65, 33);
-  Label2->setAlignment(Qt::AlignCenter);
-  Label2->setAttribute(Qt::WA_TranslucentBackground);
+  TrackFrame = MakeButton(901, 25, 82, 49, QStringLiteral("PLAYER6"), true);
+  TrackFrame->SetEnabled(false);
+  TrackLabel = new QLabel(this);
+  TrackLabel->setGeometry(912, 32, 65, 33);
+  TrackLabel->setAlignment(Qt::AlignCenter);
+  TrackLabel->setAttribute(Qt::WA_TranslucentBackground);
   QFont titleFont(QStringLiteral("Tahoma"));
   titleFont.setBold(true);
   titleFont.setPixelSize(24);
-  Label2->setFont(titleFont);
-  Label2->setStyleSheet(QStringLiteral("color: #f2d9a6; background: transparent;"));
-  Image1 = MakeImage(771, 58, 130, 21);
-  Image2 = MakeImage(784, 62, 29, 16);
+  TrackLabel->setFont(titleFont);
+  TrackLabel->setStyleSheet(QStringLiteral("color: #f2d9a6; background: transparent;"));
+  VolumeTrack = MakeImage(771, 58, 130, 21);
+  VolumeKnob = MakeImage(784, 62, 29, 16);
 
   const int modeLefts[9] = {295, 355, 419, 482, 549, 612, 673, 737, 808};
   const char* modeCaptions[9] = {"MZ", "ZL", "ML", "MP", "MN", "MA", "MF", "MB", "KN"};
@@ -105,10 +105,10 @@ TMainEditor::TMainEditor(QWidget* parent) : QWidget(parent) {
   ZoomToolButton = MakeButton(0, 609, 72, 58, QStringLiteral("ZOOM"), false);
   MoveToolButton = MakeButton(72, 609, 70, 58, QStringLiteral("MOVE"), false);
 
-  Image3 = MakeImage(0, 672, 142, 29);
-  Image4 = MakeImage(0, 712, 142, 35);
-  Image5 = MakeImage(118, 680, 9, 14);
-  Image6 = MakeImage(118, 725, 9, 14);
+  SizeTrack = MakeImage(0, 672, 142, 29);
+  SoftnessTrack = MakeImage(0, 712, 142, 35);
+  SizeKnob = MakeImage(118, 680, 9, 14);
+  SoftnessKnob = MakeImage(118, 725, 9, 14);
   ShadingSwitch = MakeShadingSwitch(this);
 
   MinimiseButton = MakeButton(992, 0, 16, 16, QStringLiteral("X1"), true);
@@ -130,16 +130,16 @@ TMainEditor::TMainEditor(QWidget* parent) : QWidget(parent) {
   ZoomOutButton = new QPushButton(QStringLiteral("-"), this);
   ZoomOutButton->setGeometry(32, 48, 17, 17);
   ZoomOutButton->hide();
-  Label1 = new QLabel(this);
-  Label1->setGeometry(8, 72, 113, 17);
-  Label1->hide();
-  Edit1 = new QLineEdit(QStringLiteral("Edit1"), this);
-  Edit1->setGeometry(-200, 112, 113, 21);
+  FrameTimeLabel = new QLabel(this);
+  FrameTimeLabel->setGeometry(8, 72, 113, 17);
+  FrameTimeLabel->hide();
+  CodeWordEdit = new QLineEdit(QStringLiteral("CodeWordEdit"), this);
+  CodeWordEdit->setGeometry(-200, 112, 113, 21);
   Hints = new THintPanel(this);
   Hints->setGeometry(6, 252, 146, 80);
 
-  Timer1.setInterval(50);
-  Timer2.setInterval(1000);
+  FrameTimer.setInterval(50);
+  MusicTimer.setInterval(1000);
 
   // Handlers.
   PhotoModeButton->OnClick = [this](TButtonImage* s) { PhotoModeClick(s); };
@@ -154,7 +154,7 @@ TMainEditor::TMainEditor(QWidget* parent) : QWidget(parent) {
   MinimiseButton->OnClick = [this](TButtonImage* s) { MinimiseClick(s); };
   ExitButton->OnClick = [this](TButtonImage* s) { ExitClick(s); };
   HelpButton->OnClick = [this](TButtonImage* s) { HelpClick(s); };
-  connect(Edit1, &QLineEdit::textChanged, this, [this] { CodeWordChange(); });
+  connect(CodeWordEdit, &QLineEdit::textChanged, this, [this] { CodeWordChange(); });
 
   ZoomToolButton->OnClick = [this](TButtonImage* s) { ZoomToolClick(s); };
   MoveToolButton->OnClick = [this](TButtonImage* s) { MoveToolClick(s); };
@@ -170,32 +170,32 @@ TMainEditor::TMainEditor(QWidget* parent) : QWidget(parent) {
   ToolSlot8->OnClick = [this](TButtonImage* s) { ToolSlot8Click(s); };
   ToolSlot9->OnClick = [this](TButtonImage* s) { ToolSlot9Click(s); };
   ToolSlot10->OnClick = [this](TButtonImage* s) { ToolSlot10Click(s); };
-  Image3->OnMouseMove = [this](TImage*, Qt::MouseButtons b, QPoint p) { SizeTrackMouseMove(b, p.x()); };
-  Image4->OnMouseMove = [this](TImage*, Qt::MouseButtons b, QPoint p) { SoftnessTrackMouseMove(b, p.x()); };
-  Image5->OnMouseMove = [this](TImage*, Qt::MouseButtons b, QPoint p) { SizeKnobMouseMove(b, p.x()); };
-  Image6->OnMouseMove = [this](TImage*, Qt::MouseButtons b, QPoint p) { SoftnessKnobMouseMove(b, p.x()); };
-  Image3->OnMouseDown = Image3->OnMouseMove;
-  Image4->OnMouseDown = Image4->OnMouseMove;
+  SizeTrack->OnMouseMove = [this](TImage*, Qt::MouseButtons b, QPoint p) { SizeTrackMouseMove(b, p.x()); };
+  SoftnessTrack->OnMouseMove = [this](TImage*, Qt::MouseButtons b, QPoint p) { SoftnessTrackMouseMove(b, p.x()); };
+  SizeKnob->OnMouseMove = [this](TImage*, Qt::MouseButtons b, QPoint p) { SizeKnobMouseMove(b, p.x()); };
+  SoftnessKnob->OnMouseMove = [this](TImage*, Qt::MouseButtons b, QPoint p) { SoftnessKnobMouseMove(b, p.x()); };
+  SizeTrack->OnMouseDown = SizeTrack->OnMouseMove;
+  SoftnessTrack->OnMouseDown = SoftnessTrack->OnMouseMove;
   BackgroundImage->OnMouseMove = [this](TImage*, Qt::MouseButtons, QPoint) { BackgroundMouseMove(); };
   DrawingPanel->OnMouseDown = [this](const TPanelMouse& m) { PanelMouseDown(m); };
   DrawingPanel->OnMouseMove = [this](const TPanelMouse& m) { PanelMouseMove(m); };
   DrawingPanel->OnMouseUp = [this](const TPanelMouse& m) { PanelMouseUp(m); };
   DrawingPanel->OnDoubleClick = [this] { PanelDoubleClick(); };
   DrawingPanel->OnGLReady = [this] { GLReady(); };
-  connect(&Timer1, &QTimer::timeout, this, [this] { FrameTick(); });
+  connect(&FrameTimer, &QTimer::timeout, this, [this] { FrameTick(); });
   InstallInput();
 
   TMusicPlayer::TControls music;
-  music.ButtonImage1 = ButtonImage1;
-  music.ButtonImage2 = ButtonImage2;
-  music.ButtonImage3 = ButtonImage3;
-  music.ButtonImage4 = ButtonImage4;
-  music.ButtonImage5 = ButtonImage5;
-  music.ButtonImage6 = ButtonImage6;
-  music.Label2 = Label2;
-  music.Image1 = Image1;
-  music.Image2 = Image2;
-  music.Timer2 = &Timer2;
+  music.PlayButton = PlayButton;
+  music.StopButton = StopButton;
+  music.PauseButton = PauseButton;
+  music.NextButton = NextButton;
+  music.OpenMusicButton = OpenMusicButton;
+  music.TrackFrame = TrackFrame;
+  music.TrackLabel = TrackLabel;
+  music.VolumeTrack = VolumeTrack;
+  music.VolumeKnob = VolumeKnob;
+  music.MusicTimer = &MusicTimer;
   music.DialogParent = this;
   music.AbandonPolygon = [this] { AbandonPolygonTool(); };
   Player = std::make_unique<TMusicPlayer>(music);
@@ -206,7 +206,7 @@ TMainEditor::TMainEditor(QWidget* parent) : QWidget(parent) {
   };
 
   OpenDocument = [](const QString& path) { QDesktopServices::openUrl(QUrl::fromLocalFile(path)); };
-  FormCreate();
+  StartUp();
 }
 
 QString TMainEditor::PhotoDialog() {
@@ -241,10 +241,10 @@ void TMainEditor::ShowCentred() {
   if (QScreen* screen = QGuiApplication::primaryScreen())
     move(screen->geometry().center() - rect().center());
   show();
-  Edit1->setFocus();
+  CodeWordEdit->setFocus();
 }
 
-void TMainEditor::FormCreate() {
+void TMainEditor::StartUp() {
   // Skins; the tool slots find nothing under this prefix and get theirs from LoadTools.
   for (TButtonImage* b : buttons_)
     if (!b->Caption().isEmpty()) SkinButton(b, QStringLiteral("EDITMAIN"));
@@ -257,20 +257,20 @@ void TMainEditor::FormCreate() {
   // Background.
   BackgroundImage->SetPicture(LoadBitmapResource(QStringLiteral("RES_EDITMAIN_BACK")));
   // Slider pictures and hints.
-  Image2->SetPicture(LoadPngResource(QStringLiteral("VOLUME_BAR")));
-  Image2->setToolTip(LangString(QStringLiteral("Glosnosc")));
-  Image1->setToolTip(LangString(QStringLiteral("Glosnosc")));
-  Image3->setToolTip(LangString(QStringLiteral("Wielkosc")));
-  Image5->setToolTip(LangString(QStringLiteral("Wielkosc")));
-  Image4->setToolTip(LangString(QStringLiteral("Miekkosc")));
-  Image6->setToolTip(LangString(QStringLiteral("Miekkosc")));
+  VolumeKnob->SetPicture(LoadPngResource(QStringLiteral("VOLUME_BAR")));
+  VolumeKnob->setToolTip(LangString(QStringLiteral("Glosnosc")));
+  VolumeTrack->setToolTip(LangString(QStringLiteral("Glosnosc")));
+  SizeTrack->setToolTip(LangString(QStringLiteral("Wielkosc")));
+  SizeKnob->setToolTip(LangString(QStringLiteral("Wielkosc")));
+  SoftnessTrack->setToolTip(LangString(QStringLiteral("Miekkosc")));
+  SoftnessKnob->setToolTip(LangString(QStringLiteral("Miekkosc")));
   Player->PlaceVolumeKnob();
-  Image5->SetPicture(LoadPngResource(QStringLiteral("BAR")));
-  Image6->SetPicture(LoadPngResource(QStringLiteral("BAR")));
-  Image3->SetPicture(LoadBitmapResource(QStringLiteral("SUWNICA1")));
-  Image4->SetPicture(LoadBitmapResource(QStringLiteral("SUWNICA2")));
+  SizeKnob->SetPicture(LoadPngResource(QStringLiteral("BAR")));
+  SoftnessKnob->SetPicture(LoadPngResource(QStringLiteral("BAR")));
+  SizeTrack->SetPicture(LoadBitmapResource(QStringLiteral("SUWNICA1")));
+  SoftnessTrack->SetPicture(LoadBitmapResource(QStringLiteral("SUWNICA2")));
   SkinShadingSwitch(ShadingSwitch);
-  Image1->SetPicture(LoadBitmapResource(QStringLiteral("VOLUME_SCROOL")));
+  VolumeTrack->SetPicture(LoadBitmapResource(QStringLiteral("VOLUME_SCROOL")));
   // The view, its background textures and clear colour come with the panel's context
   // (GLReady), which exists once the window is shown.
   // Default colours: the colour chooser exists already and gives the square's size.
@@ -300,7 +300,7 @@ void TMainEditor::FormCreate() {
   OpenPhoto(QStringLiteral("DEMO"), false);
   ResetEditingState();
   BackgroundImage->lower();
-  Timer1.start();
+  FrameTimer.start();
 }
 
 void TMainEditor::GLReady() {
@@ -324,7 +324,7 @@ void TMainEditor::GLReady() {
 void TMainEditor::LoadTools(const QString& mode) {
   if (mode != CurrentTool) {
     const bool sliders = mode == QLatin1String(kModePaint);
-    for (TImage* i : {Image3, Image4, Image5, Image6}) i->setVisible(sliders);
+    for (TImage* i : {SizeTrack, SoftnessTrack, SizeKnob, SoftnessKnob}) i->setVisible(sliders);
     ShadingSwitch->setVisible(sliders);
     // Leaving the marking mode: the photo becomes transparent where the body is marked.
     if (InMode(TMode::Selection) && PhotoLayer && SelectionLayer) {
@@ -418,7 +418,7 @@ void TMainEditor::HelpClick(TButtonImage*) {
 }
 
 void TMainEditor::CodeWordChange() {
-  if (Edit1->text() != QLatin1String("VANTEK") || !InMode(TMode::Photo)) return;
+  if (CodeWordEdit->text() != QLatin1String("VANTEK") || !InMode(TMode::Photo)) return;
   if (!WriteOnBackdrop) return;
   QFont font(QStringLiteral("Comic Sans MS"));
   font.setPointSize(15);

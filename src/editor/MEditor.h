@@ -34,7 +34,7 @@ class TMainEditor : public QWidget, public TEditorEnv {
 
   void ShowCentred();
 
-  void FormCreate();
+  void StartUp();
   void LoadTools(const QString& mode);
   void BounceUpAll(TButtonImage* except);
   void PickerClosed();
@@ -60,7 +60,7 @@ class TMainEditor : public QWidget, public TEditorEnv {
   // result says whether the photo was replaced.
   bool OpenPhoto(const QString& fileName, bool mirror);
 
-  // One frame of the drawing panel; retunes Timer1 to the time it took.
+  // One frame of the drawing panel; retunes FrameTimer to the time it took.
   void DrawFrame();
 
   // The drawing panel's mouse, in panel pixels.
@@ -119,10 +119,10 @@ class TMainEditor : public QWidget, public TEditorEnv {
   std::vector<TButtonImage*> ToolSlots() const;  // the ten "TOOLS" buttons, slots 1..10
 
   TImage* BackgroundImage;
-  TButtonImage *ButtonImage1, *ButtonImage2, *ButtonImage3, *ButtonImage4, *ButtonImage5,
-      *ButtonImage6;
-  QLabel* Label2;
-  TImage *Image1, *Image2;
+  TButtonImage *PlayButton, *StopButton, *PauseButton, *NextButton, *OpenMusicButton,
+      *TrackFrame;
+  QLabel* TrackLabel;
+  TImage *VolumeTrack, *VolumeKnob;
   TButtonImage *PhotoModeButton, *SelectionModeButton, *PaintModeButton, *TintModeButton, *StickersModeButton,
       *InscriptionsModeButton, *RimsModeButton, *CoversModeButton, *FinishModeButton;
   TButtonImage* ToolSlot1;
@@ -130,7 +130,7 @@ class TMainEditor : public QWidget, public TEditorEnv {
       *ToolSlot7, *ToolSlot8, *ToolSlot9;
   TButtonImage* ToolSlot10;
   TButtonImage *ZoomToolButton, *MoveToolButton;
-  TImage *Image3, *Image4, *Image5, *Image6;
+  TImage *SizeTrack, *SoftnessTrack, *SizeKnob, *SoftnessKnob;
   TButtonImage* ShadingSwitch;  // the shading switch under the brush sliders
   TButtonImage *MinimiseButton, *ExitButton;
   TGLPanel* DrawingPanel;
@@ -139,11 +139,11 @@ class TMainEditor : public QWidget, public TEditorEnv {
   QWidget* HelpFrame;
   TButtonImage* HelpButton;
   QPushButton *ZoomInButton, *ZoomOutButton;
-  QLabel* Label1;
-  QLineEdit* Edit1;
+  QLabel* FrameTimeLabel;
+  QLineEdit* CodeWordEdit;
   THintPanel* Hints;  // passing notes over the backdrop's tip area
-  QTimer Timer1;
-  QTimer Timer2;
+  QTimer FrameTimer;
+  QTimer MusicTimer;
 
   uint32_t BackgroundTextures[4] = {};
   std::unique_ptr<TMusicPlayer> Player;

@@ -14,35 +14,35 @@ TMusicPlayer::TMusicPlayer(const TControls& controls) : c_(controls) {
     if (button)
       button->OnClick = [this, handler](TButtonImage* sender) { (this->*handler)(sender); };
   };
-  click(c_.ButtonImage1, &TMusicPlayer::ButtonImage1Click);
-  click(c_.ButtonImage2, &TMusicPlayer::ButtonImage2Click);
-  click(c_.ButtonImage3, &TMusicPlayer::ButtonImage3Click);
-  click(c_.ButtonImage4, &TMusicPlayer::ButtonImage4Click);
-  click(c_.ButtonImage5, &TMusicPlayer::ButtonImage5Click);
-  if (c_.Image1)
-    c_.Image1->OnMouseMove = [this](TImage* s, Qt::MouseButtons b, QPoint p) {
-      Image1MouseMove(s, b, p);
+  click(c_.PlayButton, &TMusicPlayer::PlayClick);
+  click(c_.StopButton, &TMusicPlayer::StopClick);
+  click(c_.PauseButton, &TMusicPlayer::PauseClick);
+  click(c_.NextButton, &TMusicPlayer::NextClick);
+  click(c_.OpenMusicButton, &TMusicPlayer::OpenMusicClick);
+  if (c_.VolumeTrack)
+    c_.VolumeTrack->OnMouseMove = [this](TImage* s, Qt::MouseButtons b, QPoint p) {
+      VolumeTrackMouseMove(s, b, p);
     };
-  if (c_.Image2)
-    c_.Image2->OnMouseMove = [this](TImage* s, Qt::MouseButtons b, QPoint p) {
-      Image2MouseMove(s, b, p);
+  if (c_.VolumeKnob)
+    c_.VolumeKnob->OnMouseMove = [this](TImage* s, Qt::MouseButtons b, QPoint p) {
+      VolumeKnobMouseMove(s, b, p);
     };
-  if (c_.Timer2) {
-    c_.Timer2->setInterval(1000);
-    QObject::connect(c_.Timer2, &QTimer::timeout, [this] { Timer2Timer(); });
+  if (c_.MusicTimer) {
+    c_.MusicTimer->setInterval(1000);
+    QObject::connect(c_.MusicTimer, &QTimer::timeout, [this] { MusicTick(); });
   }
 }
 
 TMusicPlayer::~TMusicPlayer() {
   // The controls may outlive the player: leave them without handlers that point at it.
   for (TButtonImage* b :
-       {c_.ButtonImage1, c_.ButtonImage2, c_.ButtonImage3, c_.ButtonImage4, c_.ButtonImage5})
+       {c_.PlayButton, c_.StopButton, c_.PauseButton, c_.NextButton, c_.OpenMusicButton})
     if (b) b->OnClick = nullptr;
-  if (c_.Image1) c_.Image1->OnMouseMove = nullptr;
-  if (c_.Image2) c_.Image2->OnMouseMove = nullptr;
-  if (c_.Timer2) {
-    c_.Timer2->stop();
-    QObject::disconnect(c_.Timer2, &QTimer::timeout, nullptr, nullptr);
+  if (c_.VolumeTrack) c_.VolumeTrack->OnMouseMove = nullptr;
+  if (c_.VolumeKnob) c_.VolumeKnob->OnMouseMove = nullptr;
+  if (c_.MusicTimer) {
+    c_.MusicTimer->stop();
+    QObject::disconnect(c_.MusicTimer, &QTimer::timeout, nullptr, nullptr);
   }
 }
 
@@ -57,10 +57,10 @@ bool TMusicPlayer::OpenAudio() {
 }
 
 void TMusicPlayer::PlaceVolumeKnob() {
-  if (c_.Image1 && c_.Image2) {
-    c_.Image2->move(c_.Image1->x() + c_.Image1->width() - volume_slider::kMargin, c_.Image2->y());
+  if (c_.VolumeTrack && c_.VolumeKnob) {
+    c_.VolumeKnob->move(c_.VolumeTrack->x() + c_.VolumeTrack->width() - volume_slider::kMargin, c_.VolumeKnob->y());
     state_.SetVolume(
-        volume_slider::VolumeForOffset(c_.Image2->x() - c_.Image1->x(), c_.Image1->width()));
+        volume_slider::VolumeForOffset(c_.VolumeKnob->x() - c_.VolumeTrack->x(), c_.VolumeTrack->width()));
   } else {
     state_.SetVolume(1.0f);
   }
@@ -72,34 +72,34 @@ void TMusicPlayer::StartFirstTrack() {
 }
 
 void TMusicPlayer::EnableTimer() {
-  if (c_.Timer2) c_.Timer2->start();
+  if (c_.MusicTimer) c_.MusicTimer->start();
 }
 
 void TMusicPlayer::StopForShutdown() {
   state_.StopForShutdown();
-  if (c_.Timer2) c_.Timer2->stop();
+  if (c_.MusicTimer) c_.MusicTimer->stop();
 }
 
 void TMusicPlayer::ReleaseDevice() {
   sounds_.device.reset();
 }
 
-void TMusicPlayer::ButtonImage1Click(TButtonImage*) {
+void TMusicPlayer::PlayClick(TButtonImage*) {
   state_.Play();
 }
-void TMusicPlayer::ButtonImage2Click(TButtonImage*) {
+void TMusicPlayer::StopClick(TButtonImage*) {
   state_.Stop();
 }
-void TMusicPlayer::ButtonImage3Click(TButtonImage*) {
+void TMusicPlayer::PauseClick(TButtonImage*) {
   state_.Pause();
 }
 
-void TMusicPlayer::ButtonImage4Click(TButtonImage*) {
+void TMusicPlayer::NextClick(TButtonImage*) {
   state_.Next();
   ShowTrack();
 }
 
-void TMusicPlayer::ButtonImage5Click(TButtonImage*) {
+void TMusicPlayer::OpenMusicClick(TButtonImage*) {
   if (c_.AbandonPolygon) c_.AbandonPolygon();
   const QStringList files = ChooseFiles ? ChooseFiles(c_.DialogParent) : QStringList();
   if (files.isEmpty()) return;  // cancelled: nothing changes
@@ -107,25 +107,25 @@ void TMusicPlayer::ButtonImage5Click(TButtonImage*) {
   ShowTrack();
 }
 
-void TMusicPlayer::Timer2Timer() {
+void TMusicPlayer::MusicTick() {
   state_.TimerTick();
   ShowTrack();
 }
 
-void TMusicPlayer::Image1MouseMove(TImage*, Qt::MouseButtons buttons, QPoint pos) {
+void TMusicPlayer::VolumeTrackMouseMove(TImage*, Qt::MouseButtons buttons, QPoint pos) {
   if (buttons & Qt::LeftButton) DragVolume(pos.x());
 }
 
-void TMusicPlayer::Image2MouseMove(TImage*, Qt::MouseButtons buttons, QPoint pos) {
-  if (!c_.Image1 || !c_.Image2) return;
-  if (buttons & Qt::LeftButton) DragVolume(pos.x() + c_.Image2->x() - c_.Image1->x());
+void TMusicPlayer::VolumeKnobMouseMove(TImage*, Qt::MouseButtons buttons, QPoint pos) {
+  if (!c_.VolumeTrack || !c_.VolumeKnob) return;
+  if (buttons & Qt::LeftButton) DragVolume(pos.x() + c_.VolumeKnob->x() - c_.VolumeTrack->x());
 }
 
 void TMusicPlayer::DragVolume(int trackX) {
-  if (!c_.Image1 || !c_.Image2) return;
-  const int k = volume_slider::KnobOffsetForX(trackX, c_.Image1->width());
-  c_.Image2->move(c_.Image1->x() + k, c_.Image2->y());
-  state_.SetVolume(volume_slider::VolumeForOffset(k, c_.Image1->width()));
+  if (!c_.VolumeTrack || !c_.VolumeKnob) return;
+  const int k = volume_slider::KnobOffsetForX(trackX, c_.VolumeTrack->width());
+  c_.VolumeKnob->move(c_.VolumeTrack->x() + k, c_.VolumeKnob->y());
+  state_.SetVolume(volume_slider::VolumeForOffset(k, c_.VolumeTrack->width()));
 }
 
 QStringList TMusicPlayer::ShowOpenDialog(QWidget* parent) {
@@ -140,7 +140,7 @@ QStringList TMusicPlayer::ShowOpenDialog(QWidget* parent) {
 }
 
 void TMusicPlayer::ShowTrack() {
-  if (!c_.Label2) return;
-  c_.Label2->setText(state_.TrackLabel());
-  c_.Label2->setToolTip(state_.TrackHint());
+  if (!c_.TrackLabel) return;
+  c_.TrackLabel->setText(state_.TrackLabel());
+  c_.TrackLabel->setToolTip(state_.TrackHint());
 }

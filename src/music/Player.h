@@ -20,16 +20,16 @@ class TImage;
 class TMusicPlayer {
  public:
   struct TControls {
-    TButtonImage* ButtonImage1 = nullptr;  // play
-    TButtonImage* ButtonImage2 = nullptr;  // stop and rewind
-    TButtonImage* ButtonImage3 = nullptr;  // pause
-    TButtonImage* ButtonImage4 = nullptr;  // next track
-    TButtonImage* ButtonImage5 = nullptr;  // open files
-    TButtonImage* ButtonImage6 = nullptr;  // frame behind the track number (no action)
-    QLabel* Label2 = nullptr;              // track number
-    TImage* Image1 = nullptr;              // volume track
-    TImage* Image2 = nullptr;              // volume knob
-    QTimer* Timer2 = nullptr;              // moves on when a track has ended
+    TButtonImage* PlayButton = nullptr;  // play
+    TButtonImage* StopButton = nullptr;  // stop and rewind
+    TButtonImage* PauseButton = nullptr;  // pause
+    TButtonImage* NextButton = nullptr;  // next track
+    TButtonImage* OpenMusicButton = nullptr;  // open files
+    TButtonImage* TrackFrame = nullptr;  // frame behind the track number (no action)
+    QLabel* TrackLabel = nullptr;              // track number
+    TImage* VolumeTrack = nullptr;              // volume track
+    TImage* VolumeKnob = nullptr;              // volume knob
+    QTimer* MusicTimer = nullptr;              // moves on when a track has ended
     QWidget* DialogParent = nullptr;       // owner of the open dialog
     std::function<void()> AbandonPolygon;  // run before the open dialog, like every button
   };
@@ -50,14 +50,14 @@ class TMusicPlayer {
   void ReleaseDevice();
 
   // Handlers, wired to the controls by the constructor.
-  void ButtonImage1Click(TButtonImage* sender);
-  void ButtonImage2Click(TButtonImage* sender);
-  void ButtonImage3Click(TButtonImage* sender);
-  void ButtonImage4Click(TButtonImage* sender);
-  void ButtonImage5Click(TButtonImage* sender);
-  void Timer2Timer();
-  void Image1MouseMove(TImage* sender, Qt::MouseButtons buttons, QPoint pos);
-  void Image2MouseMove(TImage* sender, Qt::MouseButtons buttons, QPoint pos);
+  void PlayClick(TButtonImage* sender);
+  void StopClick(TButtonImage* sender);
+  void PauseClick(TButtonImage* sender);
+  void NextClick(TButtonImage* sender);
+  void OpenMusicClick(TButtonImage* sender);
+  void MusicTick();
+  void VolumeTrackMouseMove(TImage* sender, Qt::MouseButtons buttons, QPoint pos);
+  void VolumeKnobMouseMove(TImage* sender, Qt::MouseButtons buttons, QPoint pos);
 
   // The open dialog: the chosen files, empty when cancelled. Replaceable for tests.
   std::function<QStringList(QWidget* parent)> ChooseFiles;
@@ -68,7 +68,7 @@ class TMusicPlayer {
   const AudioDevicePtr& AudioDevice() const { return sounds_.device; }
 
  private:
-  void ShowTrack();  // the number and its hint on Label2
+  void ShowTrack();  // the number and its hint on TrackLabel
   void DragVolume(int trackX);
 
   TControls c_;

@@ -146,60 +146,60 @@ TInscriptionEditor::TInscriptionEditor()
     : TPickerWindow(400, 160, QStringLiteral("NAPIS"), QStringLiteral("RES_NAPIS_BACK"),
                     QRect(9, 99, 38, 35), QRect(47, 99, 58, 38)) {
   InscriptionEditor = this;
-  FormCreate();
+  BuildControls();
 }
 
 TInscriptionEditor::~TInscriptionEditor() {
   if (InscriptionEditor == this) InscriptionEditor = nullptr;
 }
 
-void TInscriptionEditor::FormCreate() {
+void TInscriptionEditor::BuildControls() {
   dpi_ = ScreenDpi();
-  Edit1 = new QLineEdit(this);
-  Edit1->setGeometry(kEditRect);
-  Edit1->setFrame(false);
+  TextEdit = new QLineEdit(this);
+  TextEdit->setGeometry(kEditRect);
+  TextEdit->setFrame(false);
   QFont editFont(QStringLiteral("MS Sans Serif"));
   editFont.setPixelSize(kControlFontPixels);
-  Edit1->setFont(editFont);
-  Edit1->setMaxLength(kMaxTextLength);
-  Edit1->setText(QStringLiteral("abc"));
-  Edit1->setTextMargins(4, 0, 4, 0);
-  QPalette editPal = Edit1->palette();
+  TextEdit->setFont(editFont);
+  TextEdit->setMaxLength(kMaxTextLength);
+  TextEdit->setText(QStringLiteral("abc"));
+  TextEdit->setTextMargins(4, 0, 4, 0);
+  QPalette editPal = TextEdit->palette();
   editPal.setColor(QPalette::Base, QColor(0xfb, 0xfb, 0xfc));
   editPal.setColor(QPalette::Text, QColor(0x10, 0x12, 0x16));
   editPal.setColor(QPalette::Highlight, kAccent);
   editPal.setColor(QPalette::HighlightedText, kAccentText);
-  Edit1->setPalette(editPal);
+  TextEdit->setPalette(editPal);
 
-  ComboBox1 = new TFontList(this, dpi_);
-  ComboBox1->setGeometry(kFontListRect);
+  FontList = new TFontList(this, dpi_);
+  FontList->setGeometry(kFontListRect);
   QFont listFont(QStringLiteral("MS Sans Serif"));
   listFont.setPixelSize(kControlFontPixels);
-  ComboBox1->setFont(listFont);
-  ComboBox1->addItems(PolishFontFamilies());
-  ComboBox1->setMaxVisibleItems(12);
-  if (ComboBox1->count() > 0) ComboBox1->setCurrentIndex(0);
+  FontList->setFont(listFont);
+  FontList->addItems(PolishFontFamilies());
+  FontList->setMaxVisibleItems(12);
+  if (FontList->count() > 0) FontList->setCurrentIndex(0);
   // Connected after the first selection: the text box keeps its own font until the user picks.
-  connect(ComboBox1, &QComboBox::currentIndexChanged, this, [this] { ComboBox1Change(); });
+  connect(FontList, &QComboBox::currentIndexChanged, this, [this] { FontChange(); });
 }
 
-void TInscriptionEditor::ComboBox1Change() {
-  QFont font = Edit1->font();
-  font.setFamily(ComboBox1->currentText());
-  Edit1->setFont(font);
+void TInscriptionEditor::FontChange() {
+  QFont font = TextEdit->font();
+  font.setFamily(FontList->currentText());
+  TextEdit->setFont(font);
 }
 
 void TInscriptionEditor::ApplyChoice() { PlaceInscription(); }
 
 void TInscriptionEditor::PlaceInscription() {
   const TInscriptionLayout layout =
-      LayoutInscription(Edit1->text(), ComboBox1->currentText(), dpi_);
+      LayoutInscription(TextEdit->text(), FontList->currentText(), dpi_);
   const QImage bitmap = RenderInscription(layout);
   const uint32_t texture = MakeCurrentGL() ? MaskTextureFromBitmap(bitmap, true) : 0;
   const int index = AppendInscription(texture, InscriptionCorners(layout.Width, layout.Height, View));
   // Kept so a saved project makes the same texture again.
   TPlacedElement& e = Elements[size_t(index)];
-  e.Text = Edit1->text();
-  e.Font = ComboBox1->currentText();
+  e.Text = TextEdit->text();
+  e.Font = FontList->currentText();
   e.Mask = bitmap;
 }

@@ -37,15 +37,15 @@ class TInscriptionEditor : public TPickerWindow {
   // Resolution that turns font points into pixels: the screen's.
   int Dpi() const { return dpi_; }
 
-  QLineEdit* Edit1;      // the text
-  TFontList* ComboBox1;  // the font
+  QLineEdit* TextEdit;      // the text
+  TFontList* FontList;  // the font
 
  protected:
   void ApplyChoice() override;
 
  private:
-  void FormCreate();
-  void ComboBox1Change();
+  void BuildControls();
+  void FontChange();
 
   int dpi_ = 96;
 };

@@ -29,35 +29,35 @@ TColorChooser::TColorChooser()
     : TPickerWindow(300, 300, QStringLiteral("COLOR"), QStringLiteral("RES_COLOR_BACK"),
                     QRect(0, 262, 33, 25), QRect(31, 262, 57, 25)) {
   ColorChooser = this;
-  FormCreate();
+  BuildControls();
 }
 
 TColorChooser::~TColorChooser() {
   if (ColorChooser == this) ColorChooser = nullptr;
 }
 
-void TColorChooser::FormCreate() {
+void TColorChooser::BuildControls() {
   // The base window has skinned OK and CANCEL with the prefix "COLOR" already.
-  Image2 = new TImage(this);
-  Image2->setGeometry(kHueBarRect);
+  HueBar = new TImage(this);
+  HueBar->setGeometry(kHueBarRect);
   QImage bar = LoadBitmapResource(QStringLiteral("RES_COLOR_HUE"));
-  Image2->SetPicture(bar.isNull() ? RenderHueBar(kHueBarRect.width(), kHueBarRect.height()) : bar);
+  HueBar->SetPicture(bar.isNull() ? RenderHueBar(kHueBarRect.width(), kHueBarRect.height()) : bar);
 
-  Image3 = new TImage(this);
-  Image3->setGeometry(kSquareRect);
+  ColorSquare = new TImage(this);
+  ColorSquare->setGeometry(kSquareRect);
   square_ = QImage(kSquareRect.size(), QImage::Format_RGB888);
 
-  Label1 = new QLabel(this);
-  Label1->setGeometry(kSwatchRect);
-  Label1->setAutoFillBackground(true);
+  Swatch = new QLabel(this);
+  Swatch->setGeometry(kSwatchRect);
+  Swatch->setAutoFillBackground(true);
 
   // Created last so that they lie over the bar and the square.
-  Image4 = new TImage(this);
-  Image4->setGeometry(kHueMarkerRect);
-  Image4->SetPicture(LoadPngResource(QStringLiteral("RES_PICK_COLOR1")));
-  Image5 = new TImage(this);
-  Image5->setGeometry(kSquareMarkerRect);
-  Image5->SetPicture(LoadPngResource(QStringLiteral("RES_PICK_COLOR2")));
+  HueMarker = new TImage(this);
+  HueMarker->setGeometry(kHueMarkerRect);
+  HueMarker->SetPicture(LoadPngResource(QStringLiteral("RES_PICK_COLOR1")));
+  SquareMarker = new TImage(this);
+  SquareMarker->setGeometry(kSquareMarkerRect);
+  SquareMarker->SetPicture(LoadPngResource(QStringLiteral("RES_PICK_COLOR2")));
 
   // A press picks as well as a drag, so a plain click on a colour chooses it.
   const auto onBar = [this](TImage*, Qt::MouseButtons b, QPoint p) {
@@ -69,16 +69,16 @@ void TColorChooser::FormCreate() {
   // The markers hide the pixels under them; they hand the pointer on in bar or square
   // coordinates, so a drag works whether it started on a marker or not.
   const auto onHueMarker = [this](TImage*, Qt::MouseButtons b, QPoint p) {
-    if (LeftHeld(b)) PickHueAt(p.y() + Image4->y() - Image2->y());
+    if (LeftHeld(b)) PickHueAt(p.y() + HueMarker->y() - HueBar->y());
   };
   const auto onSquareMarker = [this](TImage*, Qt::MouseButtons b, QPoint p) {
     if (LeftHeld(b))
-      PickSquareAt(p.x() + Image5->x() - Image3->x(), p.y() + Image5->y() - Image3->y());
+      PickSquareAt(p.x() + SquareMarker->x() - ColorSquare->x(), p.y() + SquareMarker->y() - ColorSquare->y());
   };
-  Image2->OnMouseDown = Image2->OnMouseMove = onBar;
-  Image3->OnMouseDown = Image3->OnMouseMove = onSquare;
-  Image4->OnMouseDown = Image4->OnMouseMove = onHueMarker;
-  Image5->OnMouseDown = Image5->OnMouseMove = onSquareMarker;
+  HueBar->OnMouseDown = HueBar->OnMouseMove = onBar;
+  ColorSquare->OnMouseDown = ColorSquare->OnMouseMove = onSquare;
+  HueMarker->OnMouseDown = HueMarker->OnMouseMove = onHueMarker;
+  SquareMarker->OnMouseDown = SquareMarker->OnMouseMove = onSquareMarker;
 
   RenderColors();
 }
@@ -88,23 +88,23 @@ void TColorChooser::LoadSettings() {
     const ColorSettings& s = *ColorTarget;
     SetSwatch(s.Color);
     std::copy(s.Hue, s.Hue + 3, HueColor);
-    Image4->move(Image4->x(), s.HueMarkerTop + Image2->y());
-    Image5->move(s.SquareMarkerLeft + Image3->x(), s.SquareMarkerTop + Image3->y());
+    HueMarker->move(HueMarker->x(), s.HueMarkerTop + HueBar->y());
+    SquareMarker->move(s.SquareMarkerLeft + ColorSquare->x(), s.SquareMarkerTop + ColorSquare->y());
   }
   RenderColors();
 }
 
 void TColorChooser::RenderColors() {
   ::RenderColors(HueColor, square_);
-  SetSwatch(SquareColorAt(square_, Image5->x() - Image3->x() + kSquareMarkerOffset,
-                          Image5->y() - Image3->y() + kSquareMarkerOffset));
-  Image3->SetPicture(square_);
+  SetSwatch(SquareColorAt(square_, SquareMarker->x() - ColorSquare->x() + kSquareMarkerOffset,
+                          SquareMarker->y() - ColorSquare->y() + kSquareMarkerOffset));
+  ColorSquare->SetPicture(square_);
 }
 
 void TColorChooser::PickHueAt(int y) {
-  const THuePick pick = PickHue(y, Image2->height());
-  Image4->move(Image4->x(), pick.HueMarkerTop + Image2->y());
-  const QImage& bar = Image2->Picture();
+  const THuePick pick = PickHue(y, HueBar->height());
+  HueMarker->move(HueMarker->x(), pick.HueMarkerTop + HueBar->y());
+  const QImage& bar = HueBar->Picture();
   if (bar.valid(kHueColumn, pick.Row)) {
     const QRgb p = bar.pixel(kHueColumn, pick.Row);
     HueColor[0] = static_cast<uint8_t>(qRed(p));
@@ -117,23 +117,23 @@ void TColorChooser::PickHueAt(int y) {
 }
 
 void TColorChooser::PickSquareAt(int x, int y) {
-  const TSquarePick pick = PickSquare(x, y, Image3->width(), Image3->height());
-  Image5->move(pick.SquareMarkerLeft + Image3->x(), pick.SquareMarkerTop + Image3->y());
+  const TSquarePick pick = PickSquare(x, y, ColorSquare->width(), ColorSquare->height());
+  SquareMarker->move(pick.SquareMarkerLeft + ColorSquare->x(), pick.SquareMarkerTop + ColorSquare->y());
   SetSwatch(SquareColorAt(square_, pick.Column, pick.Row));
 }
 
 void TColorChooser::SetSwatch(uint32_t color) {
   swatch_ = color & 0xFFFFFF;
-  QPalette pal = Label1->palette();
+  QPalette pal = Swatch->palette();
   pal.setColor(QPalette::Window,
                QColor(swatch_ & 0xFF, (swatch_ >> 8) & 0xFF, (swatch_ >> 16) & 0xFF));
-  Label1->setPalette(pal);
+  Swatch->setPalette(pal);
 }
 
 void TColorChooser::ApplyChoice() {
   if (!ColorTarget) return;
-  *ColorTarget = ChosenColor(HueColor, Image4->y() - Image2->y(), Image5->x() - Image3->x(),
-                             Image5->y() - Image3->y(), square_);
+  *ColorTarget = ChosenColor(HueColor, HueMarker->y() - HueBar->y(), SquareMarker->x() - ColorSquare->x(),
+                             SquareMarker->y() - ColorSquare->y(), square_);
   // A coloured sticker is drawn from its grey picture tinted with the colour. The element is
   // found by its record rather than by ActiveElement, which the frames keep resetting while the
   // chooser is open.

@@ -23,11 +23,11 @@ class TColorChooser : public TPickerWindow {
   uint32_t SwatchColor() const { return swatch_; }  // red in the low byte
   const QImage& Square() const { return square_; }
 
-  TImage* Image2;  // hue bar
-  TImage* Image3;  // colour square
-  TImage* Image4;  // hue marker
-  TImage* Image5;  // square marker
-  QLabel* Label1;  // swatch
+  TImage* HueBar;  // hue bar
+  TImage* ColorSquare;  // colour square
+  TImage* HueMarker;  // hue marker
+  TImage* SquareMarker;  // square marker
+  QLabel* Swatch;  // swatch
 
   uint8_t HueColor[3] = {0, 0, 0};  // the hue the square is drawn from
 
@@ -35,13 +35,13 @@ class TColorChooser : public TPickerWindow {
   void ApplyChoice() override;  // OK: writes the window into ColorTarget
 
  private:
-  void FormCreate();
+  void BuildControls();
   // Handlers in bar and square coordinates; positions outside are clamped.
   void PickHueAt(int y);
   void PickSquareAt(int x, int y);
   void SetSwatch(uint32_t color);
 
-  QImage square_;  // 24-bit, the size of Image3
+  QImage square_;  // 24-bit, the size of ColorSquare
   uint32_t swatch_ = 0;
 };
 

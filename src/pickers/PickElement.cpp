@@ -24,17 +24,17 @@ TElementsChooser::TElementsChooser()
     : TPickerWindow(320, 240, QStringLiteral("FELGI"), QStringLiteral("RES_FELGI_BACK"),
                     QRect(0, 212, 33, 33), QRect(31, 212, 57, 25)) {
   ElementsChooser = this;
-  FormCreate();
+  BuildControls();
 }
 
 TElementsChooser::~TElementsChooser() {
   if (ElementsChooser == this) ElementsChooser = nullptr;
 }
 
-void TElementsChooser::FormCreate() {
+void TElementsChooser::BuildControls() {
   // The base window has skinned OK and CANCEL with the prefix "FELGI" already.
   const QPoint cells[kChooserCells] = {{8, 8}, {104, 8}, {200, 8}, {8, 108}, {104, 108}, {200, 108}};
-  TImage** images[kChooserCells] = {&Image3, &Image4, &Image5, &Image8, &Image7, &Image6};
+  TImage** images[kChooserCells] = {&Cell1, &Cell2, &Cell3, &Cell4, &Cell5, &Cell6};
   for (int s = 0; s < kChooserCells; ++s) {
     *images[s] = new TImage(this);
     (*images[s])->setGeometry(QRect(cells[s], QSize(96, 96)));
@@ -43,38 +43,38 @@ void TElementsChooser::FormCreate() {
     slots_[s]->OnMouseDown = slots_[s]->OnMouseMove = slots_[s]->OnMouseUp = select;
   }
 
-  Image10 = new TImage(this);
-  Image10->setGeometry(Image3->x(), Image3->y(), 97, 97);
-  Image10->SetPicture(LoadPngResource(QStringLiteral("FELGI_SELECTED")));
+  SelectionFrame = new TImage(this);
+  SelectionFrame->setGeometry(Cell1->x(), Cell1->y(), 97, 97);
+  SelectionFrame->SetPicture(LoadPngResource(QStringLiteral("FELGI_SELECTED")));
   // The highlight lies over the selected cell; presses go to the cell below it.
-  Image10->setAttribute(Qt::WA_TransparentForMouseEvents);
+  SelectionFrame->setAttribute(Qt::WA_TransparentForMouseEvents);
 
-  Label1 = new QLabel(this);
-  Label1->setGeometry(248, 218, 49, 17);
-  Label1->setAlignment(Qt::AlignCenter);
-  Label1->setAttribute(Qt::WA_TranslucentBackground);
+  NumberLabel = new QLabel(this);
+  NumberLabel->setGeometry(248, 218, 49, 17);
+  NumberLabel->setAlignment(Qt::AlignCenter);
+  NumberLabel->setAttribute(Qt::WA_TranslucentBackground);
   QFont font(QStringLiteral("Tahoma"));
   font.setBold(true);
   font.setPixelSize(12);
-  Label1->setFont(font);
-  Label1->setStyleSheet(QStringLiteral("color: #f5a040; background: transparent;"));
+  NumberLabel->setFont(font);
+  NumberLabel->setStyleSheet(QStringLiteral("color: #f5a040; background: transparent;"));
 
-  Image9 = new TImage(this);
-  Image9->setGeometry(kTrackRect);
-  Image9->OnMouseDown = Image9->OnMouseMove = [this](TImage*, Qt::MouseButtons b, QPoint p) {
-    Image9MouseMove(b, p.y());
+  ScrollTrack = new TImage(this);
+  ScrollTrack->setGeometry(kTrackRect);
+  ScrollTrack->OnMouseDown = ScrollTrack->OnMouseMove = [this](TImage*, Qt::MouseButtons b, QPoint p) {
+    ScrollTrackMouseMove(b, p.y());
   };
-  Image2 = new TImage(this);
-  Image2->setGeometry(kThumbRect);
-  Image2->SetPicture(LoadPngResource(QStringLiteral("FELGI_BAR")));
-  Image2->OnMouseMove = [this](TImage*, Qt::MouseButtons b, QPoint p) { Image2MouseMove(b, p.y()); };
+  ScrollThumb = new TImage(this);
+  ScrollThumb->setGeometry(kThumbRect);
+  ScrollThumb->SetPicture(LoadPngResource(QStringLiteral("FELGI_BAR")));
+  ScrollThumb->OnMouseMove = [this](TImage*, Qt::MouseButtons b, QPoint p) { ScrollThumbMouseMove(b, p.y()); };
 
-  Label2 = new TImage(this);
-  Label2->setGeometry(296, 0, 25, 17);
-  Label2->OnMouseUp = [this](TImage*, Qt::MouseButtons, QPoint) { Label2MouseUp(); };
-  Label3 = new TImage(this);
-  Label3->setGeometry(295, 192, 25, 17);
-  Label3->OnMouseUp = [this](TImage*, Qt::MouseButtons, QPoint) { Label3MouseUp(); };
+  UpArrowZone = new TImage(this);
+  UpArrowZone->setGeometry(296, 0, 25, 17);
+  UpArrowZone->OnMouseUp = [this](TImage*, Qt::MouseButtons, QPoint) { ScrollUpClick(); };
+  DownArrowZone = new TImage(this);
+  DownArrowZone->setGeometry(295, 192, 25, 17);
+  DownArrowZone->OnMouseUp = [this](TImage*, Qt::MouseButtons, QPoint) { ScrollDownClick(); };
 
   SelectedSlot = 0;
 
@@ -88,7 +88,7 @@ void TElementsChooser::FormCreate() {
     QMessageBox::warning(this, QStringLiteral("carstyler"), text);
   };
   // OK closes only when the picture could be placed.
-  ButtonImage1->OnClick = [this](TButtonImage*) {
+  OkButton->OnClick = [this](TButtonImage*) {
     if (PlaceSelected()) CloseWithCallback();
   };
 }
@@ -117,41 +117,41 @@ void TElementsChooser::ShowElements() {
     slots_[s]->SetPicture(g && index < int(g->Pictures.size()) ? g->Pictures[index].Thumbnail
                                                               : QImage());
   }
-  Label1->setText(QString::number(TopIndex + SelectedSlot + 1));
+  NumberLabel->setText(QString::number(TopIndex + SelectedSlot + 1));
 }
 
 void TElementsChooser::SlotMouse(TImage* image, Qt::MouseButtons buttons) {
   if (!LeftHeld(buttons)) return;
-  Image10->move(image->pos());
+  SelectionFrame->move(image->pos());
   SelectedSlot = CellAt(image->x(), image->y());
-  Label1->setText(QString::number(TopIndex + SelectedSlot + 1));
+  NumberLabel->setText(QString::number(TopIndex + SelectedSlot + 1));
 }
 
-void TElementsChooser::Image9MouseMove(Qt::MouseButtons buttons, int y) {
+void TElementsChooser::ScrollTrackMouseMove(Qt::MouseButtons buttons, int y) {
   if (!LeftHeld(buttons)) return;
-  const TTrackScroll t = TrackScroll(y, Image9->y(), Image9->height(), PictureCount());
-  Image2->move(Image2->x(), t.ThumbTop);
+  const TTrackScroll t = TrackScroll(y, ScrollTrack->y(), ScrollTrack->height(), PictureCount());
+  ScrollThumb->move(ScrollThumb->x(), t.ThumbTop);
   TopIndex = t.TopIndex;
   if (CatalogGroup* g = Group()) g->SavedTopIndex = TopIndex;
   ShowElements();
 }
 
-void TElementsChooser::Image2MouseMove(Qt::MouseButtons buttons, int y) {
+void TElementsChooser::ScrollThumbMouseMove(Qt::MouseButtons buttons, int y) {
   // Dragged by the thumb itself, the thumb's top stays 8 pixels above the pointer.
-  Image9MouseMove(buttons, y + Image2->y() - 15);
+  ScrollTrackMouseMove(buttons, y + ScrollThumb->y() - 15);
 }
 
-void TElementsChooser::Label2MouseUp() {
+void TElementsChooser::ScrollUpClick() {
   TopIndex = ArrowTopIndex(TopIndex, -1, PictureCount());
-  Image2->move(Image2->x(),
-               ThumbTopForIndex(TopIndex, PictureCount(), Image9->y(), Image9->height()));
+  ScrollThumb->move(ScrollThumb->x(),
+               ThumbTopForIndex(TopIndex, PictureCount(), ScrollTrack->y(), ScrollTrack->height()));
   ShowElements();
 }
 
-void TElementsChooser::Label3MouseUp() {
+void TElementsChooser::ScrollDownClick() {
   TopIndex = ArrowTopIndex(TopIndex, +1, PictureCount());
-  Image2->move(Image2->x(),
-               ThumbTopForIndex(TopIndex, PictureCount(), Image9->y(), Image9->height()));
+  ScrollThumb->move(ScrollThumb->x(),
+               ThumbTopForIndex(TopIndex, PictureCount(), ScrollTrack->y(), ScrollTrack->height()));
   ShowElements();
 }
 

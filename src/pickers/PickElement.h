@@ -23,10 +23,10 @@ class TElementsChooser : public TPickerWindow {
 
   // Handlers, positions relative to the control.
   void SlotMouse(TImage* image, Qt::MouseButtons buttons);
-  void Image9MouseMove(Qt::MouseButtons buttons, int y);  // the track
-  void Image2MouseMove(Qt::MouseButtons buttons, int y);  // the thumb
-  void Label2MouseUp();                                   // up arrow
-  void Label3MouseUp();                                   // down arrow
+  void ScrollTrackMouseMove(Qt::MouseButtons buttons, int y);  // the track
+  void ScrollThumbMouseMove(Qt::MouseButtons buttons, int y);  // the thumb
+  void ScrollUpClick();                                   // up arrow
+  void ScrollDownClick();                                   // down arrow
   // OK: places the selected picture. False when its file could not be read; the chooser then
   // stays open.
   bool PlaceSelected();
@@ -34,13 +34,13 @@ class TElementsChooser : public TPickerWindow {
   int TopIndex = 0;
   int SelectedSlot = 0;
 
-  TImage* Image2;   // scroll thumb
-  TImage *Image3, *Image4, *Image5, *Image6, *Image7, *Image8;  // the cells
-  TImage* Image9;   // scroll track
-  TImage* Image10;  // selection highlight
-  QLabel* Label1;   // number of the selected picture
-  TImage* Label2;   // click zone over the up arrow
-  TImage* Label3;   // click zone over the down arrow
+  TImage* ScrollThumb;   // scroll thumb
+  TImage *Cell1, *Cell2, *Cell3, *Cell6, *Cell5, *Cell4;  // the cells
+  TImage* ScrollTrack;   // scroll track
+  TImage* SelectionFrame;  // selection highlight
+  QLabel* NumberLabel;   // number of the selected picture
+  TImage* UpArrowZone;   // click zone over the up arrow
+  TImage* DownArrowZone;   // click zone over the down arrow
 
   // Reading the picture files and making textures; replaceable for tests.
   TPictureSource Source;
@@ -48,7 +48,7 @@ class TElementsChooser : public TPickerWindow {
   std::function<void(const QString& text)> ShowError;
 
  private:
-  void FormCreate();
+  void BuildControls();
   CatalogGroup* Group() const;  // the current mode's group; null when the catalog lacks it
   int PictureCount() const;
 

@@ -21,9 +21,9 @@ class TPickerWindow : public QWidget {
   // Loads the record being edited into the window before it is shown.
   virtual void LoadSettings() {}
 
-  TImage* Image1;  // background
-  TButtonImage* ButtonImage1;  // "OK"
-  TButtonImage* ButtonImage2;  // "CANCEL"
+  TImage* BackgroundImage;  // background
+  TButtonImage* OkButton;  // "OK"
+  TButtonImage* CancelButton;  // "CANCEL"
 
  protected:
   virtual void ApplyChoice() {}

@@ -45,7 +45,7 @@ class Sequence : public ::testing::Test {
 
 TEST_F(Sequence, StartCreatesEveryWindowOnceAndShowsTheEditor) {
   back_ = new TBackdrop(TBackTiming{20, 60});
-  const QImage intro = back_->Image1;
+  const QImage intro = back_->Picture;
   EXPECT_EQ(intro.size(), QSize(1024, 768));
   EXPECT_EQ(back_->MainEditor, nullptr);
   back_->ShowBackdrop();
@@ -59,11 +59,11 @@ TEST_F(Sequence, StartCreatesEveryWindowOnceAndShowsTheEditor) {
   EXPECT_EQ(CurrentTool, "ZDJECIE");
   EXPECT_FALSE(back_->StartTimer.isActive());
   EXPECT_FALSE(back_->isEnabled());
-  EXPECT_FALSE(back_->Timer1.isActive());
+  EXPECT_FALSE(back_->CreditsTimer.isActive());
   // The credits picture waits behind the editor.
   const QImage credits(QDir(CARSTYLER_BIN_DIR).filePath("data/credits.bmp"));
   ASSERT_FALSE(credits.isNull());
-  EXPECT_EQ(back_->Image1, credits.convertToFormat(QImage::Format_RGB888));
+  EXPECT_EQ(back_->Picture, credits.convertToFormat(QImage::Format_RGB888));
   // The one-shot start timer never fires again.
   TMainEditor* editor = back_->MainEditor;
   QTest::qWait(100);
@@ -85,7 +85,7 @@ TEST_F(Sequence, ExitQuestionNoChangesNothingYesEndsAfterCredits) {
   EXPECT_EQ(askedText, LangString("Wyjscie"));
   EXPECT_FALSE(askedText.isEmpty());
   EXPECT_TRUE(editor->isVisible());
-  EXPECT_FALSE(back_->Timer1.isActive());
+  EXPECT_FALSE(back_->CreditsTimer.isActive());
 
   answer = true;
   // Timed from before the click that starts the end timer.
@@ -93,8 +93,8 @@ TEST_F(Sequence, ExitQuestionNoChangesNothingYesEndsAfterCredits) {
   t.start();
   editor->ExitClick(editor->ExitButton);
   EXPECT_FALSE(editor->isVisible());
-  EXPECT_TRUE(back_->Timer1.isActive());
-  EXPECT_FALSE(editor->Timer2.isActive());
+  EXPECT_TRUE(back_->CreditsTimer.isActive());
+  EXPECT_FALSE(editor->MusicTimer.isActive());
   EXPECT_NE(GLPanel(), nullptr);  // the exit variant keeps the view
   QTimer guard;
   guard.setSingleShot(true);
@@ -109,7 +109,7 @@ TEST_F(Sequence, WindowCloseRunsTheCloseVariant) {
   TMainEditor* editor = back_->MainEditor;
   editor->close();
   EXPECT_FALSE(editor->isVisible());
-  EXPECT_TRUE(back_->Timer1.isActive());
+  EXPECT_TRUE(back_->CreditsTimer.isActive());
   EXPECT_EQ(GLPanel(), nullptr);  // the view was released
   QTimer guard;
   guard.setSingleShot(true);
@@ -153,11 +153,11 @@ TEST_F(Sequence, ClickOrKeyOnTheCreditsEndsThemAtOnce) {
     TMainEditor* editor = back_->MainEditor;
     poke();
     EXPECT_TRUE(editor->isVisible());
-    EXPECT_FALSE(back_->Timer1.isActive());
+    EXPECT_FALSE(back_->CreditsTimer.isActive());
 
     editor->AskQuestion = [](const QString&, const QString&) { return true; };
     editor->ExitClick(editor->ExitButton);
-    ASSERT_TRUE(back_->Timer1.isActive());
+    ASSERT_TRUE(back_->CreditsTimer.isActive());
     QTimer::singleShot(50, poke);
     QTimer guard;
     guard.setSingleShot(true);
@@ -167,7 +167,7 @@ TEST_F(Sequence, ClickOrKeyOnTheCreditsEndsThemAtOnce) {
     t.start();
     EXPECT_EQ(QApplication::exec(), 0);  // ended by the input, not by the guard
     EXPECT_LT(t.elapsed(), 4000);
-    EXPECT_FALSE(back_->Timer1.isActive());
+    EXPECT_FALSE(back_->CreditsTimer.isActive());
     delete back_;
     back_ = nullptr;
     FreeLangIni();
@@ -188,13 +188,13 @@ TEST_F(Sequence, MissingCreditsIsReportedAndTheIntroStays) {
   });
   answer.start(20);
   back_ = new TBackdrop(TBackTiming{20, 60});
-  const QImage intro = back_->Image1;
+  const QImage intro = back_->Picture;
   back_->ShowBackdrop();
   ASSERT_TRUE(WaitFor([&] { return !reported.isEmpty(); }));
   EXPECT_TRUE(reported.contains("credits.bmp"));
   ASSERT_NE(back_->MainEditor, nullptr);
   EXPECT_TRUE(back_->MainEditor->isVisible());
-  EXPECT_EQ(back_->Image1, intro);
+  EXPECT_EQ(back_->Picture, intro);
   EXPECT_EQ(LangString("Pytanie"), QString());
 }
 

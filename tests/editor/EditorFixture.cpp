@@ -36,7 +36,7 @@ class EditorEnvironment : public ::testing::Environment {
     ASSERT_TRUE(QTest::qWaitFor([] { return MainEditor->DrawingPanel->GLReady(); }, 10000));
     // Frames are drawn when a test reads one, so edge scrolling and the pulses never run between
     // a test's steps.
-    MainEditor->Timer1.stop();
+    MainEditor->FrameTimer.stop();
   }
 
   void TearDown() override {

@@ -99,7 +99,7 @@ class ElementLookTest : public EditorTest {
     ASSERT_TRUE(ElementsChooser->isVisible());
     QTest::mouseClick(cell, Qt::LeftButton, {}, QPoint(20, 20));
     if (!shot.isEmpty()) Save(ElementsChooser->grab().toImage(), shot);
-    Click(ElementsChooser->ButtonImage1);
+    Click(ElementsChooser->OkButton);
     ASSERT_FALSE(ElementsChooser->isVisible());
   }
 
@@ -113,9 +113,9 @@ class ElementLookTest : public EditorTest {
     ReadPanel();
     Press(at);
     ASSERT_TRUE(ColorChooser->isVisible());
-    QTest::mouseClick(ColorChooser->Image2, Qt::LeftButton, {}, bar);
-    QTest::mouseClick(ColorChooser->Image3, Qt::LeftButton, {}, square);
-    Click(ColorChooser->ButtonImage1);
+    QTest::mouseClick(ColorChooser->HueBar, Qt::LeftButton, {}, bar);
+    QTest::mouseClick(ColorChooser->ColorSquare, Qt::LeftButton, {}, square);
+    Click(ColorChooser->OkButton);
     Release(at);
   }
 
@@ -133,30 +133,30 @@ TEST_F(ElementLookTest, DISABLED_SampleCarWearingElements) {
 
   // Rims on both wheels, seen slightly from the front.
   SwitchMode("FELGI");
-  ChooseCell(ElementsChooser->Image5, "chooser-rims.png");
+  ChooseCell(ElementsChooser->Cell3, "chooser-rims.png");
   const QPointF front[4] = {{768, 551}, {872, 549}, {873, 671}, {767, 669}};
   FitLast(front);
-  ChooseCell(ElementsChooser->Image5, "");
+  ChooseCell(ElementsChooser->Cell3, "");
   const QPointF rear[4] = {{208, 506}, {285, 504}, {286, 606}, {207, 604}};
   FitLast(rear);
 
   // A cover over the upper half of the headlight: its picture is a band across the middle of
   // a square, so the quad reaches well above and below it.
   SwitchMode("BREWKI");
-  ChooseCell(ElementsChooser->Image3, "chooser-covers.png");
+  ChooseCell(ElementsChooser->Cell1, "chooser-covers.png");
   const QPointF cover[4] = {{976, 425}, {1090, 433}, {1086, 508}, {980, 500}};
   FitLast(cover);
 
   // Flames along the sills, coloured orange, and a start number on the front wing.
   SwitchMode("NAKLEJKI");
-  ChooseCell(ElementsChooser->Image3, "chooser-stickers.png");
+  ChooseCell(ElementsChooser->Cell1, "chooser-stickers.png");
   const QPointF sill[4] = {{335, 528}, {712, 548}, {714, 612}, {330, 592}};
   FitLast(sill);
   ChooseColor(10, QPoint(10, 220), QPoint(230, 10));
   Click(Slot(9));  // mirrored, so that the flames trail backwards
   DragCorner(QPointF(PhotoToPanel(View, 520, 570).x, PhotoToPanel(View, 520, 570).y),
              QPointF(520, 570));
-  ChooseCell(ElementsChooser->Image6, "");  // the bottom-right cell
+  ChooseCell(ElementsChooser->Cell6, "");  // the bottom-right cell
   const QPointF wing[4] = {{905, 418}, {975, 426}, {974, 508}, {906, 498}};
   FitLast(wing);
 
@@ -164,16 +164,16 @@ TEST_F(ElementLookTest, DISABLED_SampleCarWearingElements) {
   SwitchMode("NAPISY");
   Click(Slot(2));
   ASSERT_TRUE(InscriptionEditor->isVisible());
-  InscriptionEditor->Edit1->selectAll();
-  TypeText(InscriptionEditor->Edit1, QStringLiteral("Wyścigówka 77"));
-  const int font = InscriptionEditor->ComboBox1->findText("Bebas Neue");
-  InscriptionEditor->ComboBox1->setCurrentIndex(font >= 0 ? font : 0);
+  InscriptionEditor->TextEdit->selectAll();
+  TypeText(InscriptionEditor->TextEdit, QStringLiteral("Wyścigówka 77"));
+  const int font = InscriptionEditor->FontList->findText("Bebas Neue");
+  InscriptionEditor->FontList->setCurrentIndex(font >= 0 ? font : 0);
   Save(InscriptionEditor->grab().toImage(), "napis-editor.png");
-  InscriptionEditor->ComboBox1->showPopup();
+  InscriptionEditor->FontList->showPopup();
   QTest::qWait(200);
-  Save(InscriptionEditor->ComboBox1->view()->window()->grab().toImage(), "napis-fonts.png");
-  InscriptionEditor->ComboBox1->hidePopup();
-  Click(InscriptionEditor->ButtonImage1);
+  Save(InscriptionEditor->FontList->view()->window()->grab().toImage(), "napis-fonts.png");
+  InscriptionEditor->FontList->hidePopup();
+  Click(InscriptionEditor->OkButton);
   const QPointF door[4] = {{335, 440}, {700, 455}, {698, 515}, {338, 510}};
   FitLast(door);
   ChooseColor(9, QPoint(10, 0), QPoint(240, 0));

@@ -83,8 +83,8 @@ class ElementSessionTest : public EditorTest {
     Click(Slot(2));
     ASSERT_TRUE(ElementsChooser->isVisible());
     EXPECT_FALSE(E().isEnabled());
-    QTest::mouseClick(ElementsChooser->Image3, Qt::LeftButton, {}, QPoint(20, 20));
-    Click(ElementsChooser->ButtonImage1);
+    QTest::mouseClick(ElementsChooser->Cell1, Qt::LeftButton, {}, QPoint(20, 20));
+    Click(ElementsChooser->OkButton);
     EXPECT_FALSE(ElementsChooser->isVisible());
     EXPECT_TRUE(E().isEnabled());
   }
@@ -218,7 +218,7 @@ TEST_F(ElementSessionTest, ElementModeSlotsArmTheirTools) {
     Click(Slot(2));
     EXPECT_TRUE(ElementsChooser->isVisible());
     EXPECT_FALSE(Slot(2)->ButtonState());
-    Click(ElementsChooser->ButtonImage2);
+    Click(ElementsChooser->CancelButton);
     EXPECT_FALSE(ElementsChooser->isVisible());
     EXPECT_TRUE(E().isEnabled());
   }
@@ -246,7 +246,7 @@ TEST_F(ElementSessionTest, ColouredStickerTurnsToItsGreyPicture) {
   EXPECT_FALSE(E().isEnabled());
   EXPECT_EQ(ColorTarget, &Elements[0].Color);
   EXPECT_EQ(PointerAction, ActionColor) << "the tool stays armed";
-  Click(ColorChooser->ButtonImage1);
+  Click(ColorChooser->OkButton);
   EXPECT_FALSE(ColorChooser->isVisible());
   EXPECT_TRUE(E().isEnabled());
   Release(p);

@@ -75,18 +75,18 @@ TEST_F(InscriptionSessionTest, TypedColouredAndFittedInscriptionShowsRedInItsQua
   ASSERT_TRUE(InscriptionEditor->isVisible());
 
   // Typed over the proposed text; a font chosen from the list with the keyboard.
-  QLineEdit* edit = InscriptionEditor->Edit1;
+  QLineEdit* edit = InscriptionEditor->TextEdit;
   edit->setFocus();
   edit->selectAll();
   TypeText(edit, QStringLiteral("Wyścigówka 77"));
   EXPECT_EQ(edit->text(), QStringLiteral("Wyścigówka 77"));
-  ASSERT_GE(InscriptionEditor->ComboBox1->count(), 2) << "a choice of fonts";
-  const QString first = InscriptionEditor->ComboBox1->currentText();
-  InscriptionEditor->ComboBox1->setFocus();
-  QTest::keyClick(InscriptionEditor->ComboBox1, Qt::Key_Down);
-  EXPECT_NE(InscriptionEditor->ComboBox1->currentText(), first);
-  EXPECT_EQ(edit->font().family(), InscriptionEditor->ComboBox1->currentText()) << "the preview";
-  Click(InscriptionEditor->ButtonImage1);
+  ASSERT_GE(InscriptionEditor->FontList->count(), 2) << "a choice of fonts";
+  const QString first = InscriptionEditor->FontList->currentText();
+  InscriptionEditor->FontList->setFocus();
+  QTest::keyClick(InscriptionEditor->FontList, Qt::Key_Down);
+  EXPECT_NE(InscriptionEditor->FontList->currentText(), first);
+  EXPECT_EQ(edit->font().family(), InscriptionEditor->FontList->currentText()) << "the preview";
+  Click(InscriptionEditor->OkButton);
   ASSERT_FALSE(InscriptionEditor->isVisible());
   ASSERT_GE(LastElementIndex, 0);
   const int index = LastElementIndex;
@@ -100,9 +100,9 @@ TEST_F(InscriptionSessionTest, TypedColouredAndFittedInscriptionShowsRedInItsQua
   const QPoint middle(int(centre.x()), int(centre.y()));
   PressOnPanel(middle);
   ASSERT_TRUE(ColorChooser->isVisible());
-  ClickPicture(ColorChooser->Image2, QPoint(10, 0));
-  ClickPicture(ColorChooser->Image3, QPoint(ColorChooser->Image3->width() - 1, 0));
-  Click(ColorChooser->ButtonImage1);
+  ClickPicture(ColorChooser->HueBar, QPoint(10, 0));
+  ClickPicture(ColorChooser->ColorSquare, QPoint(ColorChooser->ColorSquare->width() - 1, 0));
+  Click(ColorChooser->OkButton);
   ASSERT_FALSE(ColorChooser->isVisible());
   Release(middle - QPoint(9, 6));
   EXPECT_EQ(Elements[index].Color.Color & 0xFFFFFF, 0x0000FFu) << "pure red";
@@ -156,7 +156,7 @@ TEST_F(InscriptionSessionTest, ANewWhiteInscriptionShowsOnADarkPhotoBeforeAnyMar
   SwitchMode("NAPISY");
   Click(Slot(2));
   ASSERT_TRUE(InscriptionEditor->isVisible());
-  Click(InscriptionEditor->ButtonImage1);
+  Click(InscriptionEditor->OkButton);
   ASSERT_EQ(LastElementIndex, 0);
   EXPECT_EQ(Elements[0].Color.Color & 0xFFFFFF, 0xFFFFFFu) << "white, as a user gets it";
   const QRect box = Quad(Elements[0]).boundingRect().toAlignedRect();

@@ -21,9 +21,9 @@ TEST_F(InscriptionSlotTest, SlotTwoOpensTheInscriptionEditorAndOkAppendsAnInscri
   EXPECT_FALSE(Slot(2)->ButtonState()) << "slot 2 never stays latched";
   EXPECT_EQ(PointerAction, ActionNone);
 
-  InscriptionEditor->Edit1->setText(QStringLiteral("Wyścigówka 77"));
-  InscriptionEditor->ComboBox1->setCurrentIndex(InscriptionEditor->ComboBox1->count() - 1);
-  Click(InscriptionEditor->ButtonImage1);
+  InscriptionEditor->TextEdit->setText(QStringLiteral("Wyścigówka 77"));
+  InscriptionEditor->FontList->setCurrentIndex(InscriptionEditor->FontList->count() - 1);
+  Click(InscriptionEditor->OkButton);
   EXPECT_FALSE(InscriptionEditor->isVisible());
   EXPECT_TRUE(E().isEnabled());
   ASSERT_EQ(LastElementIndex, before + 1);
@@ -34,7 +34,7 @@ TEST_F(InscriptionSlotTest, SlotTwoOpensTheInscriptionEditorAndOkAppendsAnInscri
   // A second click opens it again; CANCEL places nothing.
   Click(Slot(2));
   EXPECT_TRUE(InscriptionEditor->isVisible());
-  Click(InscriptionEditor->ButtonImage2);
+  Click(InscriptionEditor->CancelButton);
   EXPECT_FALSE(InscriptionEditor->isVisible());
   EXPECT_TRUE(E().isEnabled());
   EXPECT_EQ(LastElementIndex, before + 1);

@@ -97,7 +97,7 @@ TEST_F(ModesTest, EachModeLoadsItsToolPanelAndState) {
     EXPECT_EQ(Polygon.PolygonAlphaOnly, row.alphaOnly == -1 ? alphaBefore : row.alphaOnly == 1);
     EXPECT_EQ(ElementCategory, row.category);
 
-    for (TImage* slider : {E().Image3, E().Image4, E().Image5, E().Image6})
+    for (TImage* slider : {E().SizeTrack, E().SoftnessTrack, E().SizeKnob, E().SoftnessKnob})
       EXPECT_EQ(!slider->isHidden(), key == "LAKIEROWANIE");
     EXPECT_EQ(E().ToolSlot10->x(), key == "NAKLEJKI" ? 0 : -200);
 
@@ -303,7 +303,7 @@ TEST_F(ModesTest, ToolSlotCommandsPerMode) {
       EXPECT_EQ(ColorTarget, row.slot == 7 ? &PaintColor : &TintColor);
       // Closing the chooser gives the window tint the colour now in its record.
       TintColor.Color = 0x00654321u;
-      Click(ColorChooser->ButtonImage2);
+      Click(ColorChooser->CancelButton);
       EXPECT_TRUE(E().isEnabled());
       EXPECT_FALSE(ColorChooser->isVisible());
       EXPECT_EQ(PixelValue(*TintLayer, kMx, kMy),

@@ -67,8 +67,8 @@ class ProjectSessionTest : public EditorTest {
     SwitchMode("FELGI");
     Click(Slot(2));
     ASSERT_TRUE(ElementsChooser->isVisible());
-    QTest::mouseClick(ElementsChooser->Image3, Qt::LeftButton, {}, QPoint(20, 20));
-    Click(ElementsChooser->ButtonImage1);
+    QTest::mouseClick(ElementsChooser->Cell1, Qt::LeftButton, {}, QPoint(20, 20));
+    Click(ElementsChooser->OkButton);
     ASSERT_EQ(LastElementIndex, 0);
     EXPECT_EQ(Elements[0].Group, "felgi");
     EXPECT_EQ(Elements[0].Picture, "quarters");

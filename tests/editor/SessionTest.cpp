@@ -32,9 +32,9 @@ class SessionTest : public EditorTest {
     Click(Slot(slot));
     EXPECT_TRUE(ColorChooser->isVisible());
     EXPECT_FALSE(E().isEnabled());
-    ClickClosest(ColorChooser->Image2, ColorChooser->Image2->Picture(), QColor(255, 0, 0));
-    ClickClosest(ColorChooser->Image3, ColorChooser->Square(), want);
-    Click(ColorChooser->ButtonImage1);
+    ClickClosest(ColorChooser->HueBar, ColorChooser->HueBar->Picture(), QColor(255, 0, 0));
+    ClickClosest(ColorChooser->ColorSquare, ColorChooser->Square(), want);
+    Click(ColorChooser->OkButton);
     EXPECT_TRUE(E().isEnabled());
     EXPECT_FALSE(ColorChooser->isVisible());
     return ColorTarget ? ColorTarget->Color : 0;

@@ -92,7 +92,7 @@ class ChooserTest : public ::testing::Test {
     chooser_->show();
   }
   int ShownWidth(int slot) const { return chooser_->SlotImage(slot)->Picture().width(); }
-  int ThumbTop() const { return chooser_->Image2->y(); }
+  int ThumbTop() const { return chooser_->ScrollThumb->y(); }
 
   std::unique_ptr<TElementsChooser> chooser_;
   QStringList reads_, errors_;
@@ -163,31 +163,31 @@ TEST(ChooserArithmetic, NewElementIsCentredInTheVisibleViewAtHalfItsNominalSize)
 TEST_F(ChooserTest, TrackDragIsRememberedPerGroupAndArrowsAreNot) {
   Open();
   EXPECT_EQ(ShownWidth(0), 10);
-  Press(chooser_->Image9, {5, 100});
-  Drag(chooser_->Image9, {5, 176});
-  Release(chooser_->Image9, {5, 176});
+  Press(chooser_->ScrollTrack, {5, 100});
+  Drag(chooser_->ScrollTrack, {5, 176});
+  Release(chooser_->ScrollTrack, {5, 176});
   EXPECT_EQ(chooser_->TopIndex, 13);
   EXPECT_EQ(ThumbTop(), 174);
   EXPECT_EQ(ShownWidth(0), 23);
   EXPECT_EQ(ShownWidth(5), 28);
-  ClickAt(chooser_->Label3);
+  ClickAt(chooser_->DownArrowZone);
   EXPECT_EQ(chooser_->TopIndex, 14);
   EXPECT_EQ(ThumbTop(), 184);
   EXPECT_EQ(ShownWidth(5), 29) << "the last picture";
-  ClickAt(chooser_->Label3);
+  ClickAt(chooser_->DownArrowZone);
   EXPECT_EQ(chooser_->TopIndex, 14);
   chooser_->hide();
   Open();
   EXPECT_EQ(chooser_->TopIndex, 13) << "only the track's position is remembered";
 
   // Dragged by the thumb, whose top stays 8 pixels above the pointer: window y 67 puts it at 59.
-  Press(chooser_->Image2, {5, 5});
-  Drag(chooser_->Image2, {5, 67 - ThumbTop()});
-  Release(chooser_->Image2, {5, 67 - ThumbTop()});
+  Press(chooser_->ScrollThumb, {5, 5});
+  Drag(chooser_->ScrollThumb, {5, 67 - ThumbTop()});
+  Release(chooser_->ScrollThumb, {5, 67 - ThumbTop()});
   EXPECT_EQ(ThumbTop(), 59);
   EXPECT_EQ(chooser_->TopIndex, 4);
 
-  for (int i = 0; i < 6; ++i) ClickAt(chooser_->Label2);
+  for (int i = 0; i < 6; ++i) ClickAt(chooser_->UpArrowZone);
   EXPECT_EQ(chooser_->TopIndex, 0);
   EXPECT_EQ(ThumbTop(), 17) << "the up arrow at the top still moves the thumb to the top";
 
@@ -202,15 +202,15 @@ TEST_F(ChooserTest, ShortGroupShowsEmptyCellsAndNeverScrolls) {
   Open();
   EXPECT_EQ(ShownWidth(2), 12);
   for (int s = 3; s < 6; ++s) EXPECT_TRUE(chooser_->SlotImage(s)->Picture().isNull()) << s;
-  Press(chooser_->Image9, {5, 100});
-  Drag(chooser_->Image9, {5, 170});
-  ClickAt(chooser_->Label3);
+  Press(chooser_->ScrollTrack, {5, 100});
+  Drag(chooser_->ScrollTrack, {5, 170});
+  ClickAt(chooser_->DownArrowZone);
   EXPECT_EQ(chooser_->TopIndex, 0);
   EXPECT_EQ(ThumbTop(), 17);
   // OK on an empty cell places nothing and closes.
-  ClickAt(chooser_->Image7);
+  ClickAt(chooser_->Cell5);
   EXPECT_EQ(chooser_->SelectedSlot, 4);
-  Click(chooser_->ButtonImage1);
+  Click(chooser_->OkButton);
   EXPECT_EQ(LastElementIndex, -1);
   EXPECT_TRUE(reads_.isEmpty());
   EXPECT_EQ(closes_, 1);
@@ -219,20 +219,20 @@ TEST_F(ChooserTest, ShortGroupShowsEmptyCellsAndNeverScrolls) {
 
 TEST_F(ChooserTest, SelectingACellNumbersThePicture) {
   Open();
-  for (int i = 0; i < 7; ++i) ClickAt(chooser_->Label3);
-  ClickAt(chooser_->Image7);
+  for (int i = 0; i < 7; ++i) ClickAt(chooser_->DownArrowZone);
+  ClickAt(chooser_->Cell5);
   EXPECT_EQ(chooser_->SelectedSlot, 4);
-  EXPECT_EQ(chooser_->Label1->text(), "12");
-  EXPECT_EQ(chooser_->Image10->pos(), chooser_->Image7->pos());
-  ClickAt(chooser_->Label2);
-  EXPECT_EQ(chooser_->Label1->text(), "11") << "the slot stays selected while scrolling";
+  EXPECT_EQ(chooser_->NumberLabel->text(), "12");
+  EXPECT_EQ(chooser_->SelectionFrame->pos(), chooser_->Cell5->pos());
+  ClickAt(chooser_->UpArrowZone);
+  EXPECT_EQ(chooser_->NumberLabel->text(), "11") << "the slot stays selected while scrolling";
 }
 
 TEST_F(ChooserTest, FirstOkReadsThePictureAndLaterOnesShareItsTextures) {
   View.ViewScale = 0.5f;
   Open();
-  ClickAt(chooser_->Image4);  // p2
-  Click(chooser_->ButtonImage1);
+  ClickAt(chooser_->Cell2);  // p2
+  Click(chooser_->OkButton);
   ASSERT_EQ(reads_, QStringList{"/catalog/felgi/big/p2.png"});
   ASSERT_EQ(LastElementIndex, 0);
   EXPECT_EQ(closes_, 1);
@@ -244,7 +244,7 @@ TEST_F(ChooserTest, FirstOkReadsThePictureAndLaterOnesShareItsTextures) {
   EXPECT_FLOAT_EQ(first.Corners.c[0].x, 591);
 
   Open();
-  Click(chooser_->ButtonImage1);
+  Click(chooser_->OkButton);
   EXPECT_EQ(reads_.size(), 1) << "nothing read again";
   ASSERT_EQ(LastElementIndex, 1);
   EXPECT_EQ(Elements[1].Texture, first.Texture);
@@ -254,8 +254,8 @@ TEST_F(ChooserTest, FirstOkReadsThePictureAndLaterOnesShareItsTextures) {
   CurrentTool = QStringLiteral("NAKLEJKI");
   ElementCategory = 1;
   Open();
-  ClickAt(chooser_->Image3);
-  Click(chooser_->ButtonImage1);
+  ClickAt(chooser_->Cell1);
+  Click(chooser_->OkButton);
   EXPECT_EQ(reads_.mid(1), (QStringList{"/catalog/naklejki/big/p1.png",
                                         "/catalog/naklejki/gray/p1.png"}));
   ASSERT_EQ(LastElementIndex, 2);
@@ -266,8 +266,8 @@ TEST_F(ChooserTest, FirstOkReadsThePictureAndLaterOnesShareItsTextures) {
 
 TEST_F(ChooserTest, UnreadablePictureIsReportedAndTheChooserStaysOpen) {
   Open();
-  ClickAt(chooser_->Image5);  // p3
-  Click(chooser_->ButtonImage1);
+  ClickAt(chooser_->Cell3);  // p3
+  Click(chooser_->OkButton);
   ASSERT_EQ(errors_.size(), 1);
   EXPECT_TRUE(errors_[0].startsWith(LangString("NieMoznaWczytacObrazka")));
   EXPECT_FALSE(LangString("NieMoznaWczytacObrazka").isEmpty());
@@ -276,10 +276,10 @@ TEST_F(ChooserTest, UnreadablePictureIsReportedAndTheChooserStaysOpen) {
   EXPECT_EQ(closes_, 0);
   EXPECT_TRUE(chooser_->isVisible());
   EXPECT_FALSE(Catalog[0].Pictures[2].Loaded);
-  Click(chooser_->ButtonImage1);
+  Click(chooser_->OkButton);
   EXPECT_EQ(reads_.size(), 2) << "the next OK tries again";
   EXPECT_EQ(textures_, 100u) << "no texture made for a picture that failed";
-  Click(chooser_->ButtonImage2);
+  Click(chooser_->CancelButton);
   EXPECT_EQ(closes_, 1);
   EXPECT_FALSE(chooser_->isVisible());
 }
@@ -289,8 +289,8 @@ TEST_F(ChooserTest, CatalogWithoutTheModesGroupPlacesNothing) {
   ElementCategory = 2;
   Open();
   for (int s = 0; s < 6; ++s) EXPECT_TRUE(chooser_->SlotImage(s)->Picture().isNull());
-  ClickAt(chooser_->Label3);
-  Click(chooser_->ButtonImage1);
+  ClickAt(chooser_->DownArrowZone);
+  Click(chooser_->OkButton);
   EXPECT_EQ(LastElementIndex, -1);
   EXPECT_EQ(closes_, 1);
 }

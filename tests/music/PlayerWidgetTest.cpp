@@ -61,16 +61,16 @@ struct MusicPlayerWindow : ::testing::Test {
     SetProgramDir(dir.path() + "/");
 
     TMusicPlayer::TControls c;
-    c.ButtonImage1 = buttons[0];
-    c.ButtonImage2 = buttons[1];
-    c.ButtonImage3 = buttons[2];
-    c.ButtonImage4 = buttons[3];
-    c.ButtonImage5 = buttons[4];
-    c.ButtonImage6 = buttons[5];
-    c.Label2 = label;
-    c.Image1 = track;
-    c.Image2 = knob;
-    c.Timer2 = timer;
+    c.PlayButton = buttons[0];
+    c.StopButton = buttons[1];
+    c.PauseButton = buttons[2];
+    c.NextButton = buttons[3];
+    c.OpenMusicButton = buttons[4];
+    c.TrackFrame = buttons[5];
+    c.TrackLabel = label;
+    c.VolumeTrack = track;
+    c.VolumeKnob = knob;
+    c.MusicTimer = timer;
     c.DialogParent = &window;
     c.AbandonPolygon = [this] { ++abandoned; };
     player = std::make_unique<TMusicPlayer>(c);
@@ -174,7 +174,7 @@ TEST_F(MusicPlayerWindow, OpenReplacesThePlaylistWithTheChosenFiles) {
   player->BuildPlaylist();
   player->OpenAudio();
   player->StartFirstTrack();
-  player->ButtonImage4Click(buttons[3]);
+  player->NextClick(buttons[3]);
   EXPECT_EQ(label->text(), "2");
 
   AnswerDialog("");  // cancel

@@ -63,10 +63,10 @@ class ColorChooserTest : public ::testing::Test {
     chooser_->LoadSettings();
     chooser_->ShowCentredOnce();
   }
-  QPoint SquareMarker() const { return chooser_->Image5->pos(); }
-  int HueMarkerTop() const { return chooser_->Image4->y(); }
+  QPoint SquareMarker() const { return chooser_->SquareMarker->pos(); }
+  int HueMarkerTop() const { return chooser_->HueMarker->y(); }
   uint32_t Shown() const {
-    const QColor c = chooser_->Label1->palette().color(QPalette::Window);
+    const QColor c = chooser_->Swatch->palette().color(QPalette::Window);
     return Rgb(c.red(), c.green(), c.blue());
   }
 
@@ -104,7 +104,7 @@ TEST_F(ColorChooserTest, OpeningShowsTheRecordAndOkWritesItBackUnchanged) {
     EXPECT_EQ(chooser_->Square().pixel(240, 0) & 0xFFFFFF,
               QColor(c.record.Hue[0], c.record.Hue[1], c.record.Hue[2]).rgb() & 0xFFFFFF);
 
-    Click(chooser_->ButtonImage1);
+    Click(chooser_->OkButton);
     EXPECT_TRUE(Same(record, c.record));
     EXPECT_EQ(closes_, 1);
     EXPECT_FALSE(chooser_->isVisible());
@@ -115,14 +115,14 @@ TEST_F(ColorChooserTest, PickingHueThenSquareAndOkWritesTheMarkersAndThePixelUnd
   ColorSettings record = MakeDefaultLayerColor();
   Open(&record);
 
-  Press(chooser_->Image2, {10, 70});
-  Drag(chooser_->Image2, {10, 80});  // blue
-  Release(chooser_->Image2, {10, 80});
-  Press(chooser_->Image3, {120, 119});
-  Release(chooser_->Image3, {120, 119});
-  Click(chooser_->ButtonImage1);
+  Press(chooser_->HueBar, {10, 70});
+  Drag(chooser_->HueBar, {10, 80});  // blue
+  Release(chooser_->HueBar, {10, 80});
+  Press(chooser_->ColorSquare, {120, 119});
+  Release(chooser_->ColorSquare, {120, 119});
+  Click(chooser_->OkButton);
 
-  const QRgb bar = chooser_->Image2->Picture().pixel(2, 80);
+  const QRgb bar = chooser_->HueBar->Picture().pixel(2, 80);
   const uint8_t hue[3] = {static_cast<uint8_t>(qRed(bar)), static_cast<uint8_t>(qGreen(bar)),
                           static_cast<uint8_t>(qBlue(bar))};
   EXPECT_LE(hue[0], 3);
@@ -145,19 +145,19 @@ TEST_F(ColorChooserTest, HueAloneChangesTheSwatchUnderTheUnmovedSquareMarker) {
   Open(&record);
   EXPECT_EQ(chooser_->SwatchColor(), 0u);  // hue black
 
-  Press(chooser_->Image2, {10, 0});
+  Press(chooser_->HueBar, {10, 0});
   EXPECT_EQ(SquareMarker(), QPoint(242, 2));
   EXPECT_EQ(chooser_->SwatchColor(), Rgb(255, 0, 0));
   EXPECT_EQ(Shown(), Rgb(255, 0, 0));
-  Drag(chooser_->Image2, {10, 160});
+  Drag(chooser_->HueBar, {10, 160});
   EXPECT_EQ(chooser_->SwatchColor(), HueBarColor(160));  // green
 }
 
 TEST_F(ColorChooserTest, MarkersPassTheDragOnAndClampAtTheEdges) {
   ColorSettings record = MakeDefaultElementColor();
   Open(&record);
-  TImage* bar = chooser_->Image2;
-  TImage* square = chooser_->Image3;
+  TImage* bar = chooser_->HueBar;
+  TImage* square = chooser_->ColorSquare;
   struct Case {
     const char* name;
     TImage* pressOn;
@@ -170,8 +170,8 @@ TEST_F(ColorChooserTest, MarkersPassTheDragOnAndClampAtTheEdges) {
       {"bar above its top", bar, {262, 57}, {262, -33}, {2, 241}, 1},
       {"bar below its bottom", bar, {262, 57}, {262, 507}, {2, 241}, 242},
       // Presses on the markers themselves; they hand the pointer to the square or the bar.
-      {"square marker to (60, 30)", chooser_->Image5, {7, 246}, {68, 38}, {62, 32}, 242},
-      {"hue marker to row 120", chooser_->Image4, {288, 247}, {288, 127}, {62, 32}, 121},
+      {"square marker to (60, 30)", chooser_->SquareMarker, {7, 246}, {68, 38}, {62, 32}, 242},
+      {"hue marker to row 120", chooser_->HueMarker, {288, 247}, {288, 127}, {62, 32}, 121},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -197,12 +197,12 @@ TEST_F(ColorChooserTest, CancelAndSystemCloseLeaveTheRecordAndCallTheCallback) {
     SCOPED_TRACE(systemClose ? "system close" : "CANCEL");
     closes_ = 0;
     Open(&record);
-    Press(chooser_->Image2, {5, 100});
-    Press(chooser_->Image3, {30, 40});
+    Press(chooser_->HueBar, {5, 100});
+    Press(chooser_->ColorSquare, {30, 40});
     if (systemClose)
       chooser_->close();
     else
-      Click(chooser_->ButtonImage2);
+      Click(chooser_->CancelButton);
     EXPECT_TRUE(Same(record, before));
     EXPECT_EQ(closes_, 1);
     EXPECT_FALSE(chooser_->isVisible());
@@ -231,7 +231,7 @@ TEST_F(ColorChooserTest, OkOnAStickerSwitchesItToItsGrayTextureOnlyInStickerMode
     }
     ActiveElement = -1;  // the frames forget the hovered element while the chooser is open
     Open(&Elements[1].Color);
-    Click(c.ok ? chooser_->ButtonImage1 : chooser_->ButtonImage2);
+    Click(c.ok ? chooser_->OkButton : chooser_->CancelButton);
     EXPECT_EQ(Elements[0].Texture, 10u);
     EXPECT_EQ(Elements[1].Texture, c.texture);
     EXPECT_EQ(Elements[2].Texture, 30u);
@@ -240,7 +240,7 @@ TEST_F(ColorChooserTest, OkOnAStickerSwitchesItToItsGrayTextureOnlyInStickerMode
 
 TEST_F(ColorChooserTest, AnyButtonDragsTheWindowByItsBackground) {
   chooser_->move(100, 100);
-  TImage* back = chooser_->Image1;
+  TImage* back = chooser_->BackgroundImage;
   Press(back, {50, 50}, Qt::RightButton);
   Drag(back, {60, 70}, Qt::RightButton);
   EXPECT_EQ(chooser_->pos(), QPoint(110, 120));

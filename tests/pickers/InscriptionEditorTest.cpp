@@ -99,70 +99,70 @@ TEST_F(InscriptionEditorTest, ControlsStandWhereTheWindowPlacesThem) {
   TInscriptionEditor& e = *editor_;
   EXPECT_EQ(e.size(), QSize(400, 160));
   EXPECT_TRUE(e.windowFlags() & Qt::FramelessWindowHint);
-  EXPECT_EQ(e.Image1->geometry(), QRect(0, 0, 400, 160));
-  EXPECT_EQ(e.Edit1->geometry(), QRect(8, 24, 385, 32));
-  EXPECT_EQ(e.ComboBox1->geometry(), QRect(136, 100, 249, 32));
-  EXPECT_EQ(e.ButtonImage1->geometry(), QRect(9, 99, 38, 35));
-  EXPECT_EQ(e.ButtonImage2->geometry(), QRect(47, 99, 58, 38));
-  EXPECT_FALSE(e.ButtonImage1->PictureOn.isNull());
-  EXPECT_EQ(e.ButtonImage2->PictureHover.size(), QSize(58, 38));
-  EXPECT_FALSE(e.Image1->Picture().isNull());
+  EXPECT_EQ(e.BackgroundImage->geometry(), QRect(0, 0, 400, 160));
+  EXPECT_EQ(e.TextEdit->geometry(), QRect(8, 24, 385, 32));
+  EXPECT_EQ(e.FontList->geometry(), QRect(136, 100, 249, 32));
+  EXPECT_EQ(e.OkButton->geometry(), QRect(9, 99, 38, 35));
+  EXPECT_EQ(e.CancelButton->geometry(), QRect(47, 99, 58, 38));
+  EXPECT_FALSE(e.OkButton->PictureOn.isNull());
+  EXPECT_EQ(e.CancelButton->PictureHover.size(), QSize(58, 38));
+  EXPECT_FALSE(e.BackgroundImage->Picture().isNull());
 
-  EXPECT_EQ(e.Edit1->text(), "abc");
-  EXPECT_EQ(e.Edit1->font().pixelSize(), 19);
-  EXPECT_FALSE(e.Edit1->hasFrame());
+  EXPECT_EQ(e.TextEdit->text(), "abc");
+  EXPECT_EQ(e.TextEdit->font().pixelSize(), 19);
+  EXPECT_FALSE(e.TextEdit->hasFrame());
   for (const QString& typed : {QStringLiteral("ż"), QStringLiteral("Ł")}) {
     QKeyEvent key(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, typed);
-    QApplication::sendEvent(e.Edit1, &key);
+    QApplication::sendEvent(e.TextEdit, &key);
   }
-  QTest::keyClicks(e.Edit1, QStringLiteral("0123456789 0123456789 0123456789"));
-  EXPECT_EQ(e.Edit1->text(), QStringLiteral("abcżŁ0123456789 0123456789 012"));
+  QTest::keyClicks(e.TextEdit, QStringLiteral("0123456789 0123456789 0123456789"));
+  EXPECT_EQ(e.TextEdit->text(), QStringLiteral("abcżŁ0123456789 0123456789 012"));
 
-  ASSERT_GT(e.ComboBox1->count(), 0);
-  EXPECT_EQ(e.ComboBox1->currentIndex(), 0);
-  EXPECT_EQ(e.ComboBox1->MeasureItem(-1), 32);
-  for (int i = 0; i < e.ComboBox1->count(); ++i) {
-    QFont font(e.ComboBox1->itemText(i));
+  ASSERT_GT(e.FontList->count(), 0);
+  EXPECT_EQ(e.FontList->currentIndex(), 0);
+  EXPECT_EQ(e.FontList->MeasureItem(-1), 32);
+  for (int i = 0; i < e.FontList->count(); ++i) {
+    QFont font(e.FontList->itemText(i));
     font.setPixelSize(e.Dpi() == 96 ? 20 : PointsToPixels(15, e.Dpi()));  // 15 points
-    EXPECT_EQ(e.ComboBox1->MeasureItem(i), QFontMetrics(font).height());
-    const QModelIndex index = e.ComboBox1->model()->index(i, 0);
-    EXPECT_EQ(e.ComboBox1->view()->sizeHintForIndex(index).height(), e.ComboBox1->MeasureItem(i));
+    EXPECT_EQ(e.FontList->MeasureItem(i), QFontMetrics(font).height());
+    const QModelIndex index = e.FontList->model()->index(i, 0);
+    EXPECT_EQ(e.FontList->view()->sizeHintForIndex(index).height(), e.FontList->MeasureItem(i));
   }
   // The text box previews the chosen family at its own size.
-  const int last = e.ComboBox1->count() - 1;
-  e.ComboBox1->setCurrentIndex(last);
-  EXPECT_EQ(e.Edit1->font().family(), e.ComboBox1->itemText(last));
-  EXPECT_EQ(e.Edit1->font().pixelSize(), 19);
+  const int last = e.FontList->count() - 1;
+  e.FontList->setCurrentIndex(last);
+  EXPECT_EQ(e.TextEdit->font().family(), e.FontList->itemText(last));
+  EXPECT_EQ(e.TextEdit->font().pixelSize(), 19);
 }
 
 TEST_F(InscriptionEditorTest, OkPlacesTheTextInTheFontSelectedThenWithATextureOfItsOwn) {
   Open();
-  editor_->Edit1->setText(QStringLiteral("Wyścigówka 77"));
+  editor_->TextEdit->setText(QStringLiteral("Wyścigówka 77"));
   // Right after creation the list's first family counts, whatever the text box shows.
-  ASSERT_NE(editor_->Edit1->font().family(), editor_->ComboBox1->itemText(0));
-  Click(editor_->ButtonImage1);
+  ASSERT_NE(editor_->TextEdit->font().family(), editor_->FontList->itemText(0));
+  Click(editor_->OkButton);
   EXPECT_EQ(closes_, 1);
   EXPECT_FALSE(editor_->isVisible());
   ASSERT_EQ(LastElementIndex, 0);
 
   // Then the second one with a different box, and the same text again in it.
   int other = -1;
-  for (int i = 1; i < editor_->ComboBox1->count() && other < 0; ++i)
-    if (!Same(Expected("Wyścigówka 77", editor_->ComboBox1->itemText(i)),
-              Expected("Wyścigówka 77", editor_->ComboBox1->itemText(0))))
+  for (int i = 1; i < editor_->FontList->count() && other < 0; ++i)
+    if (!Same(Expected("Wyścigówka 77", editor_->FontList->itemText(i)),
+              Expected("Wyścigówka 77", editor_->FontList->itemText(0))))
       other = i;
   ASSERT_GT(other, 0) << "needs two fonts of different proportions";
   Open();
-  editor_->ComboBox1->setCurrentIndex(other);
-  Click(editor_->ButtonImage1);
+  editor_->FontList->setCurrentIndex(other);
+  Click(editor_->OkButton);
   Open();
-  Click(editor_->ButtonImage1);
+  Click(editor_->OkButton);
   ASSERT_EQ(LastElementIndex, 2);
   ASSERT_EQ(Elements.size(), 3u);
   EXPECT_EQ(closes_, 3);
 
-  EXPECT_TRUE(Same(Elements[0].Corners, Expected("Wyścigówka 77", editor_->ComboBox1->itemText(0))));
-  EXPECT_TRUE(Same(Elements[1].Corners, Expected("Wyścigówka 77", editor_->ComboBox1->itemText(other))));
+  EXPECT_TRUE(Same(Elements[0].Corners, Expected("Wyścigówka 77", editor_->FontList->itemText(0))));
+  EXPECT_TRUE(Same(Elements[1].Corners, Expected("Wyścigówka 77", editor_->FontList->itemText(other))));
   EXPECT_TRUE(Same(Elements[2].Corners, Elements[1].Corners));
   for (const TPlacedElement& e : Elements) {
     EXPECT_EQ(e.Present, 1);
@@ -202,24 +202,24 @@ TEST_F(InscriptionEditorTest, CancelAndCloseLeaveTheElementsAlone) {
     SCOPED_TRACE(viaClose ? "closed by the system" : "CANCEL");
     closes_ = 0;
     Open();
-    editor_->Edit1->setText(QStringLiteral("nic"));
+    editor_->TextEdit->setText(QStringLiteral("nic"));
     if (viaClose)
       editor_->close();
     else
-      Click(editor_->ButtonImage2);
+      Click(editor_->CancelButton);
     EXPECT_EQ(closes_, 1);
     EXPECT_FALSE(editor_->isVisible());
     EXPECT_EQ(LastElementIndex, -1);
     EXPECT_TRUE(Elements.empty());
-    EXPECT_EQ(editor_->Edit1->text(), "nic") << "the text stays for the next showing";
+    EXPECT_EQ(editor_->TextEdit->text(), "nic") << "the text stays for the next showing";
   }
 }
 
 TEST_F(InscriptionEditorTest, DeletingAnInscriptionFreesOnlyItsOwnTexture) {
   Open();
-  Click(editor_->ButtonImage1);
+  Click(editor_->OkButton);
   Open();
-  Click(editor_->ButtonImage1);
+  Click(editor_->OkButton);
   ASSERT_TRUE(MakeCurrentGL());
   GLuint shared = 0;
   glGenTextures(1, &shared);
@@ -246,7 +246,7 @@ TEST_F(InscriptionEditorTest, DeletingAnInscriptionFreesOnlyItsOwnTexture) {
 TEST_F(InscriptionEditorTest, DraggingTheBackgroundMovesTheWindow) {
   Open();
   const QPoint start = editor_->pos();
-  QWidget* bg = editor_->Image1;
+  QWidget* bg = editor_->BackgroundImage;
   QTest::mousePress(bg, Qt::RightButton, {}, QPoint(200, 80));
   QMouseEvent move(QEvent::MouseMove, QPointF(230, 70), bg->mapToGlobal(QPointF(230, 70)),
                    Qt::NoButton, Qt::RightButton, Qt::NoModifier);
