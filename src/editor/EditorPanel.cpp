@@ -99,6 +99,8 @@ void TMainEditor::PanelMouseDown(const TPanelMouse& m) {
     BounceUpAll(nullptr);
   }
   View.MouseHeld = true;
+  // A pen or a touch may press where no move went before: the tools act at the press.
+  StorePointer(View, m.X, m.Y);
   if (!PhotoLoaded()) return;
   Hints->ShowKey(PressHintKey(PointerAction, LayerHasCoverage(*SelectionLayer)));
   // Whatever the press and its drag change is one step of the history.

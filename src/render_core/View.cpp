@@ -143,17 +143,13 @@ void UpdateCentre(TViewState& v) {
   v.CentreY = v.ScrollRangeY == 0 ? (v.ViewHeight - v.PhotoHeight * v.ViewScale) / 2 : 0.0f;
 }
 
-// The tools act 9 pixels right of and 6 below the position the panel reports.
-constexpr int kPointerDx = 9, kPointerDy = 6;
-
 TPointF PointerDelta(const TViewState& v, int x, int y) {
-  return {static_cast<float>(x + kPointerDx - v.PanelMouseX),
-          static_cast<float>(y + kPointerDy - v.PanelMouseY)};
+  return {static_cast<float>(x - v.PanelMouseX), static_cast<float>(y - v.PanelMouseY)};
 }
 
 void StorePointer(TViewState& v, int x, int y) {
-  v.PanelMouseX = x + kPointerDx;
-  v.PanelMouseY = y + kPointerDy;
+  v.PanelMouseX = x;
+  v.PanelMouseY = y;
 }
 
 TPointF PhotoToPanel(const TViewState& v, float x, float y) {

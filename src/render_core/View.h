@@ -43,7 +43,7 @@ struct TViewState {
   int ScrollRangeY = 0;
   float CentreX = 0;
   float CentreY = 0;
-  int PanelMouseX = 0;  // the pointer the tools use: mouse on the panel + (9, 6)
+  int PanelMouseX = 0;  // the pointer the tools use: the cursor's hotspot on the panel
   int PanelMouseY = 0;
   float ZoomStep = 0;
   bool MouseHeld = false;

@@ -226,11 +226,12 @@ std::vector<QPoint> Component(const QImage& img, QPoint seed) {
   return out;
 }
 
-// The panel's tools act 9 pixels right of and 6 below the reported pointer, so every cursor of a
-// tool that acts at the pointer centres its mark there. The mark is everything drawn apart from
+// The panel's tools act at the reported pointer, the hot spot, so every cursor of a tool that acts
+// at the pointer centres its mark on the hot spot's pixel. The mark is everything drawn apart from
 // the badge in the lower right corner (the shape holding the last opaque pixel); its centre is
-// its alpha-weighted centroid.
-TEST(RuntimePictures, ToolCursorsCentreTheirMarkWhereTheToolActs) {
+// its alpha-weighted centroid, and along the hot spot's row and column it reaches equally far to
+// either side.
+TEST(RuntimePictures, ToolCursorsCentreTheirMarkOnTheHotSpot) {
   // Element tools (1 ... 7, 30, 31), brush and eraser (10, 11), polygon (12 ... 14).
   for (int n : {1, 2, 3, 4, 5, 7, 10, 11, 12, 13, 14, 30, 31}) {
     SCOPED_TRACE(n);
@@ -256,8 +257,23 @@ TEST(RuntimePictures, ToolCursorsCentreTheirMarkWhereTheToolActs) {
       }
     EXPECT_GT(sum, 255 * 20) << "a visible mark beside the badge";
     if (sum == 0) continue;
-    EXPECT_NEAR(sx / sum, c.hotspot.x() + 9, 0.3);
-    EXPECT_NEAR(sy / sum, c.hotspot.y() + 6, 0.3);
+    EXPECT_NEAR(sx / sum, c.hotspot.x(), 0.3);
+    EXPECT_NEAR(sy / sum, c.hotspot.y(), 0.3);
+    // The ink's extent through the hot spot: first and last pixel of at least half opacity.
+    auto inked = [&](QPoint p) {
+      return img.rect().contains(p) && qAlpha(img.pixel(p)) >= 128 &&
+             !badge.contains(p.y() * img.width() + p.x());
+    };
+    for (QPoint step : {QPoint(1, 0), QPoint(0, 1)}) {
+      SCOPED_TRACE(step.x() ? "row" : "column");
+      int before = 0, after = 0;
+      for (int k = 1; k < 32; ++k)
+        if (inked(c.hotspot - step * k)) before = k;
+      for (int k = 1; k < 32; ++k)
+        if (inked(c.hotspot + step * k)) after = k;
+      EXPECT_GE(before, 4) << "the mark reaches across the hot spot";
+      EXPECT_EQ(before, after) << "the hot spot is the mark's middle pixel";
+    }
   }
   // Pure pointers keep their tip, the first pixel drawn, at the hot spot.
   for (int n : {6, 32}) {

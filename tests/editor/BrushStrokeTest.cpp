@@ -153,3 +153,50 @@ TEST_F(BrushStrokeTest, AFilledStrokeIsOneStepOfTheHistory) {
   QTest::keyClick(&E(), Qt::Key_Y, Qt::ControlModifier);
   EXPECT_TRUE(Bytes(*PaintLayer) == after);
 }
+
+// A pen or a touch presses where no move went before: the dab goes to the photo point under the
+// press, not under the last hover. At 1:1 that is exactly the dab stamped there by hand; zoomed
+// out, the painted patch is centred within one panel pixel of the point.
+TEST_F(BrushStrokeTest, APressWithoutAMoveDabsUnderThePress) {
+  struct Case {
+    bool oneToOne;
+    QPoint scroll;
+  } cases[] = {{true, {0, 0}}, {true, {137, 58}}, {false, {0, 0}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << (c.oneToOne ? "1:1 scrolled " : "fitted ")
+                                    << c.scroll.x() << "," << c.scroll.y());
+    SetBrush(8, 0.0f);
+    ArmTool(false);
+    if (c.oneToOne)
+      ZoomOneToOne(View);
+    else
+      FitPhoto(View, View.PhotoWidth, View.PhotoHeight);
+    View.ScrollBarX.SetPosition(c.scroll.x());
+    View.ScrollBarY.SetPosition(c.scroll.y());
+    E().DrawFrame();
+    ASSERT_EQ(View.ScrollX, c.scroll.x());
+    const QPoint hover(400, 450), target(520, 500);  // photo pixels, both in view
+    PointAt(hover);
+    const std::vector<uint8_t> before = Bytes(*PaintLayer);
+    Press(PanelPosOf(target));
+    Release(PanelPosOf(target));
+    EXPECT_EQ(Alpha(*PaintLayer, hover.x(), hover.y()), 0) << "nothing at the last hover";
+    if (c.oneToOne) {
+      std::vector<uint8_t> pressed = Bytes(*PaintLayer);
+      std::memcpy(PaintLayer->Pixels, before.data(), kLayerBytes);
+      const TStampOrigin o = DabOrigin(CurrentBrush, {target.x(), target.y()});
+      PaintDab({*PaintLayer, *PhotoLayer, *PaintAreaLayer, Polygon.PaintLimitedToArea},
+               CurrentBrush, o.Left, o.Top, PaintColor.Color);
+      EXPECT_TRUE(Bytes(*PaintLayer) == pressed) << "one dab centred on the pressed pixel";
+      continue;
+    }
+    QRect painted;
+    for (int y = target.y() - 40; y <= target.y() + 40; ++y)
+      for (int x = target.x() - 40; x <= target.x() + 40; ++x)
+        if (Alpha(*PaintLayer, x, y)) painted |= QRect(x, y, 1, 1);
+    ASSERT_FALSE(painted.isEmpty());
+    const QPointF centre = QRectF(painted).center();
+    EXPECT_LE(std::abs(centre.x() - target.x()), 1 / View.ViewScale) << centre.x();
+    EXPECT_LE(std::abs(centre.y() - target.y()), 1 / View.ViewScale) << centre.y();
+  }
+}

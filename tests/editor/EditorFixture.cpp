@@ -182,7 +182,7 @@ void EditorTest::Release(QPoint p, Qt::MouseButton button) {
 
 QPoint EditorTest::PanelPosOf(QPointF photo) const {
   const TPointF p = PhotoToPanel(View, float(photo.x()), float(photo.y()));
-  return QPoint(int(std::lround(p.x)) - 9, int(std::lround(p.y)) - 6);
+  return QPoint(int(std::lround(p.x)), int(std::lround(p.y)));
 }
 
 void EditorTest::PointAt(QPointF photo) {

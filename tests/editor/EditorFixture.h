@@ -64,8 +64,8 @@ class EditorTest : public ::testing::Test {
   void Move(QPoint p);
   void Press(QPoint p, Qt::MouseButton button = Qt::LeftButton);
   void Release(QPoint p, Qt::MouseButton button = Qt::LeftButton);
-  // The panel position at which the tools' pointer (9 px right and 6 px below) lies on the given
-  // photo pixel in the current view.
+  // The panel position, where the tools act, that lies on the given photo pixel in the current
+  // view.
   QPoint PanelPosOf(QPointF photo) const;
   // Points the tools at a photo pixel: the first move leaves the pointer there, the second one
   // places the polygon's moving point, which is taken from the previous pointer.

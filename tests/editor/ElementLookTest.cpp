@@ -67,8 +67,8 @@ class ElementLookTest : public EditorTest {
   // Drags one corner handle (panel pixels of the corner itself) to a photo point.
   void DragCorner(QPointF from, QPointF toPhoto) {
     const TPointF to = PhotoToPanel(View, float(toPhoto.x()), float(toPhoto.y()));
-    const QPoint p(int(std::lround(from.x())) - 9, int(std::lround(from.y())) - 6);
-    const QPoint q(int(std::lround(to.x)) - 9, int(std::lround(to.y)) - 6);
+    const QPoint p(int(std::lround(from.x())), int(std::lround(from.y())));
+    const QPoint q(int(std::lround(to.x)), int(std::lround(to.y)));
     Move(p);
     ReadPanel();
     Press(p);
@@ -108,7 +108,7 @@ class ElementLookTest : public EditorTest {
     const int i = LastElementIndex;
     const TPointF c = CornersCentre(Elements[i].Corners);
     const TPointF p = PhotoToPanel(View, c.x, c.y);
-    const QPoint at(int(p.x) - 9, int(p.y) - 6);
+    const QPoint at(int(p.x), int(p.y));
     Move(at);
     ReadPanel();
     Press(at);
@@ -184,7 +184,7 @@ TEST_F(ElementLookTest, DISABLED_SampleCarWearingElements) {
   SwitchMode("FELGI");
   Click(Slot(5));
   const TPointF wheel = PhotoToPanel(View, 820, 610);
-  Move(QPoint(int(wheel.x) - 9, int(wheel.y) - 6));
+  Move(QPoint(int(wheel.x), int(wheel.y)));
   Save(EditorShot(), "hover-outline.png");
 
   SwitchMode("ZDJECIE");

@@ -98,12 +98,11 @@ class ElementSessionTest : public EditorTest {
   // A drag with the mouse on the panel whose tools' pointer starts at `from` (panel pixels):
   // hover, let a frame find the element under it, press, move, release.
   void DragOnPanel(QPoint from, QPoint by) {
-    const QPoint p = from - QPoint(9, 6);
-    Move(p);
+    Move(from);
     ReadPanel();
-    Press(p);
-    Move(p + by);
-    Release(p + by);
+    Press(from);
+    Move(from + by);
+    Release(from + by);
   }
 
   // The photo point under a panel pixel in the current view.
@@ -238,7 +237,7 @@ TEST_F(ElementSessionTest, ColouredStickerTurnsToItsGreyPicture) {
   const uint32_t grey = Elements[0].GrayTexture;
   Click(Slot(10));
   ASSERT_EQ(PointerAction, ActionColor);
-  const QPoint p = NewElementCentre() - QPoint(9, 6);
+  const QPoint p = NewElementCentre();
   Move(p);
   ReadPanel();
   Press(p);

@@ -43,10 +43,9 @@ class InscriptionSessionTest : public EditorTest {
   }
   // Hover so that a frame finds the element under the tools' point, then press there.
   void PressOnPanel(QPoint toolPoint) {
-    const QPoint p = toolPoint - QPoint(9, 6);
-    Move(p);
+    Move(toolPoint);
     ReadPanel();
-    Press(p);
+    Press(toolPoint);
   }
   void ClickPicture(QWidget* w, QPoint p) {
     QTest::mousePress(w, Qt::LeftButton, {}, p);
@@ -104,7 +103,7 @@ TEST_F(InscriptionSessionTest, TypedColouredAndFittedInscriptionShowsRedInItsQua
   ClickPicture(ColorChooser->ColorSquare, QPoint(ColorChooser->ColorSquare->width() - 1, 0));
   Click(ColorChooser->OkButton);
   ASSERT_FALSE(ColorChooser->isVisible());
-  Release(middle - QPoint(9, 6));
+  Release(middle);
   EXPECT_EQ(Elements[index].Color.Color & 0xFFFFFF, 0x0000FFu) << "pure red";
 
   // Slot 6: the right-top corner pulled up and out, as onto a door in perspective.
@@ -114,8 +113,8 @@ TEST_F(InscriptionSessionTest, TypedColouredAndFittedInscriptionShowsRedInItsQua
   const QPointF rightTop = OnPanel(Elements[index].Corners.c[2]);
   const QPoint grab(int(rightTop.x()) - 2, int(rightTop.y()) + 2);
   PressOnPanel(grab);
-  Move(grab - QPoint(9, 6) + QPoint(50, -60));
-  Release(grab - QPoint(9, 6) + QPoint(50, -60));
+  Move(grab + QPoint(50, -60));
+  Release(grab + QPoint(50, -60));
   const QPolygonF quad = Quad(Elements[index]);
   ASSERT_GT(quad.boundingRect().top(), before.top() - 70);
   ASSERT_LT(quad.boundingRect().top(), before.top() - 50);

@@ -37,7 +37,7 @@ bool LineNear(const PanelFrame& f, QPointF p) {
 class PolygonClickTest : public EditorTest {
  protected:
   // Corners of an earlier polygon, inside both test photos.
-  static constexpr QPoint kEarlier[] = {{240, 160}, {600, 170}, {590, 430}, {250, 420}, {235, 300}};
+  static constexpr QPoint kEarlier[] = {{249, 166}, {609, 176}, {599, 436}, {259, 426}, {244, 306}};
 
   void OpenRedPhoto(QSize size) {
     QImage photo(size, QImage::Format_RGB888);
@@ -58,22 +58,22 @@ class PolygonClickTest : public EditorTest {
   QTemporaryDir dir_;
 };
 
-// The tools act 9 px right of and 6 px below the reported mouse position, where the cursor
-// draws its crosshair: corners land on the photo pixel under that point, the outline runs
-// through those points, and right after a click the band ends there too, not at a point left
-// over from an earlier polygon.
+// The tools act at the reported mouse position, the cursor's hotspot at the centre of its
+// crosshair: corners land on the photo pixel under that point, the outline runs through those
+// points, and right after a click the band ends there too, not at a point left over from an
+// earlier polygon.
 TEST_F(PolygonClickTest, CornersLandUnderTheCrosshairAndTheBandEndsAtThePointer) {
   struct Case {
     QSize photo;
     float scale;  // the fit scale the photo is shown at
     std::vector<QPoint> clicks;
-    std::vector<TPolygonPoint> corners;  // photo pixels under click + (9, 6)
+    std::vector<TPolygonPoint> corners;  // photo pixels under the clicks
   };
   const Case cases[] = {
       // 400 x 300 at 1:1, centred: the photo starts at panel (223.5, 150.5).
-      {{400, 300}, 1.0f, {{300, 200}, {500, 250}, {350, 400}}, {{85, 55}, {285, 105}, {135, 255}}},
+      {{400, 300}, 1.0f, {{309, 206}, {509, 256}, {359, 406}}, {{85, 55}, {285, 105}, {135, 255}}},
       // 1694 x 1202 fits at exactly 0.5 with no centring.
-      {{1694, 1202}, 0.5f, {{300, 200}, {600, 260}, {420, 500}}, {{618, 412}, {1218, 532}, {858, 1012}}},
+      {{1694, 1202}, 0.5f, {{309, 206}, {609, 266}, {429, 506}}, {{618, 412}, {1218, 532}, {858, 1012}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.photo.width());
@@ -99,31 +99,49 @@ TEST_F(PolygonClickTest, CornersLandUnderTheCrosshairAndTheBandEndsAtThePointer)
       EXPECT_EQ(Polygon.PolygonPoints[i + 1], c.corners[i]);
       EXPECT_EQ(Polygon.PolygonPoints[i + 2], c.corners[i]) << "band ends at the pointer";
 
-      const QPointF at = c.clicks[i] + QPoint(9, 6);
+      const QPointF at = c.clicks[i];
       const PanelFrame f = ReadPanel();
       if (i > 0) {  // a single corner has no line yet
-        const QPointF prev = c.clicks[i - 1] + QPoint(9, 6);
+        const QPointF prev = c.clicks[i - 1];
         EXPECT_TRUE(LineNear(f, at)) << "outline through the crosshair";
         EXPECT_TRUE(LineNear(f, (prev + at) / 2)) << "edge between the clicked points";
         EXPECT_TRUE(LineNear(f, prev * 0.25 + at * 0.75));
       }
       // Nothing beyond the pointer towards any corner of the earlier polygon.
       for (QPoint old : kEarlier) {
-        const QPointF stale = at + (QPointF(old + QPoint(9, 6)) - at) * 0.5;
+        const QPointF stale = at + (QPointF(old) - at) * 0.5;
         EXPECT_FALSE(LineNear(f, stale)) << "band towards a stale point " << old.x() << ","
                                          << old.y();
       }
     }
     // A move then carries the band on from the last corner.
-    const QPoint next(560, 420);
+    const QPoint next(569, 426);
     Move(next);
     Move(next);
-    const QPointF last = c.clicks.back() + QPoint(9, 6);
-    const QPointF end = next + QPoint(9, 6);
+    const QPointF last = c.clicks.back();
+    const QPointF end = next;
     EXPECT_TRUE(LineNear(ReadPanel(), (last + end) / 2));
     Press(next, Qt::RightButton);
     Release(next, Qt::RightButton);
   }
+}
+
+// A pen or a touch taps where no move went before: the corner goes under the tap, not under the
+// last hover, and the band ends there.
+TEST_F(PolygonClickTest, ATapWithoutAMovePutsTheCornerUnderIt) {
+  OpenRedPhoto({400, 300});  // at 1:1 from panel (223.5, 150.5)
+  SwitchMode("ZAZNACZANIE");
+  Click(Slot(2));
+  ASSERT_EQ(PointerAction, ActionPolygon);
+  Move({309, 206});
+  Move({309, 206});
+  Press({509, 256});
+  Release({509, 256});
+  ASSERT_EQ(Polygon.PolygonCount, 1);
+  EXPECT_EQ(Polygon.PolygonPoints[1], (TPolygonPoint{285, 105}));
+  EXPECT_EQ(Polygon.PolygonPoints[2], (TPolygonPoint{285, 105}));
+  Press({509, 256}, Qt::RightButton);
+  Release({509, 256}, Qt::RightButton);
 }
 
 // Marks a polygon along known points of the sample photo and saves the editor with the polygon

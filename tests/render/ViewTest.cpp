@@ -157,22 +157,23 @@ TEST(ViewEdgeScroll, MovesTenPixelsInsideTheBandsOnly) {
   EXPECT_EQ(v.ScrollX, 0);
 }
 
-TEST(ViewMapping, PointerOffsetAndRoundTripThroughThePhoto) {
+// The tools' pointer is the panel position itself, the cursor's hotspot.
+TEST(ViewMapping, PointerIsThePanelPositionAndRoundTripsThroughThePhoto) {
   TViewState v = Fitted(2000, 1500);
   ZoomOneToOne(v);
   v.ScrollBarX.SetPosition(40);
   UpdateCentre(v);
   StorePointer(v, 100, 50);
-  EXPECT_EQ(v.PanelMouseX, 109);
-  EXPECT_EQ(v.PanelMouseY, 56);
+  EXPECT_EQ(v.PanelMouseX, 100);
+  EXPECT_EQ(v.PanelMouseY, 50);
   const TPointF d = PointerDelta(v, 90, 60);
   EXPECT_EQ(d.x, -10);
   EXPECT_EQ(d.y, 10);
   const TPointF p = PointerToPhoto(v);
-  EXPECT_FLOAT_EQ(p.x, 149);
+  EXPECT_FLOAT_EQ(p.x, 140);
   const TPointF back = PhotoToPanel(v, p.x, p.y);
-  EXPECT_FLOAT_EQ(back.x, 109);
-  EXPECT_FLOAT_EQ(back.y, 56);
+  EXPECT_FLOAT_EQ(back.x, 100);
+  EXPECT_FLOAT_EQ(back.y, 50);
 
   TViewState copy = v;  // a copy's holders report into the copy
   copy.ScrollBarX.SetPosition(10);

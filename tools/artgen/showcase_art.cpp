@@ -204,11 +204,10 @@ void VerticalArrows(QPainter& p, double x) {
   Outlined(p, path, 3);
 }
 
-// The pointer reported by the system is the hot spot; the drawing panel's tools act 9 pixels to
-// the right of it and 6 below. Every cursor of such a tool centres its mark (crosshair or ring)
-// on that action point, kept clear of the tool's badge in the lower right corner.
-constexpr QPoint kActionOffset(9, 6);
-constexpr QPoint kActionPoint(11, 11);  // pixel of the mark's centre
+// The drawing panel's tools act at the pointer the system reports, the hot spot. Every cursor of
+// such a tool centres its mark (crosshair or ring) on the hot spot's pixel, kept clear of the
+// tool's badge in the lower right corner.
+constexpr QPoint kActionPoint(11, 11);  // the hot spot, the pixel of the mark's centre
 const QPointF kActionCentre(kActionPoint.x() + 0.5, kActionPoint.y() + 0.5);
 
 CursorArt Make(int number, QPoint hot, const std::function<void(QPainter&)>& draw) {
@@ -225,7 +224,7 @@ CursorArt Make(int number, QPoint hot, const std::function<void(QPainter&)>& dra
 std::vector<CursorArt> DrawCursors() {
   std::vector<CursorArt> c;
   const QPoint tip(1, 1);
-  const QPoint actionHot = kActionPoint - kActionOffset;
+  const QPoint actionHot = kActionPoint;
   // Element tools: a small crosshair where the tool acts and the tool's glyph on a badge.
   auto crosshairWith = [&](int n, Icon icon) {
     c.push_back(Make(n, actionHot, [icon](QPainter& p) {
