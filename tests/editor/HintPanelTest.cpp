@@ -9,6 +9,7 @@
 #include <QTimer>
 
 #include "Device.h"
+#include "BrushSlider.h"
 #include "EditorFixture.h"
 #include "Brush.h"
 #include "HintPanel.h"
@@ -37,7 +38,9 @@ class HintPanelTest : public EditorTest {
       }
     });
     poll.start(20);
-    EXPECT_EQ(E().PhotoDialog(), QString());
+    E().SetDialogs(nullptr);  // the real dialogs
+    EXPECT_EQ(E().ChooseFile(TFileChoice::OpenPhoto), QString());
+    E().SetDialogs(&dialogs);
     return seen;
   }
 };
@@ -91,16 +94,16 @@ TEST_F(HintPanelTest, BrushSlidersReadOutSizeInPhotoPixelsAndSoftness) {
   const QString pattern = LangString(QStringLiteral("PodpowiedzPedzel"));
   ASSERT_TRUE(pattern.contains(QLatin1String("%1")) && pattern.contains(QLatin1String("%2")));
   // Softness to the far left, then size to the far right: the hard 128-pixel disc.
-  QTest::mousePress(E().SoftnessTrack, Qt::LeftButton, {}, QPoint(0, 5));
+  QTest::mousePress(E().SoftnessSlider, Qt::LeftButton, {}, QPoint(0, 5));
   EXPECT_FALSE(Shown().isEmpty());
-  QTest::mouseRelease(E().SoftnessTrack, Qt::LeftButton, {}, QPoint(0, 5));
-  QTest::mousePress(E().SizeTrack, Qt::LeftButton, {}, QPoint(141, 5));
+  QTest::mouseRelease(E().SoftnessSlider, Qt::LeftButton, {}, QPoint(0, 5));
+  QTest::mousePress(E().SizeSlider, Qt::LeftButton, {}, QPoint(141, 5));
   EXPECT_EQ(Shown(), pattern.arg(128).arg(0));
-  QTest::mouseRelease(E().SizeTrack, Qt::LeftButton, {}, QPoint(141, 5));
+  QTest::mouseRelease(E().SizeSlider, Qt::LeftButton, {}, QPoint(141, 5));
   // Softness knob at 36 of the track's 92 pixels: the rim fades out just inside radius 61.
-  QTest::mousePress(E().SoftnessTrack, Qt::LeftButton, {}, QPoint(70, 5));
+  QTest::mousePress(E().SoftnessSlider, Qt::LeftButton, {}, QPoint(70, 5));
   EXPECT_EQ(Shown(), pattern.arg(121).arg(39));
-  QTest::mouseRelease(E().SoftnessTrack, Qt::LeftButton, {}, QPoint(70, 5));
+  QTest::mouseRelease(E().SoftnessSlider, Qt::LeftButton, {}, QPoint(70, 5));
 
   BrushSize = 64;
   BrushSoftness = 1.0f;
