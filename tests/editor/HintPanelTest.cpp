@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QMouseEvent>
 #include <QFileDialog>
 #include <QTemporaryDir>
 #include <QTest>
@@ -108,6 +109,29 @@ TEST_F(HintPanelTest, BrushSlidersReadOutSizeInPhotoPixelsAndSoftness) {
   BrushSize = 64;
   BrushSoftness = 1.0f;
   GenerateBrush(CurrentBrush, BrushSize, BrushSoftWidth(BrushSize, BrushSoftness));
+}
+
+// A press on a knob leaves it where it stands; a drag from it moves it along its track.
+TEST_F(HintPanelTest, BrushKnobsMoveWhenDraggedNotWhenPressed) {
+  SwitchMode(QStringLiteral("LAKIEROWANIE"));
+  BrushSize = 64;
+  E().ShowToolSettings();  // the knobs where the brush puts them
+  TImage* knob = E().SizeSlider->Knob();
+  ASSERT_EQ(E().SizeSlider->KnobLeft(), 118);  // the largest brush
+  QTest::mousePress(knob, Qt::LeftButton, {}, QPoint(4, 7));
+  EXPECT_EQ(E().SizeSlider->KnobLeft(), 118);
+  EXPECT_EQ(BrushSize, 64);
+  // 50 pixels left of the knob's edge is track position 68: the knob's left edge goes to 64.
+  QMouseEvent drag(QEvent::MouseMove, QPointF(-50, 7), knob->mapToGlobal(QPointF(-50, 7)),
+                   Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(knob, &drag);
+  EXPECT_EQ(E().SizeSlider->KnobLeft(), 64);
+  EXPECT_EQ(BrushSize, BrushSizeFromKnob(64, E().SizeSlider->width()));
+  QTest::mouseRelease(knob, Qt::LeftButton, {}, QPoint(4, 7));
+
+  BrushSize = 64;
+  GenerateBrush(CurrentBrush, BrushSize, BrushSoftWidth(BrushSize, BrushSoftness));
+  E().ShowToolSettings();
 }
 
 TEST_F(HintPanelTest, OpenDialogStartsInTheFolderOfTheLastPhotoOpened) {
