@@ -6,10 +6,8 @@
 #include <QFileInfo>
 #include <QGraphicsOpacityEffect>
 #include <QKeyEvent>
-#include <QMessageBox>
 #include <QMimeData>
 #include <QMouseEvent>
-#include <QPushButton>
 #include <QUrl>
 #include <QWheelEvent>
 #include <cmath>
@@ -192,24 +190,7 @@ bool TMainEditor::ConfirmDiscard() {
   if (!EditHistory || !EditHistory->Modified()) return true;
   const QString caption = LangString(QStringLiteral("Pytanie"));
   const QString text = LangString(QStringLiteral("NiezapisaneZmiany"));
-  TUnsavedAnswer answer;
-  if (AskUnsaved) {
-    answer = AskUnsaved(caption, text);
-  } else {
-    QMessageBox box(QMessageBox::Warning, caption, text, QMessageBox::NoButton, this);
-    QPushButton* save = box.addButton(LangString(QStringLiteral("ZmianyZapisz")),
-                                      QMessageBox::AcceptRole);
-    QPushButton* discard = box.addButton(LangString(QStringLiteral("ZmianyPorzuc")),
-                                         QMessageBox::DestructiveRole);
-    QPushButton* cancel = box.addButton(LangString(QStringLiteral("ZmianyAnuluj")),
-                                        QMessageBox::RejectRole);
-    box.setDefaultButton(save);
-    box.setEscapeButton(cancel);
-    box.exec();
-    answer = box.clickedButton() == save      ? TUnsavedAnswer::Save
-             : box.clickedButton() == discard ? TUnsavedAnswer::Discard
-                                              : TUnsavedAnswer::Cancel;
-  }
+  const TUnsavedAnswer answer = dialogs_->AskUnsaved(caption, text);
   switch (answer) {
     case TUnsavedAnswer::Save: {
       // The work itself is saved, as a project: a flattened picture would lose the layers, the
@@ -225,14 +206,7 @@ bool TMainEditor::ConfirmDiscard() {
 
 void TMainEditor::OpenDroppedPhoto(const QString& fileName) {
   BounceUpAll(nullptr);
-  if (IsProjectFile(fileName)) {
-    OpenProjectFile(*this, fileName);  // asks about unsaved work itself
-    frameWanted_ = true;
-    return;
-  }
-  if (!ConfirmDiscard()) return;
-  const TPhotoStatus status = LoadPhoto(fileName, false);
-  if (!status.Ok()) ReportError(PhotoOpenError(status, fileName));
+  OpenPhotoOrProject(*this, fileName, false);
   frameWanted_ = true;
 }
 
@@ -242,77 +216,105 @@ void TMainEditor::WheelZoom(int x, int y, int steps) {
   frameWanted_ = true;
 }
 
+namespace {
+
+// The keys. Ctrl must be held exactly when a row says so; Shift as the row says, or either way;
+// Alt or Meta makes any key the system's. A row runs a window action or a tool panel command, the
+// command as its slot runs it.
+enum class TShift : uint8_t { Up, Down, Either };
+using TKeyAction = bool (*)(TMainEditor& e);  // false: the key is not the editor's here
+struct TKeyBinding {
+  int Key;
+  bool Ctrl;
+  TShift Shift;
+  TKeyAction Run;
+};
+
+// A tool panel command; from the keys, the finishing and opening commands drop an unfinished
+// polygon first.
+template <TToolCommand command>
+bool Command(TMainEditor& e) {
+  command(e);
+  return true;
+}
+template <TToolCommand command>
+bool DroppingPolygon(TMainEditor& e) {
+  AbandonPolygon(Polygon);
+  return Command<command>(e);
+}
+
+bool Undo(TMainEditor& e) { return e.UndoEdit(), true; }
+bool Redo(TMainEditor& e) { return e.RedoEdit(), true; }
+
+bool ZoomStep(TMainEditor& e, int steps) {
+  e.WheelZoom(TViewState::kPanelWidth / 2, TViewState::kPanelHeight / 2, steps);
+  return true;
+}
+bool ZoomIn(TMainEditor& e) { return ZoomStep(e, 1); }
+bool ZoomOut(TMainEditor& e) { return ZoomStep(e, -1); }
+
+bool OneToOne(TMainEditor&) {
+  if (PhotoLoaded()) ZoomOneToOne(View);
+  return true;
+}
+
+bool Fit(TMainEditor&) {
+  if (PhotoLoaded()) FitPhoto(View, View.PhotoWidth, View.PhotoHeight);
+  return true;
+}
+
+bool Help(TMainEditor& e) { return e.HelpClick(e.HelpButton), true; }
+
+// What the right button does on the panel.
+bool SwitchToolOff(TMainEditor& e) {
+  PointerAction = ActionNone;
+  AbandonPolygon(Polygon);
+  e.BounceUpAll(nullptr);
+  return true;
+}
+
+// The element under the pointer, in an element mode.
+bool DeleteElementUnderPointer(TMainEditor&) {
+  if (ElementCategory == CategoryNone || !PhotoLoaded()) return false;
+  int active = -1, corner = 0;
+  ChooseActiveElement(Elements, LastElementIndex, ElementCategory, false, View, active, corner);
+  if (active < 0) return true;
+  THistoryStep step;
+  DeleteElement(active);
+  ActiveElement = -1;
+  return true;
+}
+
+namespace TC = ToolCommands;
+constexpr TKeyBinding kKeys[] = {
+    {Qt::Key_Z, true, TShift::Up, Undo},
+    {Qt::Key_Z, true, TShift::Down, Redo},
+    {Qt::Key_Y, true, TShift::Either, Redo},
+    {Qt::Key_O, true, TShift::Up, DroppingPolygon<TC::OpenPhoto>},
+    {Qt::Key_S, true, TShift::Up, DroppingPolygon<TC::SavePicture>},
+    {Qt::Key_S, true, TShift::Down, Command<TC::SaveProject>},
+    {Qt::Key_P, true, TShift::Either, DroppingPolygon<TC::PrintPicture>},
+    {Qt::Key_C, true, TShift::Either, DroppingPolygon<TC::CopyPicture>},
+    {Qt::Key_Plus, false, TShift::Either, ZoomIn},
+    {Qt::Key_Equal, false, TShift::Either, ZoomIn},
+    {Qt::Key_Minus, false, TShift::Either, ZoomOut},
+    {Qt::Key_1, false, TShift::Either, OneToOne},
+    {Qt::Key_0, false, TShift::Either, Fit},
+    {Qt::Key_F1, false, TShift::Either, Help},
+    {Qt::Key_Escape, false, TShift::Either, SwitchToolOff},
+    {Qt::Key_Delete, false, TShift::Either, DeleteElementUnderPointer},
+};
+
+}  // namespace
+
 bool TMainEditor::KeyPress(int key, Qt::KeyboardModifiers modifiers) {
+  if (modifiers & (Qt::AltModifier | Qt::MetaModifier)) return false;
   const bool ctrl = modifiers & Qt::ControlModifier;
-  const bool shift = modifiers & Qt::ShiftModifier;
-  const bool alt = modifiers & (Qt::AltModifier | Qt::MetaModifier);
-  if (alt) return false;
-  auto finish = [this](TFinish what) {
-    AbandonPolygon(Polygon);
-    BounceUpAll(nullptr);
-    FinishPicture(what);
-  };
-  if (ctrl) {
-    switch (key) {
-      case Qt::Key_Z:
-        shift ? RedoEdit() : UndoEdit();
-        return true;
-      case Qt::Key_Y: RedoEdit(); return true;
-      case Qt::Key_O:
-        if (shift) return false;
-        AbandonPolygon(Polygon);
-        ToolCommands::OpenPhoto(*this);
-        return true;
-      case Qt::Key_S:
-        if (shift) {
-          // Saving the project leaves the armed tool as it is.
-          if (PhotoLoaded()) {
-            const QString file = ChooseFile(TFileChoice::SaveProject);
-            if (!file.isEmpty()) SaveProjectAs(*this, file);
-          }
-          return true;
-        }
-        finish(TFinish::Save);
-        return true;
-      case Qt::Key_P: finish(TFinish::Print); return true;
-      case Qt::Key_C: finish(TFinish::Copy); return true;
-      default: return false;
-    }
-  }
-  const float cx = TViewState::kPanelWidth / 2.0f, cy = TViewState::kPanelHeight / 2.0f;
-  switch (key) {
-    case Qt::Key_Plus:
-    case Qt::Key_Equal:
-      WheelZoom(int(cx), int(cy), 1);
-      return true;
-    case Qt::Key_Minus:
-      WheelZoom(int(cx), int(cy), -1);
-      return true;
-    case Qt::Key_1:
-      if (PhotoLoaded()) ZoomOneToOne(View);
-      return true;
-    case Qt::Key_0:
-      if (PhotoLoaded()) FitPhoto(View, View.PhotoWidth, View.PhotoHeight);
-      return true;
-    case Qt::Key_F1: HelpClick(HelpButton); return true;
-    case Qt::Key_Escape:
-      // What the right button does on the panel.
-      PointerAction = ActionNone;
-      AbandonPolygon(Polygon);
-      BounceUpAll(nullptr);
-      return true;
-    case Qt::Key_Delete: {
-      if (ElementCategory == CategoryNone || !PhotoLoaded()) return false;
-      int active = -1, corner = 0;
-      ChooseActiveElement(Elements, LastElementIndex, ElementCategory, false, View, active, corner);
-      if (active < 0) return true;
-      THistoryStep step;
-      DeleteElement(active);
-      ActiveElement = -1;
-      return true;
-    }
-    default: return false;
-  }
+  const TShift shift = modifiers & Qt::ShiftModifier ? TShift::Down : TShift::Up;
+  for (const TKeyBinding& k : kKeys)
+    if (k.Key == key && k.Ctrl == ctrl && (k.Shift == TShift::Either || k.Shift == shift))
+      return k.Run(*this);
+  return false;
 }
 
 bool TMainEditor::FrameAnimating() const {

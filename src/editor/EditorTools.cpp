@@ -1,12 +1,11 @@
 // The main editor's tool panel: the slot buttons run the tool panel's table, the window answers
 // what its commands ask (TEditorEnv), photo opening, and the brush sliders.
-#include <QFileDialog>
 #include <QFileInfo>
-#include <QMessageBox>
 #include <algorithm>
 #include <cmath>
 
 #include "Brush.h"
+#include "BrushSlider.h"
 #include "Device.h"
 #include "Export.h"
 #include "PaintShading.h"
@@ -86,45 +85,30 @@ void TMainEditor::OpenPicker(QWidget* picker) {
 }
 
 bool TMainEditor::Ask(const QString& textKey) {
-  const QString caption = LangString(QStringLiteral("Pytanie")), text = LangString(textKey);
-  if (AskQuestion) return AskQuestion(caption, text);
-  QMessageBox box(QMessageBox::NoIcon, caption, text, QMessageBox::Yes | QMessageBox::No, this);
-  return box.exec() == QMessageBox::Yes;
+  return dialogs_->Ask(TQuestion::Editor, LangString(QStringLiteral("Pytanie")),
+                       LangString(textKey));
 }
 
 QString TMainEditor::ChooseFile(TFileChoice choice) {
-  if (choice == TFileChoice::OpenPhoto && ChoosePhotoFile) return ChoosePhotoFile();
-  if (choice == TFileChoice::OpenProject || choice == TFileChoice::SaveProject) {
-    const bool save = choice == TFileChoice::SaveProject;
-    QString file = ChooseProjectFile ? ChooseProjectFile(save) : RunProjectDialog(save);
-    if (save && !file.isEmpty() && QFileInfo(file).suffix().compare(u"ora", Qt::CaseInsensitive))
-      file += QStringLiteral(".ora");
-    if (!file.isEmpty()) LastProjectFolder = QFileInfo(file).absolutePath();
-    return file;
-  }
-  return QString();
-}
-
-QString TMainEditor::RunProjectDialog(bool save) {
+  // The photo dialog opens in the folder of the last photo opened.
+  if (choice == TFileChoice::OpenPhoto)
+    return dialogs_->ChoosePhotoFile(PhotoDialogFolder(ProgramDir()));
   // Saving suggests a name made from the work's file; opening starts where projects were last
   // opened or saved, or beside the work.
-  const QString start =
-      save ? SuggestedFile(LastProjectFolder, QString(), QStringLiteral("ora"))
-           : ProjectOpenFolder(LastProjectFolder, WorkFile(), PicturesFolder());
-  QFileDialog dialog(this, QString(), start, LangString(QStringLiteral("FiltrProjektow")));
-  dialog.setOption(QFileDialog::DontUseNativeDialog);
-  dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
-  dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
-  if (save) dialog.setDefaultSuffix(QStringLiteral("ora"));
-  return dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()
-             ? dialog.selectedFiles().first()
-             : QString();
+  const bool save = choice == TFileChoice::SaveProject;
+  const QString start = save ? SuggestedFile(LastProjectFolder, QString(), QStringLiteral("ora"))
+                             : ProjectOpenFolder(LastProjectFolder, WorkFile(), PicturesFolder());
+  QString file = dialogs_->ChooseProjectFile(save, start);
+  if (save && !file.isEmpty() && QFileInfo(file).suffix().compare(u"ora", Qt::CaseInsensitive))
+    file += QStringLiteral(".ora");
+  if (!file.isEmpty()) LastProjectFolder = QFileInfo(file).absolutePath();
+  return file;
 }
 
 QString TMainEditor::Text(const QString& key) { return LangString(key); }
 
 void TMainEditor::ReportError(const TUserError& error) {
-  if (ShowError) ShowError(UserErrorText(error, [](const QString& key) { return LangString(key); }));
+  dialogs_->ShowError(UserErrorText(error, [](const QString& key) { return LangString(key); }));
 }
 
 void TMainEditor::MirrorPicture() {
@@ -153,30 +137,11 @@ void TMainEditor::PlaceBrushKnobs() {
   auto left = [](float fraction, int trackWidth) {
     return std::clamp(int(std::lround(30 + fraction * (trackWidth - 50))), 26, trackWidth - 24);
   };
-  SizeKnob->move(SizeTrack->x() + left(BrushSize / 64.0f, SizeTrack->width()), SizeKnob->y());
-  SoftnessKnob->move(SoftnessTrack->x() + left(BrushSoftness, SoftnessTrack->width()), SoftnessKnob->y());
+  SizeSlider->PlaceKnob(left(BrushSize / 64.0f, SizeSlider->width()));
+  SoftnessSlider->PlaceKnob(left(BrushSoftness, SoftnessSlider->width()));
 }
 
-void TMainEditor::SizeTrackMouseMove(Qt::MouseButtons buttons, int x) {
-  if (!(buttons & Qt::LeftButton)) return;
-  SizeKnob->move(SliderKnobLeft(x, SizeTrack->x(), SizeTrack->width()), SizeKnob->y());
-  BrushSize = BrushSizeFromKnob(SizeKnob->x(), SizeTrack->width());
+void TMainEditor::BrushSliderMoved() {
   RegenerateBrush();
   ShowBrushReadout();
-}
-
-void TMainEditor::SoftnessTrackMouseMove(Qt::MouseButtons buttons, int x) {
-  if (!(buttons & Qt::LeftButton)) return;
-  SoftnessKnob->move(SliderKnobLeft(x, SoftnessTrack->x(), SoftnessTrack->width()), SoftnessKnob->y());
-  BrushSoftness = BrushSoftnessFromKnob(SoftnessKnob->x(), SoftnessTrack->width());
-  RegenerateBrush();
-  ShowBrushReadout();
-}
-
-void TMainEditor::SizeKnobMouseMove(Qt::MouseButtons buttons, int x) {
-  SizeTrackMouseMove(buttons, KnobToTrackX(x, SizeKnob->x(), SizeTrack->x()));
-}
-
-void TMainEditor::SoftnessKnobMouseMove(Qt::MouseButtons buttons, int x) {
-  SoftnessTrackMouseMove(buttons, KnobToTrackX(x, SoftnessKnob->x(), SoftnessTrack->x()));
 }

@@ -4,12 +4,10 @@
 
 #include <QClipboard>
 #include <QDir>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QPainter>
 #include <QPageLayout>
-#include <QPrintDialog>
 #include <QPrinter>
 #include <QStandardPaths>
 
@@ -20,29 +18,6 @@
 #include "PhotoFolder.h"
 #include "PictureFile.h"
 #include "EditingState.h"
-
-namespace {
-
-// The save dialog, starting at the suggested file. Its default suffix follows the chosen filter,
-// so a name typed without an extension gets it before the dialog asks about replacing an
-// existing file.
-QString RunSaveDialog(QWidget* parent, const QString& suggested, QString& filter) {
-  QFileDialog dialog(parent, LangString(QStringLiteral("ZapiszObraz")), suggested);
-  dialog.setOption(QFileDialog::DontUseNativeDialog);
-  dialog.setAcceptMode(QFileDialog::AcceptSave);
-  dialog.setFileMode(QFileDialog::AnyFile);
-  dialog.setNameFilters(LangString(QStringLiteral("FiltrZapisu")).split(QStringLiteral(";;")));
-  auto follow = [&dialog](const QString& chosen) {
-    dialog.setDefaultSuffix(PictureExtension(PictureFormatFor(QString(), chosen)));
-  };
-  QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog, follow);
-  follow(dialog.selectedNameFilter());
-  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
-  filter = dialog.selectedNameFilter();
-  return dialog.selectedFiles().first();
-}
-
-}  // namespace
 
 QString PicturesFolder() {
   const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
@@ -95,6 +70,15 @@ void TMainEditor::FinishPicture(TFinish what) {
   }
 }
 
+void TMainEditor::DeliverFinishedPicture(
+    const std::function<QString(const QImage& picture)>& deliver) {
+  QImage picture;
+  RenderFinishedPicture(picture);
+  const QString failure =
+      picture.isNull() ? LangString(QStringLiteral("ObrazNiedostepny")) : deliver(picture);
+  if (!failure.isEmpty()) dialogs_->ShowError(failure);
+}
+
 void TMainEditor::SavePictureCommand() {
   if (!PhotoLoaded()) return;
   QString filter;
@@ -103,50 +87,36 @@ void TMainEditor::SavePictureCommand() {
   const QString suggested =
       SuggestedFile(LastPictureFolder, LangString(QStringLiteral("PrzyrostekObrazu")),
                     PictureExtension(PictureFormatFor(QString(), firstFilter)));
-  const QString chosen = ChooseSaveFile ? ChooseSaveFile(suggested, filter)
-                                        : RunSaveDialog(this, suggested, filter);
+  const QString chosen = dialogs_->ChooseSaveFile(suggested, filter);
   if (chosen.isEmpty()) return;
   const TPictureFormat format = PictureFormatFor(chosen, filter);
   const QString fileName = WithPictureExtension(chosen, format);
   if (QFileInfo(QFileInfo(fileName).absolutePath()).isDir())
     LastPictureFolder = QFileInfo(fileName).absolutePath();
-  QImage picture;
-  RenderFinishedPicture(picture);
-  if (picture.isNull()) {
-    ShowError(LangString(QStringLiteral("ObrazNiedostepny")));
-    return;
-  }
   // The flattened picture does not keep the work (layers, marking, elements): only a saved
   // project counts as saved.
-  const TSaveFailure failure = SavePicture(picture, fileName, format);
-  if (failure != TSaveFailure::None)
-    ShowError(LangString(QStringLiteral("ZapisNieudany")).arg(QDir::toNativeSeparators(fileName)) +
-              QLatin1Char('\n') + LangString(QLatin1String(SaveFailureKey(failure))));
+  DeliverFinishedPicture([&](const QImage& picture) {
+    const TSaveFailure failure = SavePicture(picture, fileName, format);
+    if (failure == TSaveFailure::None) return QString();
+    return LangString(QStringLiteral("ZapisNieudany")).arg(QDir::toNativeSeparators(fileName)) +
+           QLatin1Char('\n') + LangString(QLatin1String(SaveFailureKey(failure)));
+  });
 }
 
 void TMainEditor::PrintPictureCommand() {
   if (!PhotoLoaded()) return;
   QPrinter printer(QPrinter::HighResolution);
   PreparePrinter(printer, QSize(View.PhotoWidth, View.PhotoHeight));
-  const bool accepted = SetUpPrinter ? SetUpPrinter(printer)
-                                     : QPrintDialog(&printer, this).exec() == QDialog::Accepted;
-  if (!accepted) return;
-  QImage picture;
-  RenderFinishedPicture(picture);
-  if (picture.isNull()) {
-    ShowError(LangString(QStringLiteral("ObrazNiedostepny")));
-    return;
-  }
-  if (!PrintPicture(printer, picture)) ShowError(LangString(QStringLiteral("DrukNieudany")));
+  if (!dialogs_->SetUpPrinter(printer)) return;
+  DeliverFinishedPicture([&](const QImage& picture) {
+    return PrintPicture(printer, picture) ? QString() : LangString(QStringLiteral("DrukNieudany"));
+  });
 }
 
 void TMainEditor::CopyPictureCommand() {
   if (!PhotoLoaded()) return;
-  QImage picture;
-  RenderFinishedPicture(picture);
-  if (picture.isNull()) {
-    ShowError(LangString(QStringLiteral("ObrazNiedostepny")));
-    return;
-  }
-  QGuiApplication::clipboard()->setImage(picture);
+  DeliverFinishedPicture([](const QImage& picture) {
+    QGuiApplication::clipboard()->setImage(picture);
+    return QString();
+  });
 }

@@ -2,15 +2,12 @@
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QDesktopServices>
-#include <QFileDialog>
 #include <QPainter>
-#include <QMessageBox>
 #include <QRandomGenerator>
 #include <QScreen>
-#include <QUrl>
 
 #include "Brush.h"
+#include "BrushSlider.h"
 #include "Catalog.h"
 #include "Elements.h"
 #include "Inscription.h"
@@ -86,11 +83,8 @@ TMainEditor::TMainEditor(QWidget* parent) : QWidget(parent) {
 
   const int modeLefts[9] = {295, 355, 419, 482, 549, 612, 673, 737, 808};
   const char* modeCaptions[9] = {"MZ", "ZL", "ML", "MP", "MN", "MA", "MF", "MB", "KN"};
-  TButtonImage** modes[9] = {&PhotoModeButton, &SelectionModeButton, &PaintModeButton,
-                             &TintModeButton,  &StickersModeButton,  &InscriptionsModeButton,
-                             &RimsModeButton, &CoversModeButton, &FinishModeButton};
-  for (int i = 0; i < 9; ++i)
-    *modes[i] = MakeButton(modeLefts[i], 91, 55, 55, modeCaptions[i], true);
+  for (int i = 0; i < kModeCount; ++i)
+    ModeButtons[i] = MakeButton(modeLefts[i], 91, 55, 55, modeCaptions[i], true);
 
   ToolSlot1 = MakeButton(0, 338, 129, 30, QStringLiteral("TOOLS"), true);
   TButtonImage** toolSlots[8] = {&ToolSlot2, &ToolSlot3, &ToolSlot4, &ToolSlot5,
@@ -105,10 +99,8 @@ TMainEditor::TMainEditor(QWidget* parent) : QWidget(parent) {
   ZoomToolButton = MakeButton(0, 609, 72, 58, QStringLiteral("ZOOM"), false);
   MoveToolButton = MakeButton(72, 609, 70, 58, QStringLiteral("MOVE"), false);
 
-  SizeTrack = MakeImage(0, 672, 142, 29);
-  SoftnessTrack = MakeImage(0, 712, 142, 35);
-  SizeKnob = MakeImage(118, 680, 9, 14);
-  SoftnessKnob = MakeImage(118, 725, 9, 14);
+  SizeSlider = new TBrushSlider(this, QRect(0, 672, 142, 29), QRect(118, 8, 9, 14));
+  SoftnessSlider = new TBrushSlider(this, QRect(0, 712, 142, 35), QRect(118, 13, 9, 14));
   ShadingSwitch = MakeShadingSwitch(this);
 
   MinimiseButton = MakeButton(992, 0, 16, 16, QStringLiteral("X1"), true);
@@ -142,15 +134,8 @@ TMainEditor::TMainEditor(QWidget* parent) : QWidget(parent) {
   MusicTimer.setInterval(1000);
 
   // Handlers.
-  PhotoModeButton->OnClick = [this](TButtonImage* s) { PhotoModeClick(s); };
-  SelectionModeButton->OnClick = [this](TButtonImage* s) { SelectionModeClick(s); };
-  PaintModeButton->OnClick = [this](TButtonImage* s) { PaintModeClick(s); };
-  TintModeButton->OnClick = [this](TButtonImage* s) { TintModeClick(s); };
-  StickersModeButton->OnClick = [this](TButtonImage* s) { StickersModeClick(s); };
-  InscriptionsModeButton->OnClick = [this](TButtonImage* s) { InscriptionsModeClick(s); };
-  RimsModeButton->OnClick = [this](TButtonImage* s) { RimsModeClick(s); };
-  CoversModeButton->OnClick = [this](TButtonImage* s) { CoversModeClick(s); };
-  FinishModeButton->OnClick = [this](TButtonImage* s) { FinishModeClick(s); };
+  for (int i = 0; i < kModeCount; ++i)
+    ModeButtons[i]->OnClick = [this, i](TButtonImage*) { ModeClick(static_cast<TMode>(i)); };
   MinimiseButton->OnClick = [this](TButtonImage* s) { MinimiseClick(s); };
   ExitButton->OnClick = [this](TButtonImage* s) { ExitClick(s); };
   HelpButton->OnClick = [this](TButtonImage* s) { HelpClick(s); };
@@ -170,12 +155,14 @@ TMainEditor::TMainEditor(QWidget* parent) : QWidget(parent) {
   ToolSlot8->OnClick = [this](TButtonImage* s) { ToolSlot8Click(s); };
   ToolSlot9->OnClick = [this](TButtonImage* s) { ToolSlot9Click(s); };
   ToolSlot10->OnClick = [this](TButtonImage* s) { ToolSlot10Click(s); };
-  SizeTrack->OnMouseMove = [this](TImage*, Qt::MouseButtons b, QPoint p) { SizeTrackMouseMove(b, p.x()); };
-  SoftnessTrack->OnMouseMove = [this](TImage*, Qt::MouseButtons b, QPoint p) { SoftnessTrackMouseMove(b, p.x()); };
-  SizeKnob->OnMouseMove = [this](TImage*, Qt::MouseButtons b, QPoint p) { SizeKnobMouseMove(b, p.x()); };
-  SoftnessKnob->OnMouseMove = [this](TImage*, Qt::MouseButtons b, QPoint p) { SoftnessKnobMouseMove(b, p.x()); };
-  SizeTrack->OnMouseDown = SizeTrack->OnMouseMove;
-  SoftnessTrack->OnMouseDown = SoftnessTrack->OnMouseMove;
+  SizeSlider->OnKnobMoved = [this](int knobLeft) {
+    BrushSize = BrushSizeFromKnob(knobLeft, SizeSlider->width());
+    BrushSliderMoved();
+  };
+  SoftnessSlider->OnKnobMoved = [this](int knobLeft) {
+    BrushSoftness = BrushSoftnessFromKnob(knobLeft, SoftnessSlider->width());
+    BrushSliderMoved();
+  };
   BackgroundImage->OnMouseMove = [this](TImage*, Qt::MouseButtons, QPoint) { BackgroundMouseMove(); };
   DrawingPanel->OnMouseDown = [this](const TPanelMouse& m) { PanelMouseDown(m); };
   DrawingPanel->OnMouseMove = [this](const TPanelMouse& m) { PanelMouseMove(m); };
@@ -200,23 +187,13 @@ TMainEditor::TMainEditor(QWidget* parent) : QWidget(parent) {
   music.AbandonPolygon = [this] { AbandonPolygonTool(); };
   Player = std::make_unique<TMusicPlayer>(music);
 
-  ChoosePhotoFile = [this] { return PhotoDialog(); };
-  ShowError = [this](const QString& text) {
-    QMessageBox::warning(this, QStringLiteral("carstyler"), text);
-  };
-
-  OpenDocument = [](const QString& path) { QDesktopServices::openUrl(QUrl::fromLocalFile(path)); };
+  desktopDialogs_ = std::make_unique<TDesktopDialogs>(this);
+  dialogs_ = desktopDialogs_.get();
   StartUp();
 }
 
-QString TMainEditor::PhotoDialog() {
-  QFileDialog dialog(this, QString(), PhotoDialogFolder(ProgramDir()),
-                     LangString(QStringLiteral("FiltrZdjec")));
-  dialog.setOption(QFileDialog::DontUseNativeDialog);
-  dialog.setFileMode(QFileDialog::ExistingFile);
-  return dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()
-             ? dialog.selectedFiles().first()
-             : QString();
+void TMainEditor::SetDialogs(TEditorDialogs* dialogs) {
+  dialogs_ = dialogs ? dialogs : desktopDialogs_.get();
 }
 
 TMainEditor::~TMainEditor() {
@@ -260,15 +237,13 @@ void TMainEditor::StartUp() {
   VolumeKnob->SetPicture(LoadPngResource(QStringLiteral("VOLUME_BAR")));
   VolumeKnob->setToolTip(LangString(QStringLiteral("Glosnosc")));
   VolumeTrack->setToolTip(LangString(QStringLiteral("Glosnosc")));
-  SizeTrack->setToolTip(LangString(QStringLiteral("Wielkosc")));
-  SizeKnob->setToolTip(LangString(QStringLiteral("Wielkosc")));
-  SoftnessTrack->setToolTip(LangString(QStringLiteral("Miekkosc")));
-  SoftnessKnob->setToolTip(LangString(QStringLiteral("Miekkosc")));
+  SizeSlider->SetHint(LangString(QStringLiteral("Wielkosc")));
+  SoftnessSlider->SetHint(LangString(QStringLiteral("Miekkosc")));
   Player->PlaceVolumeKnob();
-  SizeKnob->SetPicture(LoadPngResource(QStringLiteral("BAR")));
-  SoftnessKnob->SetPicture(LoadPngResource(QStringLiteral("BAR")));
-  SizeTrack->SetPicture(LoadBitmapResource(QStringLiteral("SUWNICA1")));
-  SoftnessTrack->SetPicture(LoadBitmapResource(QStringLiteral("SUWNICA2")));
+  SizeSlider->SetPictures(LoadBitmapResource(QStringLiteral("SUWNICA1")),
+                          LoadPngResource(QStringLiteral("BAR")));
+  SoftnessSlider->SetPictures(LoadBitmapResource(QStringLiteral("SUWNICA2")),
+                              LoadPngResource(QStringLiteral("BAR")));
   SkinShadingSwitch(ShadingSwitch);
   VolumeTrack->SetPicture(LoadBitmapResource(QStringLiteral("VOLUME_SCROOL")));
   // The view, its background textures and clear colour come with the panel's context
@@ -324,7 +299,7 @@ void TMainEditor::GLReady() {
 void TMainEditor::LoadTools(const QString& mode) {
   if (mode != CurrentTool) {
     const bool sliders = mode == QLatin1String(kModePaint);
-    for (TImage* i : {SizeTrack, SoftnessTrack, SizeKnob, SoftnessKnob}) i->setVisible(sliders);
+    for (TBrushSlider* s : {SizeSlider, SoftnessSlider}) s->setVisible(sliders);
     ShadingSwitch->setVisible(sliders);
     // Leaving the marking mode: the photo becomes transparent where the body is marked.
     if (InMode(TMode::Selection) && PhotoLayer && SelectionLayer) {
@@ -382,16 +357,6 @@ void TMainEditor::ModeClick(TMode mode) {
   if (PaintLayer) Hints->ShowKey(ModeHintKey(mode, LayerHasCoverage(*PaintLayer)));
 }
 
-void TMainEditor::PhotoModeClick(TButtonImage*) { ModeClick(TMode::Photo); }
-void TMainEditor::SelectionModeClick(TButtonImage*) { ModeClick(TMode::Selection); }
-void TMainEditor::PaintModeClick(TButtonImage*) { ModeClick(TMode::Paint); }
-void TMainEditor::TintModeClick(TButtonImage*) { ModeClick(TMode::Tint); }
-void TMainEditor::StickersModeClick(TButtonImage*) { ModeClick(TMode::Stickers); }
-void TMainEditor::InscriptionsModeClick(TButtonImage*) { ModeClick(TMode::Inscriptions); }
-void TMainEditor::RimsModeClick(TButtonImage*) { ModeClick(TMode::Rims); }
-void TMainEditor::CoversModeClick(TButtonImage*) { ModeClick(TMode::Covers); }
-void TMainEditor::FinishModeClick(TButtonImage*) { ModeClick(TMode::Finish); }
-
 void TMainEditor::MinimiseClick(TButtonImage*) {
   for (QWidget* w : QApplication::topLevelWidgets())
     if (w->isVisible()) w->showMinimized();
@@ -403,18 +368,13 @@ void TMainEditor::ExitClick(TButtonImage*) {
     if (ConfirmDiscard()) ShutdownSequence(false);
     return;
   }
-  // Unlike the editor's own questions, this one has no owner and shows the question icon.
-  const QString caption = LangString(QStringLiteral("Pytanie"));
-  const QString text = LangString(QStringLiteral("Wyjscie"));
-  const bool yes = AskQuestion ? AskQuestion(caption, text)
-                               : QMessageBox::question(nullptr, caption, text,
-                                                       QMessageBox::Yes | QMessageBox::No) ==
-                                     QMessageBox::Yes;
-  if (yes) ShutdownSequence(false);
+  if (dialogs_->Ask(TQuestion::Exit, LangString(QStringLiteral("Pytanie")),
+                    LangString(QStringLiteral("Wyjscie"))))
+    ShutdownSequence(false);
 }
 
 void TMainEditor::HelpClick(TButtonImage*) {
-  OpenDocument(ProgramDir() + "help/index.htm");
+  dialogs_->OpenDocument(ProgramDir() + "help/index.htm");
 }
 
 void TMainEditor::CodeWordChange() {

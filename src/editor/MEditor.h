@@ -5,12 +5,14 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QWidget>
+#include <array>
 #include <functional>
 #include <memory>
 #include <vector>
 
 #include "Brush.h"
 #include "ButtonImage.h"
+#include "EditorDialogs.h"
 #include "EditorEnv.h"
 #include "GLFuncs.h"
 #include "Image.h"
@@ -19,13 +21,14 @@
 
 class TMusicPlayer;
 class THintPanel;
-class QPrinter;
+class TBrushSlider;
 
 // The editor's main window: drawing panel, mode buttons, tool panel, player controls. Its code
 // is split by concern: construction, skins and modes (MEditor.cpp); the drawing panel's frame,
 // mouse and view tools (EditorPanel.cpp); the tool panel, photo opening and the brush sliders
-// (EditorTools.cpp). The tool panel's commands live in ToolPanel.cpp and reach the window
-// through TEditorEnv.
+// (EditorTools.cpp); keys, the wheel and drops (EditorInput.cpp); the finished picture
+// (Export.cpp). The tool panel's commands live in ToolPanel.cpp and reach the window through
+// TEditorEnv; every dialog goes through TEditorDialogs.
 class TMainEditor : public QWidget, public TEditorEnv {
   Q_OBJECT
  public:
@@ -39,16 +42,8 @@ class TMainEditor : public QWidget, public TEditorEnv {
   void BounceUpAll(TButtonImage* except);
   void PickerClosed();
 
-  // Mode buttons.
-  void PhotoModeClick(TButtonImage*);
-  void SelectionModeClick(TButtonImage*);
-  void PaintModeClick(TButtonImage*);
-  void TintModeClick(TButtonImage*);
-  void StickersModeClick(TButtonImage*);
-  void InscriptionsModeClick(TButtonImage*);
-  void RimsModeClick(TButtonImage*);
-  void CoversModeClick(TButtonImage*);
-  void FinishModeClick(TButtonImage*);
+  // A mode button's click: the mode's tool panel and state, nothing armed.
+  void ModeClick(TMode mode);
 
   void MinimiseClick(TButtonImage*);  // minimise
   void ExitClick(TButtonImage*);  // exit question
@@ -88,12 +83,6 @@ class TMainEditor : public QWidget, public TEditorEnv {
   void ToolSlot9Click(TButtonImage* sender);
   void ToolSlot10Click(TButtonImage* sender);
 
-  // Brush sliders (positions relative to the control under the mouse).
-  void SizeTrackMouseMove(Qt::MouseButtons buttons, int x);
-  void SoftnessTrackMouseMove(Qt::MouseButtons buttons, int x);
-  void SizeKnobMouseMove(Qt::MouseButtons buttons, int x);
-  void SoftnessKnobMouseMove(Qt::MouseButtons buttons, int x);
-
   // Opens a picker: the close callback re-enables the editor.
   void OpenPicker(QWidget* picker);
 
@@ -105,7 +94,6 @@ class TMainEditor : public QWidget, public TEditorEnv {
   void ReportError(const TUserError& error) override;
   QImage CapturePicture() override;
   QString Text(const QString& key) override;
-  QString RunProjectDialog(bool save);
   // Drops an unfinished polygon (the tool stays armed only through StartPolygon).
   void AbandonPolygonTool();
   void MirrorPicture();
@@ -123,14 +111,13 @@ class TMainEditor : public QWidget, public TEditorEnv {
       *TrackFrame;
   QLabel* TrackLabel;
   TImage *VolumeTrack, *VolumeKnob;
-  TButtonImage *PhotoModeButton, *SelectionModeButton, *PaintModeButton, *TintModeButton, *StickersModeButton,
-      *InscriptionsModeButton, *RimsModeButton, *CoversModeButton, *FinishModeButton;
+  std::array<TButtonImage*, kModeCount> ModeButtons{};  // in the order of TMode
   TButtonImage* ToolSlot1;
   TButtonImage *ToolSlot2, *ToolSlot3, *ToolSlot4, *ToolSlot5, *ToolSlot6,
       *ToolSlot7, *ToolSlot8, *ToolSlot9;
   TButtonImage* ToolSlot10;
   TButtonImage *ZoomToolButton, *MoveToolButton;
-  TImage *SizeTrack, *SoftnessTrack, *SizeKnob, *SoftnessKnob;
+  TBrushSlider *SizeSlider, *SoftnessSlider;
   TButtonImage* ShadingSwitch;  // the shading switch under the brush sliders
   TButtonImage *MinimiseButton, *ExitButton;
   TGLPanel* DrawingPanel;
@@ -148,16 +135,12 @@ class TMainEditor : public QWidget, public TEditorEnv {
   uint32_t BackgroundTextures[4] = {};
   std::unique_ptr<TMusicPlayer> Player;
 
-  // The file the user picks for "open photo"; empty when cancelled. Replaceable for tests.
-  std::function<QString()> ChoosePhotoFile;
-  // The project file to open (save false) or to save as; empty when cancelled. Replaceable for
-  // tests; empty means the real dialog.
-  std::function<QString(bool save)> ChooseProjectFile;
+  // Every dialog the window shows goes through these: the real ones unless replaced; nullptr
+  // restores the real ones.
+  TEditorDialogs& Dialogs() const { return *dialogs_; }
+  void SetDialogs(TEditorDialogs* dialogs);
+
   QString LastProjectFolder;  // where the project dialogs open; the last one used in this run
-  // The open-photo dialog, in the folder of the last photo opened; what ChoosePhotoFile runs.
-  QString PhotoDialog();
-  // Tells the user about a refused file; replaceable for tests.
-  std::function<void(const QString& text)> ShowError;
 
   // The finished picture (Export.cpp): the composition at the photo's resolution as a 24-bit
   // picture; without a photo bitmap is left as it was. The finishing slots save, print and copy it.
@@ -166,19 +149,10 @@ class TMainEditor : public QWidget, public TEditorEnv {
   void SavePictureCommand();
   void PrintPictureCommand();
   void CopyPictureCommand();
-  // The save dialog: the file and, through filter, the chosen filter; empty when cancelled. The
-  // print dialog: false when cancelled. Both replaceable for tests; empty means the real dialog.
-  std::function<QString(const QString& folder, QString& filter)> ChooseSaveFile;
-  std::function<bool(QPrinter& printer)> SetUpPrinter;
   QString LastPictureFolder;  // where the save dialog opens; the last folder saved to in this run
 
   // Called once the editor is hidden for the credits (the backdrop starts its end timer).
   std::function<void()> OnHiddenForCredits;
-  // Opens a document with the desktop's viewer; replaceable so tests see what was asked.
-  std::function<void(const QString&)> OpenDocument;
-  // Answers the questions (exit, polygon close) instead of message boxes when set; tests set it.
-  // True means Yes.
-  std::function<bool(const QString& caption, const QString& text)> AskQuestion;
 
   // Writes text straight onto the backdrop window (the hidden key word's greeting).
   std::function<void(const QString&, const QFont&, const QColor&, QPoint)> WriteOnBackdrop;
@@ -189,12 +163,9 @@ class TMainEditor : public QWidget, public TEditorEnv {
   // (EditorInput.cpp).
   void UndoEdit();
   void RedoEdit();
-  enum class TUnsavedAnswer : uint8_t { Save, Discard, Cancel };
-  // Answers the unsaved-work question instead of a message box when set; tests set it.
-  std::function<TUnsavedAnswer(const QString& caption, const QString& text)> AskUnsaved;
   bool ConfirmDiscard() override;
   void ShowToolSettings() override;
-  // Opens a photo file as the photo mode's open command would, once the user chose it.
+  // A file dropped on the window opens as the photo mode's open command opens the file chosen.
   void OpenDroppedPhoto(const QString& fileName);
   // Zooms by steps (wheel notches, negative out) keeping the photo point at panel (x, y) there.
   void WheelZoom(int x, int y, int steps);
@@ -215,10 +186,10 @@ class TMainEditor : public QWidget, public TEditorEnv {
   TButtonImage* MakeButton(int left, int top, int width, int height, const QString& caption,
                            bool bounceUp, QWidget* parent = nullptr);
   TImage* MakeImage(int left, int top, int width, int height);
-  void ModeClick(TMode mode);
 
   void GLReady();
   void PlaceBrushKnobs();
+  void BrushSliderMoved();  // a slider set the brush's size or softness
   void RegenerateBrush();
   void ShowBrushReadout();  // the brush's size and softness in the hint panel
   // The dab centre under a tools' pointer at panel position (x, y) in the current view.
@@ -234,6 +205,9 @@ class TMainEditor : public QWidget, public TEditorEnv {
   void CloseEditedPolygon();  // closes the polygon into its layer as one step of the history
   void InstallInput();
   bool KeyPress(int key, Qt::KeyboardModifiers modifiers);
+  // Captures the finished picture and hands it to deliver, which returns what failed (empty when
+  // done); a failed capture or delivery is reported.
+  void DeliverFinishedPicture(const std::function<QString(const QImage& picture)>& deliver);
   bool FrameAnimating() const;
   uint64_t FrameSignature() const;
   friend class TEditorInput;
@@ -256,6 +230,8 @@ class TMainEditor : public QWidget, public TEditorEnv {
   TStrokeTrail strokeTrail_;
   std::vector<TDabCentre> strokeDabs_;  // one move's dabs, kept to reuse its memory
   QObject* input_ = nullptr;
+  std::unique_ptr<TEditorDialogs> desktopDialogs_;
+  TEditorDialogs* dialogs_ = nullptr;
 };
 
 extern TMainEditor* MainEditor;

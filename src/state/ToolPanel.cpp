@@ -62,15 +62,7 @@ void StartNewPolygon(TTiledLayer& layer, uint32_t fill) {
 void OpenPhotoFile(TEditorEnv& env, bool mirror) {
   env.ReleaseButtons(false);
   const QString file = env.ChooseFile(TFileChoice::OpenPhoto);
-  if (file.isEmpty()) return;
-  // A project picked in the photo dialog opens as a project rather than being refused.
-  if (IsProjectFile(file)) {
-    OpenProjectFile(env, file);
-    return;
-  }
-  if (!env.ConfirmDiscard()) return;
-  const TPhotoStatus status = LoadPhoto(file, mirror);
-  if (!status.Ok()) env.ReportError(PhotoOpenError(status, file));
+  if (!file.isEmpty()) OpenPhotoOrProject(env, file, mirror);
 }
 
 // The finishing commands release their button first: each is one-shot.
@@ -133,6 +125,16 @@ TPhotoStatus LoadPhoto(const QString& fileName, bool mirror) {
   RememberPhotoFolder(fileName);
   RememberWorkFile(fileName);
   return status;
+}
+
+bool OpenPhotoOrProject(TEditorEnv& env, const QString& fileName, bool mirror) {
+  // A project picked in the photo dialog opens as a project rather than being refused; it asks
+  // about unsaved work itself.
+  if (IsProjectFile(fileName)) return OpenProjectFile(env, fileName);
+  if (!env.ConfirmDiscard()) return false;
+  const TPhotoStatus status = LoadPhoto(fileName, mirror);
+  if (!status.Ok()) env.ReportError(PhotoOpenError(status, fileName));
+  return status.Ok();
 }
 
 void MirrorPhotoAndElements() {

@@ -36,6 +36,11 @@ void ApplyModeState(TMode mode);
 // default colours, the layers loaded, the view fitted. On failure nothing changes.
 TPhotoStatus LoadPhoto(const QString& fileName, bool mirror);
 
+// Opens a file the user chose or dropped: a project as a project, anything else as a photo
+// (mirrored if asked) once unsaved work is saved or discarded. A failure is reported and nothing
+// changes; true when the work was replaced.
+bool OpenPhotoOrProject(TEditorEnv& env, const QString& fileName, bool mirror);
+
 // Mirrors the layers left to right and moves the elements with them; inscriptions keep their
 // reading direction.
 void MirrorPhotoAndElements();

@@ -27,6 +27,16 @@ bool WaitFor(const std::function<bool()>& cond, int timeoutMs = 5000) {
   return cond();
 }
 
+// The real dialogs, except that the Yes/No questions go to Answer.
+class TAnsweredQuestions : public TDesktopDialogs {
+ public:
+  TAnsweredQuestions() : TDesktopDialogs(nullptr) {}
+  bool Ask(TQuestion, const QString& caption, const QString& text) override {
+    return Answer(caption, text);
+  }
+  std::function<bool(const QString& caption, const QString& text)> Answer;
+};
+
 class Sequence : public ::testing::Test {
  protected:
   void SetUp() override { SetProgramDir(CARSTYLER_BIN_DIR); }
@@ -40,6 +50,7 @@ class Sequence : public ::testing::Test {
     back_->ShowBackdrop();
     ASSERT_TRUE(WaitFor([this] { return back_->MainEditor && back_->MainEditor->isVisible(); }));
   }
+  TAnsweredQuestions questions_;  // outlives the editor, which TearDown deletes
   TBackdrop* back_ = nullptr;
 };
 
@@ -75,7 +86,8 @@ TEST_F(Sequence, ExitQuestionNoChangesNothingYesEndsAfterCredits) {
   TMainEditor* editor = back_->MainEditor;
   QString askedCaption, askedText;
   bool answer = false;
-  editor->AskQuestion = [&](const QString& caption, const QString& text) {
+  editor->SetDialogs(&questions_);
+  questions_.Answer = [&](const QString& caption, const QString& text) {
     askedCaption = caption;
     askedText = text;
     return answer;
@@ -155,7 +167,8 @@ TEST_F(Sequence, ClickOrKeyOnTheCreditsEndsThemAtOnce) {
     EXPECT_TRUE(editor->isVisible());
     EXPECT_FALSE(back_->CreditsTimer.isActive());
 
-    editor->AskQuestion = [](const QString&, const QString&) { return true; };
+    editor->SetDialogs(&questions_);
+    questions_.Answer = [](const QString&, const QString&) { return true; };
     editor->ExitClick(editor->ExitButton);
     ASSERT_TRUE(back_->CreditsTimer.isActive());
     QTimer::singleShot(50, poke);

@@ -9,6 +9,7 @@
 #include <QToolTip>
 #include <QDropEvent>
 #include <QImage>
+#include <QKeySequence>
 #include <QMimeData>
 #include <QTemporaryDir>
 #include <QTest>
@@ -38,15 +39,11 @@ class DesktopHabitsTest : public EditorTest {
  protected:
   void SetUp() override {
     EditorTest::SetUp();
-    E().AskUnsaved = [this](const QString&, const QString& text) {
+    dialogs.Unsaved = [this](const QString&, const QString& text) {
       unsavedAsked << text;
       const auto a = unsavedAnswer;
       return a;
     };
-  }
-  void TearDown() override {
-    E().AskUnsaved = nullptr;
-    EditorTest::TearDown();
   }
   void Key(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
     QTest::keyClick(&E(), Qt::Key(key), modifiers);
@@ -80,7 +77,7 @@ class DesktopHabitsTest : public EditorTest {
   }
 
   QStringList unsavedAsked;
-  TMainEditor::TUnsavedAnswer unsavedAnswer = TMainEditor::TUnsavedAnswer::Cancel;
+  TUnsavedAnswer unsavedAnswer = TUnsavedAnswer::Cancel;
 };
 
 TEST_F(DesktopHabitsTest, AStrokeUndoneAndRedoneByKeysLeavesTheFrameAsBeforeAndAfter) {
@@ -130,6 +127,59 @@ TEST_F(DesktopHabitsTest, AStrokeUndoneAndRedoneByKeysLeavesTheFrameAsBeforeAndA
   EXPECT_TRUE(SameFrame(ReadPanel(), after));
 }
 
+// The shortcuts of the tool panel's commands show what their slots show; Shift matters only
+// where a key has two meanings, and Alt makes every key the system's.
+TEST_F(DesktopHabitsTest, ShortcutsRunTheToolPanelsCommands) {
+  const Qt::KeyboardModifiers ctrl = Qt::ControlModifier, shift = Qt::ShiftModifier;
+  struct Case {
+    int key;
+    Qt::KeyboardModifiers modifiers;
+    const char* shown;  // the dialog the command opens; empty: none
+  } cases[] = {
+      {Qt::Key_O, ctrl, "ChoosePhotoFile"},
+      {Qt::Key_O, ctrl | shift, ""},
+      {Qt::Key_S, ctrl, "ChooseSaveFile"},
+      {Qt::Key_S, ctrl | shift, "ChooseProjectFile(save)"},
+      {Qt::Key_P, ctrl, "SetUpPrinter"},
+      {Qt::Key_P, ctrl | shift, "SetUpPrinter"},
+      {Qt::Key_S, ctrl | Qt::AltModifier, ""},
+      {Qt::Key_S, Qt::NoModifier, ""},
+      {Qt::Key_Q, ctrl, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(QKeySequence(c.key | c.modifiers).toString().toStdString());
+    dialogs.Shown.clear();
+    Key(c.key, c.modifiers);
+    EXPECT_EQ(dialogs.Shown.join(','), QString::fromLatin1(c.shown));
+  }
+  // The same commands as the slots: the finishing mode's project slot asks the same dialog.
+  SwitchMode("KONIEC");
+  dialogs.Shown.clear();
+  Click(Slot(4));
+  EXPECT_EQ(dialogs.Shown, QStringList({QStringLiteral("ChooseProjectFile(save)")}));
+
+  // Opening from the key drops an unfinished polygon and opens the chosen photo.
+  SwitchMode("ZAZNACZANIE");
+  Click(Slot(3));
+  ClickCorner({300, 300});
+  ClickCorner({500, 300});
+  ASSERT_EQ(Polygon.PolygonCount, 2);
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  nextPhotoFile = dir.filePath("small.png");
+  QImage small(40, 30, QImage::Format_RGB888);
+  small.fill(Qt::red);
+  ASSERT_TRUE(small.save(nextPhotoFile));
+  Key(Qt::Key_O, Qt::ControlModifier);
+  EXPECT_EQ(Polygon.PolygonCount, 0);
+  EXPECT_EQ(View.PhotoWidth, 40);
+  EXPECT_TRUE(errors.isEmpty());
+
+  // Help opens the help page.
+  Key(Qt::Key_F1);
+  EXPECT_EQ(dialogs.Documents, QStringList({ProgramDir() + "help/index.htm"}));
+}
+
 TEST_F(DesktopHabitsTest, TheWheelKeepsThePhotoPointUnderThePointer) {
   const float fit = View.FitScale;
   const QPoint at(250, 180);
@@ -156,12 +206,12 @@ TEST_F(DesktopHabitsTest, ADroppedPhotoOpensAndUnsavedWorkIsAskedAboutFirst) {
   const int width = View.PhotoWidth;
 
   MakeAChange();
-  unsavedAnswer = TMainEditor::TUnsavedAnswer::Cancel;
+  unsavedAnswer = TUnsavedAnswer::Cancel;
   Drop(file);
   EXPECT_EQ(unsavedAsked, QStringList{LangString("NiezapisaneZmiany")});
   EXPECT_EQ(View.PhotoWidth, width) << "cancel keeps the picture";
 
-  unsavedAnswer = TMainEditor::TUnsavedAnswer::Discard;
+  unsavedAnswer = TUnsavedAnswer::Discard;
   Drop(file);
   EXPECT_EQ(unsavedAsked.size(), 2);
   EXPECT_EQ(View.PhotoWidth, 640);
@@ -182,9 +232,9 @@ TEST_F(DesktopHabitsTest, ExitAsksAboutUnsavedWorkOnlyWhenThereIsSome) {
 
   MakeAChange();
   questions.clear();
-  unsavedAnswer = TMainEditor::TUnsavedAnswer::Cancel;
+  unsavedAnswer = TUnsavedAnswer::Cancel;
   E().ExitClick(E().ExitButton);
-  unsavedAnswer = TMainEditor::TUnsavedAnswer::Save;  // the save dialog is cancelled
+  unsavedAnswer = TUnsavedAnswer::Save;  // the save dialog is cancelled
   E().ExitClick(E().ExitButton);
   EXPECT_EQ(unsavedAsked.size(), 2);
   EXPECT_TRUE(questions.isEmpty()) << "asked once, not twice";
@@ -209,7 +259,7 @@ TEST_F(DesktopHabitsTest, SavingUnsavedWorkKeepsAProjectAndEveryCloseAsks) {
   MakeAChange();
   const QImage before = E().CapturePicture();
 
-  unsavedAnswer = TMainEditor::TUnsavedAnswer::Cancel;
+  unsavedAnswer = TUnsavedAnswer::Cancel;
   QCloseEvent close;
   QApplication::sendEvent(&E(), &close);
   EXPECT_FALSE(close.isAccepted());
@@ -217,7 +267,7 @@ TEST_F(DesktopHabitsTest, SavingUnsavedWorkKeepsAProjectAndEveryCloseAsks) {
   EXPECT_TRUE(E().isVisible());
   EXPECT_TRUE(EditHistory->Modified());
 
-  unsavedAnswer = TMainEditor::TUnsavedAnswer::Save;
+  unsavedAnswer = TUnsavedAnswer::Save;
   nextProjectFile = dir.filePath("kept");
   Drop(photoFile);
   ASSERT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();

@@ -104,26 +104,52 @@ QImage EditorShot() {
   return shot;
 }
 
+QString TTestDialogs::ChoosePhotoFile(const QString&) {
+  Shown << QStringLiteral("ChoosePhotoFile");
+  return NextPhotoFile;
+}
+
+QString TTestDialogs::ChooseProjectFile(bool save, const QString&) {
+  Shown << (save ? QStringLiteral("ChooseProjectFile(save)") : QStringLiteral("ChooseProjectFile"));
+  return NextProjectFile;
+}
+
+QString TTestDialogs::ChooseSaveFile(const QString& suggested, QString& filter) {
+  Shown << QStringLiteral("ChooseSaveFile");
+  return SaveFile ? SaveFile(suggested, filter) : QString();
+}
+
+bool TTestDialogs::SetUpPrinter(QPrinter& printer) {
+  Shown << QStringLiteral("SetUpPrinter");
+  return Printer && Printer(printer);
+}
+
+bool TTestDialogs::Ask(TQuestion, const QString&, const QString& text) {
+  Questions << text;
+  if (Answers.empty()) return true;
+  const bool yes = Answers.front();
+  Answers.pop_front();
+  return yes;
+}
+
+TUnsavedAnswer TTestDialogs::AskUnsaved(const QString& caption, const QString& text) {
+  if (Unsaved) return Unsaved(caption, text);
+  ADD_FAILURE() << "unexpected unsaved-work question";
+  return TUnsavedAnswer::Cancel;
+}
+
+void TTestDialogs::ShowError(const QString& text) { Errors << text; }
+
+void TTestDialogs::OpenDocument(const QString& path) { Documents << path; }
+
 void EditorTest::SetUp() {
   ASSERT_NE(MainEditor, nullptr);
-  E().AskQuestion = [this](const QString&, const QString& text) {
-    questions << text;
-    if (answers.empty()) return true;
-    const bool yes = answers.front();
-    answers.pop_front();
-    return yes;
-  };
-  E().ShowError = [this](const QString& text) { errors << text; };
-  E().ChoosePhotoFile = [this] { return nextPhotoFile; };
-  E().ChooseProjectFile = [this](bool) { return nextProjectFile; };
-  // The finishing slots' dialogs answer Cancel unless a test says otherwise.
-  E().ChooseSaveFile = [](const QString&, QString&) { return QString(); };
-  E().SetUpPrinter = [](QPrinter&) { return false; };
+  E().SetDialogs(&dialogs);
   ColorChooser->hide();
   E().setEnabled(true);
 
   ResetEditingState();
-  E().PhotoModeClick(E().PhotoModeButton);
+  E().ModeClick(TMode::Photo);
   ASSERT_EQ(CurrentTool, "ZDJECIE");
   ASSERT_TRUE(E().OpenPhoto(QStringLiteral("DEMO"), false));
   E().BackgroundMouseMove();
@@ -133,6 +159,7 @@ void EditorTest::SetUp() {
 void EditorTest::TearDown() {
   for (Qt::MouseButton b : {Qt::LeftButton, Qt::RightButton})
     if (held_ & b) Release(QPoint(400, 300), b);
+  E().SetDialogs(nullptr);  // this test's dialogs go with it
 }
 
 void EditorTest::Click(TButtonImage* button) {
@@ -146,11 +173,8 @@ void EditorTest::Click(TButtonImage* button) {
 }
 
 TButtonImage* EditorTest::ModeButton(const QString& key) {
-  TButtonImage* const buttons[9] = {E().PhotoModeButton, E().SelectionModeButton, E().PaintModeButton,
-                                    E().TintModeButton,  E().StickersModeButton,  E().InscriptionsModeButton,
-                                    E().RimsModeButton, E().CoversModeButton, E().FinishModeButton};
-  for (int i = 0; i < 9; ++i)
-    if (key == kModeKeys[i]) return buttons[i];
+  TMode mode;
+  if (ModeOf(key, mode)) return E().ModeButtons[static_cast<size_t>(mode)];
   ADD_FAILURE() << "no mode " << key.toStdString();
   return nullptr;
 }

@@ -14,9 +14,11 @@
 #include <QStringList>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <ostream>
 #include <vector>
 
+#include "EditorDialogs.h"
 #include "MEditor.h"
 
 // Qt's image readers' process-wide allocation limit as it was before the start-up ran.
@@ -45,6 +47,31 @@ PanelFrame ReadPanel();
 // The main editor as the user sees it: its widgets grabbed, with the drawing panel's real frame
 // pasted in (a grab cannot read the GL panel).
 QImage EditorShot();
+
+// The window's dialogs in tests: answers from queues and hooks instead of windows, and a record of
+// what was asked. Cancel where nothing is queued or set; an unexpected unsaved-work question fails.
+class TTestDialogs : public TEditorDialogs {
+ public:
+  QString ChoosePhotoFile(const QString& folder) override;
+  QString ChooseProjectFile(bool save, const QString& start) override;
+  QString ChooseSaveFile(const QString& suggested, QString& filter) override;
+  bool SetUpPrinter(QPrinter& printer) override;
+  bool Ask(TQuestion kind, const QString& caption, const QString& text) override;
+  TUnsavedAnswer AskUnsaved(const QString& caption, const QString& text) override;
+  void ShowError(const QString& text) override;
+  void OpenDocument(const QString& path) override;
+
+  std::deque<bool> Answers;  // to the Yes/No questions; Yes when empty
+  QStringList Questions;     // the Yes/No questions' texts
+  QStringList Errors;
+  QString NextPhotoFile;
+  QString NextProjectFile;
+  std::function<QString(const QString& suggested, QString& filter)> SaveFile;
+  std::function<bool(QPrinter& printer)> Printer;
+  std::function<TUnsavedAnswer(const QString& caption, const QString& text)> Unsaved;
+  QStringList Documents;  // opened with the desktop's viewer
+  QStringList Shown;      // the file and print dialogs, by their method's name, in order
+};
 
 class EditorTest : public ::testing::Test {
  protected:
@@ -75,13 +102,15 @@ class EditorTest : public ::testing::Test {
   // A brush stroke through photo points: press at the first, moves through the rest, release.
   void Stroke(const std::vector<QPointF>& photo);
 
-  // Answers queued for the editor's Yes/No questions (Yes when the queue is empty); what was
-  // asked; the errors shown; the next file the open-photo command gets.
-  std::deque<bool> answers;
-  QStringList questions;
-  QStringList errors;
-  QString nextPhotoFile;
-  QString nextProjectFile;  // what the project dialogs answer; empty: Cancel
+  // The editor's dialogs for this test. Answers queued for the editor's Yes/No questions (Yes
+  // when the queue is empty); what was asked; the errors shown; the next file the open-photo
+  // command gets; what the project dialogs answer (empty: Cancel).
+  TTestDialogs dialogs;
+  std::deque<bool>& answers = dialogs.Answers;
+  QStringList& questions = dialogs.Questions;
+  QStringList& errors = dialogs.Errors;
+  QString& nextPhotoFile = dialogs.NextPhotoFile;
+  QString& nextProjectFile = dialogs.NextProjectFile;
 
  private:
   Qt::MouseButtons held_;

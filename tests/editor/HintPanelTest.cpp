@@ -3,12 +3,14 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QMouseEvent>
 #include <QFileDialog>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
 #include "Device.h"
+#include "BrushSlider.h"
 #include "EditorFixture.h"
 #include "Brush.h"
 #include "HintPanel.h"
@@ -37,7 +39,9 @@ class HintPanelTest : public EditorTest {
       }
     });
     poll.start(20);
-    EXPECT_EQ(E().PhotoDialog(), QString());
+    E().SetDialogs(nullptr);  // the real dialogs
+    EXPECT_EQ(E().ChooseFile(TFileChoice::OpenPhoto), QString());
+    E().SetDialogs(&dialogs);
     return seen;
   }
 };
@@ -91,20 +95,43 @@ TEST_F(HintPanelTest, BrushSlidersReadOutSizeInPhotoPixelsAndSoftness) {
   const QString pattern = LangString(QStringLiteral("PodpowiedzPedzel"));
   ASSERT_TRUE(pattern.contains(QLatin1String("%1")) && pattern.contains(QLatin1String("%2")));
   // Softness to the far left, then size to the far right: the hard 128-pixel disc.
-  QTest::mousePress(E().SoftnessTrack, Qt::LeftButton, {}, QPoint(0, 5));
+  QTest::mousePress(E().SoftnessSlider, Qt::LeftButton, {}, QPoint(0, 5));
   EXPECT_FALSE(Shown().isEmpty());
-  QTest::mouseRelease(E().SoftnessTrack, Qt::LeftButton, {}, QPoint(0, 5));
-  QTest::mousePress(E().SizeTrack, Qt::LeftButton, {}, QPoint(141, 5));
+  QTest::mouseRelease(E().SoftnessSlider, Qt::LeftButton, {}, QPoint(0, 5));
+  QTest::mousePress(E().SizeSlider, Qt::LeftButton, {}, QPoint(141, 5));
   EXPECT_EQ(Shown(), pattern.arg(128).arg(0));
-  QTest::mouseRelease(E().SizeTrack, Qt::LeftButton, {}, QPoint(141, 5));
+  QTest::mouseRelease(E().SizeSlider, Qt::LeftButton, {}, QPoint(141, 5));
   // Softness knob at 36 of the track's 92 pixels: the rim fades out just inside radius 61.
-  QTest::mousePress(E().SoftnessTrack, Qt::LeftButton, {}, QPoint(70, 5));
+  QTest::mousePress(E().SoftnessSlider, Qt::LeftButton, {}, QPoint(70, 5));
   EXPECT_EQ(Shown(), pattern.arg(121).arg(39));
-  QTest::mouseRelease(E().SoftnessTrack, Qt::LeftButton, {}, QPoint(70, 5));
+  QTest::mouseRelease(E().SoftnessSlider, Qt::LeftButton, {}, QPoint(70, 5));
 
   BrushSize = 64;
   BrushSoftness = 1.0f;
   GenerateBrush(CurrentBrush, BrushSize, BrushSoftWidth(BrushSize, BrushSoftness));
+}
+
+// A press on a knob leaves it where it stands; a drag from it moves it along its track.
+TEST_F(HintPanelTest, BrushKnobsMoveWhenDraggedNotWhenPressed) {
+  SwitchMode(QStringLiteral("LAKIEROWANIE"));
+  BrushSize = 64;
+  E().ShowToolSettings();  // the knobs where the brush puts them
+  TImage* knob = E().SizeSlider->Knob();
+  ASSERT_EQ(E().SizeSlider->KnobLeft(), 118);  // the largest brush
+  QTest::mousePress(knob, Qt::LeftButton, {}, QPoint(4, 7));
+  EXPECT_EQ(E().SizeSlider->KnobLeft(), 118);
+  EXPECT_EQ(BrushSize, 64);
+  // 50 pixels left of the knob's edge is track position 68: the knob's left edge goes to 64.
+  QMouseEvent drag(QEvent::MouseMove, QPointF(-50, 7), knob->mapToGlobal(QPointF(-50, 7)),
+                   Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(knob, &drag);
+  EXPECT_EQ(E().SizeSlider->KnobLeft(), 64);
+  EXPECT_EQ(BrushSize, BrushSizeFromKnob(64, E().SizeSlider->width()));
+  QTest::mouseRelease(knob, Qt::LeftButton, {}, QPoint(4, 7));
+
+  BrushSize = 64;
+  GenerateBrush(CurrentBrush, BrushSize, BrushSoftWidth(BrushSize, BrushSoftness));
+  E().ShowToolSettings();
 }
 
 TEST_F(HintPanelTest, OpenDialogStartsInTheFolderOfTheLastPhotoOpened) {

@@ -7,6 +7,7 @@
 #include <initializer_list>
 
 #include "Device.h"
+#include "BrushSlider.h"
 #include "EditorFixture.h"
 #include "PickColor.h"
 #include "EditingState.h"
@@ -97,8 +98,10 @@ TEST_F(ModesTest, EachModeLoadsItsToolPanelAndState) {
     EXPECT_EQ(Polygon.PolygonAlphaOnly, row.alphaOnly == -1 ? alphaBefore : row.alphaOnly == 1);
     EXPECT_EQ(ElementCategory, row.category);
 
-    for (TImage* slider : {E().SizeTrack, E().SoftnessTrack, E().SizeKnob, E().SoftnessKnob})
+    for (TBrushSlider* slider : {E().SizeSlider, E().SoftnessSlider}) {
       EXPECT_EQ(!slider->isHidden(), key == "LAKIEROWANIE");
+      EXPECT_EQ(slider->Knob()->isVisible(), key == "LAKIEROWANIE");
+    }
     EXPECT_EQ(E().ToolSlot10->x(), key == "NAKLEJKI" ? 0 : -200);
 
     for (int n = 1; n <= 10; ++n) {

@@ -55,7 +55,6 @@ class ProjectSessionTest : public EditorTest {
     project_ = dir_.filePath(QStringLiteral("work.ora"));
   }
   void TearDown() override {
-    E().AskUnsaved = nullptr;
     EditorTest::TearDown();
     ElementsChooser->hide();
     E().setEnabled(true);
@@ -158,10 +157,10 @@ TEST_F(ProjectSessionTest, AMissingCatalogPictureIsNamedOnceAndTheRestOpens) {
 }
 
 TEST_F(ProjectSessionTest, ASavedProjectCountsAsSavedAndOpeningOneAsksAboutUnsavedWorkFirst) {
-  using TAnswer = TMainEditor::TUnsavedAnswer;
+  using TAnswer = TUnsavedAnswer;
   QStringList asked;
   TAnswer answer = TAnswer::Cancel;
-  E().AskUnsaved = [&](const QString&, const QString& text) {
+  dialogs.Unsaved = [&](const QString&, const QString& text) {
     asked << text;
     return answer;
   };

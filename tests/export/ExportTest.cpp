@@ -90,7 +90,7 @@ class Finish : public EditorTest {
   void SetUp() override {
     EditorTest::SetUp();
     ASSERT_TRUE(dir_.isValid());
-    E().ChooseSaveFile = [this](const QString& folder, QString& filter) {
+    dialogs.SaveFile = [this](const QString& folder, QString& filter) {
       folders_ << folder;
       filter = nextFilter_;
       return nextSaveFile_;
@@ -322,11 +322,34 @@ TEST_F(Finish, AFailedSaveSaysWhichFileAndWhy) {
   EXPECT_TRUE(errors[0].contains("car.png"));
 }
 
+// Save, print and copy each report a picture that could not be captured once, and deliver nothing.
+TEST_F(Finish, APictureThatCannotBeCapturedIsReportedByEachCommand) {
+  SwitchMode("KONIEC");
+  const QString pdf = dir_.filePath("car.pdf");
+  nextSaveFile_ = dir_.filePath("car.png");
+  nextFilter_ = "PNG (*.png)";
+  dialogs.Printer = [&](QPrinter& printer) {
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(pdf);
+    return true;
+  };
+  QGuiApplication::clipboard()->clear();
+  std::unique_ptr<TTiledLayer> photo = std::move(PhotoLayer);  // nothing to capture from
+  for (int slot : {2, 3, 5}) Click(Slot(slot));
+  PhotoLayer = std::move(photo);
+  const QString unavailable = LangString("ObrazNiedostepny");
+  EXPECT_FALSE(unavailable.isEmpty());
+  EXPECT_EQ(errors, QStringList({unavailable, unavailable, unavailable}));
+  EXPECT_FALSE(QFileInfo::exists(nextSaveFile_));
+  EXPECT_FALSE(QFileInfo::exists(pdf));
+  EXPECT_TRUE(QGuiApplication::clipboard()->image().isNull());
+}
+
 TEST_F(Finish, Slot3PrintsOnePageTurnedToThePicture) {
   SwitchMode("KONIEC");
   const QString pdf = dir_.filePath("car.pdf");
   QPageLayout::Orientation offered = QPageLayout::Portrait;
-  E().SetUpPrinter = [&](QPrinter& printer) {
+  dialogs.Printer = [&](QPrinter& printer) {
     offered = printer.pageLayout().orientation();
     printer.setOutputFormat(QPrinter::PdfFormat);
     printer.setOutputFileName(pdf);

@@ -1,0 +1,92 @@
+#include "EditorDialogs.h"
+
+#include <QDesktopServices>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QPushButton>
+#include <QUrl>
+
+#include "Device.h"
+#include "PictureFile.h"
+
+namespace {
+
+QString Chosen(QFileDialog& dialog) {
+  return dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()
+             ? dialog.selectedFiles().first()
+             : QString();
+}
+
+}  // namespace
+
+QString TDesktopDialogs::ChoosePhotoFile(const QString& folder) {
+  QFileDialog dialog(owner_, QString(), folder, LangString(QStringLiteral("FiltrZdjec")));
+  dialog.setOption(QFileDialog::DontUseNativeDialog);
+  dialog.setFileMode(QFileDialog::ExistingFile);
+  return Chosen(dialog);
+}
+
+QString TDesktopDialogs::ChooseProjectFile(bool save, const QString& start) {
+  QFileDialog dialog(owner_, QString(), start, LangString(QStringLiteral("FiltrProjektow")));
+  dialog.setOption(QFileDialog::DontUseNativeDialog);
+  dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+  dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+  if (save) dialog.setDefaultSuffix(QStringLiteral("ora"));
+  return Chosen(dialog);
+}
+
+QString TDesktopDialogs::ChooseSaveFile(const QString& suggested, QString& filter) {
+  QFileDialog dialog(owner_, LangString(QStringLiteral("ZapiszObraz")), suggested);
+  dialog.setOption(QFileDialog::DontUseNativeDialog);
+  dialog.setAcceptMode(QFileDialog::AcceptSave);
+  dialog.setFileMode(QFileDialog::AnyFile);
+  dialog.setNameFilters(LangString(QStringLiteral("FiltrZapisu")).split(QStringLiteral(";;")));
+  // The default suffix follows the chosen filter, so a name typed without an extension gets it
+  // before the dialog asks about replacing an existing file.
+  auto follow = [&dialog](const QString& chosen) {
+    dialog.setDefaultSuffix(PictureExtension(PictureFormatFor(QString(), chosen)));
+  };
+  QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog, follow);
+  follow(dialog.selectedNameFilter());
+  const QString file = Chosen(dialog);
+  if (!file.isEmpty()) filter = dialog.selectedNameFilter();
+  return file;
+}
+
+bool TDesktopDialogs::SetUpPrinter(QPrinter& printer) {
+  return QPrintDialog(&printer, owner_).exec() == QDialog::Accepted;
+}
+
+bool TDesktopDialogs::Ask(TQuestion kind, const QString& caption, const QString& text) {
+  if (kind == TQuestion::Exit)
+    return QMessageBox::question(nullptr, caption, text, QMessageBox::Yes | QMessageBox::No) ==
+           QMessageBox::Yes;
+  QMessageBox box(QMessageBox::NoIcon, caption, text, QMessageBox::Yes | QMessageBox::No, owner_);
+  return box.exec() == QMessageBox::Yes;
+}
+
+TUnsavedAnswer TDesktopDialogs::AskUnsaved(const QString& caption, const QString& text) {
+  QMessageBox box(QMessageBox::Warning, caption, text, QMessageBox::NoButton, owner_);
+  QPushButton* save =
+      box.addButton(LangString(QStringLiteral("ZmianyZapisz")), QMessageBox::AcceptRole);
+  QPushButton* discard =
+      box.addButton(LangString(QStringLiteral("ZmianyPorzuc")), QMessageBox::DestructiveRole);
+  QPushButton* cancel =
+      box.addButton(LangString(QStringLiteral("ZmianyAnuluj")), QMessageBox::RejectRole);
+  box.setDefaultButton(save);
+  box.setEscapeButton(cancel);
+  box.exec();
+  return box.clickedButton() == save      ? TUnsavedAnswer::Save
+         : box.clickedButton() == discard ? TUnsavedAnswer::Discard
+                                          : TUnsavedAnswer::Cancel;
+}
+
+void TDesktopDialogs::ShowError(const QString& text) {
+  QMessageBox::warning(owner_, QStringLiteral("carstyler"), text);
+}
+
+void TDesktopDialogs::OpenDocument(const QString& path) {
+  QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+}
