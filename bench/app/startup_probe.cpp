@@ -5,7 +5,8 @@
 //           up to the first frame of the drawing panel that shows the sample photo.
 // Both count from the moment the process is started and from the application object's creation;
 // the report gives every round, the medians and the editor's ratio to the bare window.
-// Run under an X server: startup_probe BIN_DIR [ROUNDS].
+// OTHER_PROBE, another build of this probe (an older start-up), adds its editor as a third column.
+// Run under an X server: startup_probe BIN_DIR [ROUNDS [OTHER_PROBE]].
 #include <GL/gl.h>
 #include <unistd.h>
 
@@ -146,13 +147,6 @@ int RunEditor(int argc, char** argv, const QString& binDir, double spawnedMs) {
   QObject::connect(&back.StartTimer, &QTimer::timeout, [&] {
     marks.Mark("windows");
     TGLPanel* panel = back.MainEditor->DrawingPanel;
-    if (!panel->GLReady()) {
-      auto ready = panel->OnGLReady;
-      panel->OnGLReady = [ready, &marks] {
-        marks.Mark("gl");
-        if (ready) ready();
-      };
-    }
     QObject::connect(panel, &QOpenGLWidget::frameSwapped, [&marks, panel] {
       const double at = NowMs();
       if (!PhotoShown(panel)) return;
@@ -166,12 +160,12 @@ int RunEditor(int argc, char** argv, const QString& binDir, double spawnedMs) {
 }
 
 // One child run: its milestones by name, {since start, since app}; empty when it failed.
-std::map<QString, std::pair<double, double>> RunChild(const QString& mode, const QString& binDir) {
+std::map<QString, std::pair<double, double>> RunChild(const QString& program, const QString& mode,
+                                                      const QString& binDir) {
   QProcess child;
   child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
   const double spawned = NowMs();
-  child.start(QCoreApplication::applicationFilePath(),
-              {mode, binDir, QString::number(spawned, 'f', 3)});
+  child.start(program, {mode, binDir, QString::number(spawned, 'f', 3)});
   std::map<QString, std::pair<double, double>> marks;
   if (!child.waitForFinished(120000)) {
     child.kill();
@@ -193,42 +187,56 @@ double Median(std::vector<double> v) {
   return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
-int RunRounds(int argc, char** argv, const QString& binDir, int rounds) {
+using TMarks = std::map<QString, std::pair<double, double>>;
+
+std::pair<double, double> Mark(const TMarks& m, const char* name) {
+  const auto i = m.find(QString::fromLatin1(name));
+  return i == m.end() ? std::make_pair(-1.0, -1.0) : i->second;
+}
+
+// other, when given, is another build of this probe whose editor runs as a third column: the
+// same measurement of an older start-up in the same run.
+int RunRounds(int argc, char** argv, const QString& binDir, int rounds, const QString& other) {
   QCoreApplication core(argc, argv);
-  std::vector<double> bareStart, bareApp, editorStart, editorApp, windows, gl;
-  std::printf("round   bare: start  app   editor: start  app   (windows  gl)   ms\n");
+  const QString self = QCoreApplication::applicationFilePath();
+  struct TSide {
+    QString program, mode;
+    std::vector<double> start, app, windows;
+  };
+  std::vector<TSide> sides = {{self, QStringLiteral("--bare"), {}, {}, {}},
+                              {self, QStringLiteral("--editor"), {}, {}, {}}};
+  if (!other.isEmpty()) sides.push_back({other, QStringLiteral("--editor"), {}, {}, {}});
+  const char* names[] = {"bare", "editor", "other editor"};
+  std::printf("ms from process start / from the application object (editor: windows made)\n");
   for (int r = 0; r < rounds; ++r) {
-    std::map<QString, std::pair<double, double>> bare, editor;
-    // Alternating order, so neither side always runs on a warmer machine.
-    if (r % 2 == 0) {
-      bare = RunChild(QStringLiteral("--bare"), binDir);
-      editor = RunChild(QStringLiteral("--editor"), binDir);
-    } else {
-      editor = RunChild(QStringLiteral("--editor"), binDir);
-      bare = RunChild(QStringLiteral("--bare"), binDir);
+    std::printf("round %d:", r + 1);
+    // Rotating order, so no side always runs on a warmer machine.
+    for (size_t k = 0; k < sides.size(); ++k) {
+      TSide& side = sides[(k + size_t(r)) % sides.size()];
+      const TMarks marks = RunChild(side.program, side.mode, binDir);
+      if (marks.empty()) {
+        std::fprintf(stderr, "\n%s did not draw its first frame\n",
+                     names[&side - sides.data()]);
+        return 1;
+      }
+      side.start.push_back(Mark(marks, "frame").first);
+      side.app.push_back(Mark(marks, "frame").second);
+      side.windows.push_back(Mark(marks, "windows").second);
     }
-    if (bare.empty() || editor.empty()) {
-      std::fprintf(stderr, "round %d: a child did not draw its first frame\n", r + 1);
-      return 1;
-    }
-    const auto f = [](const std::map<QString, std::pair<double, double>>& m, const char* k) {
-      const auto i = m.find(QString::fromLatin1(k));
-      return i == m.end() ? std::make_pair(-1.0, -1.0) : i->second;
-    };
-    bareStart.push_back(f(bare, "frame").first);
-    bareApp.push_back(f(bare, "frame").second);
-    editorStart.push_back(f(editor, "frame").first);
-    editorApp.push_back(f(editor, "frame").second);
-    windows.push_back(f(editor, "windows").second);
-    gl.push_back(f(editor, "gl").second);
-    std::printf("%5d   %11.0f %5.0f   %13.0f %5.0f   (%7.0f %4.0f)\n", r + 1, bareStart.back(),
-                bareApp.back(), editorStart.back(), editorApp.back(), windows.back(), gl.back());
+    for (size_t k = 0; k < sides.size(); ++k)
+      std::printf("   %s %.0f / %.0f", names[k], sides[k].start.back(), sides[k].app.back());
+    std::printf("\n");
   }
-  std::printf("median  %11.0f %5.0f   %13.0f %5.0f   (%7.0f %4.0f)\n", Median(bareStart),
-              Median(bareApp), Median(editorStart), Median(editorApp), Median(windows), Median(gl));
-  std::printf("editor / bare, from process start: %.2f\n", Median(editorStart) / Median(bareStart));
-  std::printf("editor / bare, from the application object: %.2f\n",
-              Median(editorApp) / Median(bareApp));
+  std::printf("median:");
+  for (size_t k = 0; k < sides.size(); ++k) {
+    std::printf("   %s %.0f / %.0f", names[k], Median(sides[k].start), Median(sides[k].app));
+    if (k > 0) std::printf(" (windows %.0f)", Median(sides[k].windows));
+  }
+  std::printf("\n");
+  for (size_t k = 1; k < sides.size(); ++k)
+    std::printf("%s / bare: %.2f from process start, %.2f from the application object\n", names[k],
+                Median(sides[k].start) / Median(sides[0].start),
+                Median(sides[k].app) / Median(sides[0].app));
   std::printf("(the program itself shows its intro for %d ms more before creating the windows)\n",
               TBackTiming().startMs);
   return 0;
@@ -241,10 +249,11 @@ int main(int argc, char** argv) {
   if (argc >= 4 && QByteArray(argv[1]) == "--editor")
     return RunEditor(argc, argv, QString::fromLocal8Bit(argv[2]), std::atof(argv[3]));
   if (argc < 2) {
-    std::fprintf(stderr, "usage: startup_probe BIN_DIR [ROUNDS]\n");
+    std::fprintf(stderr, "usage: startup_probe BIN_DIR [ROUNDS [OTHER_PROBE]]\n");
     return 2;
   }
   const QString binDir = QString::fromLocal8Bit(argv[1]);
   const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
-  return RunRounds(argc, argv, binDir.endsWith('/') ? binDir : binDir + '/', rounds);
+  const QString other = argc > 3 ? QString::fromLocal8Bit(argv[3]) : QString();
+  return RunRounds(argc, argv, binDir.endsWith('/') ? binDir : binDir + '/', rounds, other);
 }

@@ -34,7 +34,16 @@ class TMainEditor : public QWidget, public TEditorEnv {
 
   void ShowCentred();
 
+  // Builds what the first frame shows; the rest waits for that frame (FinishStartUp).
   void StartUp();
+  // The part of start-up the first frame does not show: the music starts, the element catalog is
+  // read, then AfterStartUp runs. Each step runs once, on its own turn of the event loop after
+  // the first frame with the photo is on screen (EditorStartUp.cpp); called directly, it runs
+  // the steps still due at once.
+  void FinishStartUp();
+  bool StartUpFinished() const { return startUpFinished_; }
+  // The last step: what the window's owner builds once the editor is up (the other windows).
+  std::function<void()> AfterStartUp;
   void LoadTools(const QString& mode);
   void BounceUpAll(TButtonImage* except);
   void PickerClosed();
@@ -218,6 +227,9 @@ class TMainEditor : public QWidget, public TEditorEnv {
   void ModeClick(TMode mode);
 
   void GLReady();
+  void FinishStartUpAfterFirstFrame();
+  bool RunStartUpStep();  // false when none is left
+  void NextStartUpStep();
   void PlaceBrushKnobs();
   void RegenerateBrush();
   void ShowBrushReadout();  // the brush's size and softness in the hint panel
@@ -256,6 +268,8 @@ class TMainEditor : public QWidget, public TEditorEnv {
   TStrokeTrail strokeTrail_;
   std::vector<TDabCentre> strokeDabs_;  // one move's dabs, kept to reuse its memory
   QObject* input_ = nullptr;
+  int startUpSteps_ = 0;  // steps of FinishStartUp begun
+  bool startUpFinished_ = false;
 };
 
 extern TMainEditor* MainEditor;
