@@ -45,14 +45,13 @@ double NowMs() {
 class TMilestones {
  public:
   TMilestones(double spawnedMs, double appMs) : spawned_(spawnedMs), app_(appMs) {}
-  void Mark(const char* name) const {
-    const double now = NowMs();
-    std::printf("%s %.1f %.1f\n", name, now - spawned_, now - app_);
+  void Mark(const char* name, double at = NowMs()) const {
+    std::printf("%s %.1f %.1f\n", name, at - spawned_, at - app_);
     std::fflush(stdout);
   }
   // The last milestone: the measurement is all, skip every destructor.
-  [[noreturn]] void Done(const char* name) const {
-    Mark(name);
+  [[noreturn]] void Done(const char* name, double at = NowMs()) const {
+    Mark(name, at);
     _exit(0);
   }
 
@@ -130,7 +129,6 @@ int RunEditor(int argc, char** argv, const QString& binDir, double spawnedMs) {
   // As the program's normal run starts, minus the intro's deliberate second.
   QApplication app(argc, argv);
   const TMilestones marks(spawnedMs, appMs);
-  marks.Mark("app");
   SetProgramDir(binDir);
   QApplication::setQuitOnLastWindowClosed(false);
   QLocale::setDefault(QLocale(QLocale::Polish, QLocale::Poland));
@@ -148,12 +146,9 @@ int RunEditor(int argc, char** argv, const QString& binDir, double spawnedMs) {
     marks.Mark("windows");
     TGLPanel* panel = back.MainEditor->DrawingPanel;
     QObject::connect(panel, &QOpenGLWidget::frameSwapped, [&marks, panel] {
-      const double at = NowMs();
-      if (!PhotoShown(panel)) return;
-      const double now = NowMs();
       // The check's own read-back is not the editor's time.
-      std::printf("photo-check %.1f\n", now - at);
-      marks.Done("frame");
+      const double at = NowMs();
+      if (PhotoShown(panel)) marks.Done("frame", at);
     });
   });
   return QApplication::exec();
