@@ -54,24 +54,36 @@ void TBackdrop::ShowBackdrop() {
 
 void TBackdrop::StartEditor() {
   OpenLangIni();
+  // The colour chooser comes before the editor: the editor's default colours follow its square.
   ColorChooser = new TColorChooser();
-  ElementsChooser = new TElementsChooser();
-  InscriptionEditor = new TInscriptionEditor();
   MainEditor = new TMainEditor();
   MainEditor->OnHiddenForCredits = [this] { StartCredits(); };
   MainEditor->WriteOnBackdrop = [this](const QString& text, const QFont& font, const QColor& color,
                                        QPoint at) { WriteText(text, font, color, at); };
-
-  const QCursor arrow = ScreenCursor(32);
-  for (QWidget* w : {static_cast<QWidget*>(MainEditor), MainEditor->OneToOneFrame, MainEditor->HelpFrame,
-                     static_cast<QWidget*>(ElementsChooser), static_cast<QWidget*>(ColorChooser),
-                     static_cast<QWidget*>(InscriptionEditor), static_cast<QWidget*>(this)})
-    w->setCursor(arrow);
+  // What the first frame does not show is made once it is on screen.
+  MainEditor->AfterStartUp = [this] { StartRest(); };
+  SetArrowCursor({MainEditor, MainEditor->OneToOneFrame, MainEditor->HelpFrame, ColorChooser, this});
 
   MainEditor->ShowCentred();
   StartTimer.stop();
   setEnabled(false);
+}
 
+void TBackdrop::SetArrowCursor(std::initializer_list<QWidget*> windows) {
+  const QCursor arrow = ScreenCursor(32);
+  for (QWidget* w : windows) w->setCursor(arrow);
+}
+
+void TBackdrop::StartRest() {
+  if (!ElementsChooser) ElementsChooser = new TElementsChooser();
+  if (!InscriptionEditor) InscriptionEditor = new TInscriptionEditor();
+  SetArrowCursor({ElementsChooser, InscriptionEditor});
+  LoadCredits();
+}
+
+void TBackdrop::LoadCredits() {
+  if (creditsLoaded_) return;
+  creditsLoaded_ = true;
   const QString credits = ProgramDir() + "data/credits.bmp";
   QByteArray bytes;
   QString error;
@@ -113,6 +125,7 @@ void TBackdrop::EndCredits() {
 }
 
 void TBackdrop::StartCredits() {
+  LoadCredits();  // when the program ends before the rest of start-up ran
   CreditsTimer.start();
   // The backdrop took no input while the editor was up; now it is the only window shown.
   setEnabled(true);

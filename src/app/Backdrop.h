@@ -3,6 +3,7 @@
 #include <QImage>
 #include <QTimer>
 #include <QWidget>
+#include <initializer_list>
 
 class TColorChooser;
 class TElementsChooser;
@@ -14,7 +15,7 @@ struct TBackTiming {
   int endMs = 4000;    // credits → program ends
 };
 
-// The black full-screen backdrop: shows the intro picture, creates every other window once a
+// The black full-screen backdrop: shows the intro picture, creates the other windows once a
 // second after start, and shows the credits picture for the last four seconds of a run.
 class TBackdrop : public QWidget {
   Q_OBJECT
@@ -25,7 +26,14 @@ class TBackdrop : public QWidget {
   void ShowBackdrop();  // covers the whole screen
 
   void LoadIntro();
+  // Creates the colour chooser and the editor and shows the editor; the rest follows the
+  // editor's first frame (StartRest).
   void StartEditor();
+  // The element chooser, the inscription editor and the credits picture.
+  void StartRest();
+  // Reads the credits picture behind the editor, once; a file that cannot be read is reported
+  // and the intro stays.
+  void LoadCredits();
   void EndCredits();
   // Shows the credits: CreditsTimer ends the program, a click or a key on the backdrop ends it sooner.
   void StartCredits();
@@ -50,7 +58,10 @@ class TBackdrop : public QWidget {
   void keyPressEvent(QKeyEvent*) override;
 
  private:
+  void SetArrowCursor(std::initializer_list<QWidget*> windows);
+
   QImage writing_;
+  bool creditsLoaded_ = false;
 };
 
 extern TBackdrop* Backdrop;

@@ -226,9 +226,6 @@ void TMainEditor::StartUp() {
   for (TButtonImage* b : buttons_)
     if (!b->Caption().isEmpty()) SkinButton(b, QStringLiteral("EDITMAIN"));
   MakeHistoryButtons();
-  // The music comes first: the playlist and the audio device.
-  Player->BuildPlaylist();
-  Player->OpenAudio();
   // The first mode loads the whole tool panel.
   LoadTools(QString::fromLatin1(kModePhoto));
   // Background.
@@ -262,20 +259,17 @@ void TMainEditor::StartUp() {
   BrushSoftness = 1.0f;
   RegenerateBrush();
   PlaceBrushKnobs();
-  // The element catalog; without one the element modes add nothing.
-  LoadCatalog(ProgramDir() + "data/data.ini");
   // Inscriptions own their textures: deleting one frees it.
   ReleaseElementTexture = ReleaseInscriptionTexture;
   // An opened project's elements get their textures here, where the catalog and GL are.
   RestoreElementTextures = RestoreProjectTextures;
-  // The first track and the player's timer.
-  Player->StartFirstTrack();
-  Player->EnableTimer();
   // The sample photo, then the tools' starting values.
   OpenPhoto(QStringLiteral("DEMO"), false);
   ResetEditingState();
   BackgroundImage->lower();
   FrameTimer.start();
+  // The music, the element catalog and the other windows follow the first frame.
+  FinishStartUpAfterFirstFrame();
 }
 
 void TMainEditor::GLReady() {

@@ -37,7 +37,16 @@ class TMainEditor : public QWidget, public TEditorEnv {
 
   void ShowCentred();
 
+  // Builds what the first frame shows; the rest waits for that frame (FinishStartUp).
   void StartUp();
+  // The part of start-up the first frame does not show: the music starts, the element catalog is
+  // read, then AfterStartUp runs. Each step runs once, on its own turn of the event loop after
+  // the first frame with the photo is on screen (EditorStartUp.cpp); called directly, it runs
+  // the steps still due at once.
+  void FinishStartUp();
+  bool StartUpFinished() const { return startUpFinished_; }
+  // The last step: what the window's owner builds once the editor is up (the other windows).
+  std::function<void()> AfterStartUp;
   void LoadTools(const QString& mode);
   void BounceUpAll(TButtonImage* except);
   void PickerClosed();
@@ -188,6 +197,9 @@ class TMainEditor : public QWidget, public TEditorEnv {
   TImage* MakeImage(int left, int top, int width, int height);
 
   void GLReady();
+  void FinishStartUpAfterFirstFrame();
+  bool RunStartUpStep();  // false when none is left
+  void NextStartUpStep();
   void PlaceBrushKnobs();
   void BrushSliderMoved();  // a slider set the brush's size or softness
   void RegenerateBrush();
@@ -232,6 +244,8 @@ class TMainEditor : public QWidget, public TEditorEnv {
   QObject* input_ = nullptr;
   std::unique_ptr<TEditorDialogs> desktopDialogs_;
   TEditorDialogs* dialogs_ = nullptr;
+  int startUpSteps_ = 0;  // steps of FinishStartUp begun
+  bool startUpFinished_ = false;
 };
 
 extern TMainEditor* MainEditor;

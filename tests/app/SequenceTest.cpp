@@ -15,6 +15,8 @@
 #include "PickColor.h"
 #include "PickElement.h"
 #include "Backdrop.h"
+#include "Catalog.h"
+#include "Player.h"
 #include "EditingState.h"
 
 namespace {
@@ -37,6 +39,11 @@ class TAnsweredQuestions : public TDesktopDialogs {
   std::function<bool(const QString& caption, const QString& text)> Answer;
 };
 
+// The editor is shown and the rest of start-up, which follows its first frame, has run.
+bool Started(const TBackdrop* back) {
+  return back->MainEditor && back->MainEditor->isVisible() && back->MainEditor->StartUpFinished();
+}
+
 class Sequence : public ::testing::Test {
  protected:
   void SetUp() override { SetProgramDir(CARSTYLER_BIN_DIR); }
@@ -48,7 +55,7 @@ class Sequence : public ::testing::Test {
   void Start() {
     back_ = new TBackdrop(TBackTiming{20, 60});
     back_->ShowBackdrop();
-    ASSERT_TRUE(WaitFor([this] { return back_->MainEditor && back_->MainEditor->isVisible(); }));
+    ASSERT_TRUE(WaitFor([this] { return Started(back_); }));
   }
   TAnsweredQuestions questions_;  // outlives the editor, which TearDown deletes
   TBackdrop* back_ = nullptr;
@@ -60,7 +67,7 @@ TEST_F(Sequence, StartCreatesEveryWindowOnceAndShowsTheEditor) {
   EXPECT_EQ(intro.size(), QSize(1024, 768));
   EXPECT_EQ(back_->MainEditor, nullptr);
   back_->ShowBackdrop();
-  ASSERT_TRUE(WaitFor([this] { return back_->MainEditor && back_->MainEditor->isVisible(); }));
+  ASSERT_TRUE(WaitFor([this] { return Started(back_); }));
   EXPECT_NE(back_->ColorChooser, nullptr);
   EXPECT_NE(back_->ElementsChooser, nullptr);
   EXPECT_NE(back_->InscriptionEditor, nullptr);
@@ -79,6 +86,46 @@ TEST_F(Sequence, StartCreatesEveryWindowOnceAndShowsTheEditor) {
   TMainEditor* editor = back_->MainEditor;
   QTest::qWait(100);
   EXPECT_EQ(back_->MainEditor, editor);
+}
+
+// Only what the first frame shows is made before the editor appears: the element chooser, the
+// inscription editor, the credits picture, the element catalog and the music follow its first
+// frame, all of them.
+TEST_F(Sequence, WhatTheFirstFrameDoesNotShowFollowsIt) {
+  Catalog.clear();
+  back_ = new TBackdrop(TBackTiming{20, 60});
+  const QImage intro = back_->Picture;
+  bool checked = false;
+  // Connected after the backdrop's own handler: runs as soon as the editor was shown.
+  QObject::connect(&back_->StartTimer, &QTimer::timeout, [&] {
+    checked = true;
+    ASSERT_NE(back_->MainEditor, nullptr);
+    EXPECT_TRUE(back_->MainEditor->isVisible());
+    EXPECT_FALSE(back_->MainEditor->StartUpFinished());
+    EXPECT_NE(back_->ColorChooser, nullptr) << "the editor's default colours follow its square";
+    EXPECT_EQ(back_->ElementsChooser, nullptr);
+    EXPECT_EQ(back_->InscriptionEditor, nullptr);
+    EXPECT_EQ(back_->Picture, intro);
+    EXPECT_TRUE(Catalog.empty());
+    EXPECT_EQ(back_->MainEditor->Player->State().TrackIndex(), -1);
+    EXPECT_FALSE(back_->MainEditor->MusicTimer.isActive());
+  });
+  back_->ShowBackdrop();
+  ASSERT_TRUE(WaitFor([this] { return Started(back_); }));
+  ASSERT_TRUE(checked);
+  EXPECT_NE(back_->ElementsChooser, nullptr);
+  EXPECT_NE(back_->InscriptionEditor, nullptr);
+  EXPECT_GT(back_->InscriptionEditor->FontList->count(), 0);
+  EXPECT_NE(back_->Picture, intro);
+  EXPECT_EQ(Catalog.size(), 3u);
+  EXPECT_EQ(back_->MainEditor->Player->Playlist().size(), 3);
+  EXPECT_EQ(back_->MainEditor->Player->State().TrackIndex(), 0);
+  EXPECT_TRUE(back_->MainEditor->MusicTimer.isActive());
+  // Asked for again (as the credits do), nothing runs twice.
+  TElementsChooser* chooser = back_->ElementsChooser;
+  back_->MainEditor->FinishStartUp();
+  back_->StartRest();
+  EXPECT_EQ(back_->ElementsChooser, chooser);
 }
 
 TEST_F(Sequence, ExitQuestionNoChangesNothingYesEndsAfterCredits) {
@@ -161,7 +208,7 @@ TEST_F(Sequence, ClickOrKeyOnTheCreditsEndsThemAtOnce) {
     };
     back_ = new TBackdrop(TBackTiming{20, 60000});
     back_->ShowBackdrop();
-    ASSERT_TRUE(WaitFor([this] { return back_->MainEditor && back_->MainEditor->isVisible(); }));
+    ASSERT_TRUE(WaitFor([this] { return Started(back_); }));
     TMainEditor* editor = back_->MainEditor;
     poke();
     EXPECT_TRUE(editor->isVisible());

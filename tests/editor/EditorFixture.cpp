@@ -34,6 +34,8 @@ class EditorEnvironment : public ::testing::Environment {
     new TMainEditor();
     MainEditor->ShowCentred();
     ASSERT_TRUE(QTest::qWaitFor([] { return MainEditor->DrawingPanel->GLReady(); }, 10000));
+    // The music and the element catalog follow the first frame.
+    ASSERT_TRUE(QTest::qWaitFor([] { return MainEditor->StartUpFinished(); }, 10000));
     // Frames are drawn when a test reads one, so edge scrolling and the pulses never run between
     // a test's steps.
     MainEditor->FrameTimer.stop();
