@@ -84,7 +84,7 @@ TUnsavedAnswer TDesktopDialogs::AskUnsaved(const QString& caption, const QString
 }
 
 void TDesktopDialogs::ShowError(const QString& text) {
-  QMessageBox::warning(owner_, QStringLiteral("carstyler"), text);
+  QMessageBox::warning(owner_, LangString(QStringLiteral("Blad")), text);
 }
 
 void TDesktopDialogs::OpenDocument(const QString& path) {
