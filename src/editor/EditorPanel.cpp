@@ -173,7 +173,7 @@ void TMainEditor::PanelDoubleClick() {
 void TMainEditor::CloseEditedPolygon() {
   if (!PolygonTarget) return;
   THistoryStep step;
-  HistoryTouchLayer(HistoryLayerOf(PolygonTarget));
+  HistoryTouchLayer(LayerIndexOf(PolygonTarget));
   if (ClosePolygon(Polygon, *PolygonTarget, View.PhotoWidth, View.PhotoHeight,
                    InMode(TMode::Paint)))
     Upload(*PolygonTarget);
@@ -208,7 +208,7 @@ void TMainEditor::StampDab(bool erase, TDabCentre centre) {
   const TStampLayers layers{*PaintLayer, *PhotoLayer, *PaintAreaLayer,
                             Polygon.PaintLimitedToArea};
   const TStampOrigin o = DabOrigin(CurrentBrush, centre);
-  HistoryTouchRect(HistPaint, o.Left, o.Top, o.Left + CurrentBrush.Width,
+  HistoryTouchRect(LayerPaint, o.Left, o.Top, o.Left + CurrentBrush.Width,
                    o.Top + CurrentBrush.Height);
   if (erase)
     EraseDab(layers, CurrentBrush, o.Left, o.Top);

@@ -53,7 +53,7 @@ const TToolCell kTable[kModeCount][kSlots] = {
 
 void StartNewPolygon(TTiledLayer& layer, uint32_t fill) {
   THistoryStep step;
-  HistoryTouchLayer(HistoryLayerOf(&layer));
+  HistoryTouchLayer(LayerIndexOf(&layer));
   layer.Fill(fill);
   Upload(layer);
   StartPolygon(Polygon, false, PointerAction);
@@ -139,7 +139,7 @@ void MirrorPhotoAndElements() {
   if (!PhotoLoaded()) return;
   // The layers' mirror undoes itself; the elements come back from the history's state.
   const auto mirrorLayers = [w = View.PhotoWidth, h = View.PhotoHeight] {
-    for (auto* layer : {&PhotoLayer, &SelectionLayer, &TintLayer, &PaintAreaLayer, &PaintLayer}) {
+    for (auto* layer : LayerHolders()) {
       (*layer)->MirrorHorizontally(w, h);
       Upload(**layer);
     }
@@ -191,10 +191,9 @@ bool OpenProjectFile(TEditorEnv& env, const QString& fileName) {
 }
 
 bool SaveProjectAs(TEditorEnv& env, const QString& fileName) {
-  const std::array<QString, kProjectLayers> names = {
-      env.Text(QStringLiteral("WarstwaZdjecie")), env.Text(QStringLiteral("WarstwaZaznaczenie")),
-      env.Text(QStringLiteral("WarstwaPrzyciemnienie")),
-      env.Text(QStringLiteral("WarstwaObszarMalowania")), env.Text(QStringLiteral("WarstwaMalowanie"))};
+  std::array<QString, kLayerCount> names;
+  for (int i = 0; i < kLayerCount; ++i)
+    names[size_t(i)] = env.Text(QLatin1String(kLayerNameKeys[size_t(i)]));
   const TUserError error =
       SaveProjectFile(fileName, CaptureProject(), env.CapturePicture(), names);
   if (!error.Key.isEmpty()) {
@@ -238,7 +237,7 @@ void SubtractPolygon(TEditorEnv&) { StartPolygon(Polygon, true, PointerAction); 
 
 void ClearSelection(TEditorEnv& env) {
   THistoryStep step;
-  HistoryTouchLayer(HistSelection);
+  HistoryTouchLayer(LayerSelection);
   AbandonPolygon(Polygon);
   ClearMask(Polygon);
   SelectionLayer->Fill(0);
@@ -248,8 +247,8 @@ void ClearSelection(TEditorEnv& env) {
 
 void ClearPaint(TEditorEnv& env) {
   THistoryStep step;
-  HistoryTouchLayer(HistPaintArea);
-  HistoryTouchLayer(HistPaint);
+  HistoryTouchLayer(LayerPaintArea);
+  HistoryTouchLayer(LayerPaint);
   AbandonPolygon(Polygon);
   ClearMask(Polygon);
   PaintAreaLayer->Fill(0);
@@ -262,7 +261,7 @@ void ClearPaint(TEditorEnv& env) {
 
 void ClearTint(TEditorEnv& env) {
   THistoryStep step;
-  HistoryTouchLayer(HistTint);
+  HistoryTouchLayer(LayerTint);
   AbandonPolygon(Polygon);
   ClearMask(Polygon);
   TintLayer->Fill(TintColor.Color);
