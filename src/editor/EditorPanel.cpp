@@ -13,7 +13,7 @@
 #include "Hints.h"
 #include "History.h"
 #include "MEditor.h"
-#include "PaintShading.h"
+#include "PaintStroke.h"
 #include "EditingState.h"
 
 namespace {

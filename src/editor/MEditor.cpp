@@ -289,10 +289,9 @@ void TMainEditor::StartUp() {
   PlaceBrushKnobs();
   // The element catalog; without one the element modes add nothing.
   LoadCatalog(ProgramDir() + "data/data.ini");
-  // Inscriptions own their textures: deleting one frees it.
-  ReleaseElementTexture = ReleaseInscriptionTexture;
-  // An opened project's elements get their textures here, where the catalog and GL are.
-  RestoreElementTextures = RestoreProjectTextures;
+  // Inscriptions own their textures, freed when deleted; an opened project's elements get their
+  // textures here, where the catalog and GL are.
+  ElementTextures = &GlElementTextures();
   // The first track and the player's timer.
   Player->StartFirstTrack();
   Player->EnableTimer();

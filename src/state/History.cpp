@@ -270,7 +270,7 @@ bool THistory::HoldsTexture(uint32_t texture) const {
 }
 
 void THistory::Drop(std::vector<std::unique_ptr<TStep>> dropped) {
-  if (!ReleaseElementTexture || dropped.empty()) return;
+  if (!ElementTextures || dropped.empty()) return;
   // An inscription's texture goes with the last step that could bring it back, unless it is on
   // the picture now.
   std::set<uint32_t> live;
@@ -284,7 +284,7 @@ void THistory::Drop(std::vector<std::unique_ptr<TStep>> dropped) {
             HoldsTexture(e.Texture))
           continue;
         released.insert(e.Texture);
-        ReleaseElementTexture(e);
+        ElementTextures->Release(e);
       }
     }
   }

@@ -21,7 +21,6 @@
 #include "PngDecode.h"
 #include "EditingState.h"
 
-QStringList (*RestoreElementTextures)() = nullptr;
 
 namespace {
 
@@ -451,9 +450,9 @@ void ApplyProject(const TProject& p) {
   AbandonPolygon(Polygon);
   ClearMask(Polygon);
   PointerAction = ActionNone;
-  if (ReleaseElementTexture)
+  if (ElementTextures)
     for (int i = 0; i <= LastElementIndex && i < int(Elements.size()); ++i)
-      ReleaseElementTexture(Elements[size_t(i)]);
+      ElementTextures->Release(Elements[size_t(i)]);
   ClearElements();
   ApplyEditSettings(p, true);
 

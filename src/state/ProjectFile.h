@@ -56,7 +56,7 @@ TProject CaptureProject();
 
 // Makes the editing state the project's: layers (uploaded in full), colours, opacities, the
 // paint's limit, the view and the elements, whose textures are cleared for the window to make
-// again. Drops any unfinished polygon. The project must have passed DecodeProject or come from
+// again (ElementTextures->Restore). Drops any unfinished polygon. The project must have passed DecodeProject or come from
 // CaptureProject.
 void ApplyProject(const TProject& project);
 
@@ -82,8 +82,3 @@ TUserError SaveProjectFile(const QString& fileName, const TProject& project, con
 // True when the file begins as an OpenRaster file does (a zip whose first entry is "mimetype"
 // holding "image/openraster"), whatever its name.
 bool IsProjectFile(const QString& fileName);
-
-// Gives the elements of an opened project their textures again: catalog pictures by group and
-// name, inscriptions from their masks. Returns the catalog pictures that could not be found
-// ("group/name"); those elements stay without a texture. Set by the window that owns textures.
-extern QStringList (*RestoreElementTextures)();

@@ -183,8 +183,8 @@ bool OpenProjectFile(TEditorEnv& env, const QString& fileName) {
   ApplyProject(project);
   RememberWorkFile(fileName);
   env.ShowToolSettings();
-  if (RestoreElementTextures) {
-    const QStringList missing = RestoreElementTextures();
+  if (ElementTextures) {
+    const QStringList missing = ElementTextures->Restore();
     if (!missing.isEmpty()) env.ReportError(MissingPicturesError(missing));
   }
   return true;
