@@ -3,6 +3,7 @@
 #include <GL/gl.h>
 
 #include "GLFuncs.h"
+#include "Modes.h"
 
 void ReleaseInscriptionTexture(TPlacedElement& element) {
   if (element.Category != CategoryInscriptions || element.Texture == 0) return;
