@@ -25,7 +25,7 @@ struct Work {
   QTemporaryDir dir;
   QString project;
   QImage merged;
-  std::array<QString, kProjectLayers> names = {"photo", "selection", "tint", "paint area", "paint"};
+  std::array<QString, kLayerCount> names = {"photo", "selection", "tint", "paint area", "paint"};
 };
 
 Work* g_work = nullptr;
@@ -108,20 +108,20 @@ QString PlainFile(int i) { return g_work->dir.filePath(QStringLiteral("plain%1.p
 void BM_PlainPngWrite(benchmark::State& state) {
   const TProject p = CaptureProject();
   for (auto _ : state) {
-    for (int i = 0; i < kProjectLayers; ++i) QImageWriter(PlainFile(i), "png").write(p.Layers[size_t(i)]);
-    QImageWriter(PlainFile(kProjectLayers), "png").write(g_work->merged);
+    for (int i = 0; i < kLayerCount; ++i) QImageWriter(PlainFile(i), "png").write(p.Layers[size_t(i)]);
+    QImageWriter(PlainFile(kLayerCount), "png").write(g_work->merged);
   }
   qint64 bytes = 0;
-  for (int i = 0; i <= kProjectLayers; ++i) bytes += QFileInfo(PlainFile(i)).size();
+  for (int i = 0; i <= kLayerCount; ++i) bytes += QFileInfo(PlainFile(i)).size();
   state.counters["MB"] = double(bytes) / 1e6;
 }
 BENCHMARK(BM_PlainPngWrite)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_PlainPngRead(benchmark::State& state) {
   const TProject p = CaptureProject();
-  for (int i = 0; i < kProjectLayers; ++i) QImageWriter(PlainFile(i), "png").write(p.Layers[size_t(i)]);
+  for (int i = 0; i < kLayerCount; ++i) QImageWriter(PlainFile(i), "png").write(p.Layers[size_t(i)]);
   for (auto _ : state)
-    for (int i = 0; i < kProjectLayers; ++i) benchmark::DoNotOptimize(QImageReader(PlainFile(i), "png").read());
+    for (int i = 0; i < kLayerCount; ++i) benchmark::DoNotOptimize(QImageReader(PlainFile(i), "png").read());
 }
 BENCHMARK(BM_PlainPngRead)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -135,7 +135,7 @@ void TMainEditor::InstallInput() {
 namespace {
 
 void UploadRestoredTiles() {
-  for (auto* layer : {&PhotoLayer, &SelectionLayer, &TintLayer, &PaintAreaLayer, &PaintLayer})
+  for (auto* layer : LayerHolders())
     if (*layer) (*layer)->UploadTiles(true);
 }
 

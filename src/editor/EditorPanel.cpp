@@ -13,7 +13,7 @@
 #include "Hints.h"
 #include "History.h"
 #include "MEditor.h"
-#include "PaintShading.h"
+#include "PaintStroke.h"
 #include "EditingState.h"
 
 namespace {
@@ -175,7 +175,7 @@ void TMainEditor::PanelDoubleClick() {
 void TMainEditor::CloseEditedPolygon() {
   if (!PolygonTarget) return;
   THistoryStep step;
-  HistoryTouchLayer(HistoryLayerOf(PolygonTarget));
+  HistoryTouchLayer(LayerIndexOf(PolygonTarget));
   if (ClosePolygon(Polygon, *PolygonTarget, View.PhotoWidth, View.PhotoHeight,
                    InMode(TMode::Paint)))
     Upload(*PolygonTarget);
@@ -210,7 +210,7 @@ void TMainEditor::StampDab(bool erase, TDabCentre centre) {
   const TStampLayers layers{*PaintLayer, *PhotoLayer, *PaintAreaLayer,
                             Polygon.PaintLimitedToArea};
   const TStampOrigin o = DabOrigin(CurrentBrush, centre);
-  HistoryTouchRect(HistPaint, o.Left, o.Top, o.Left + CurrentBrush.Width,
+  HistoryTouchRect(LayerPaint, o.Left, o.Top, o.Left + CurrentBrush.Width,
                    o.Top + CurrentBrush.Height);
   if (erase)
     EraseDab(layers, CurrentBrush, o.Left, o.Top);

@@ -8,12 +8,8 @@
 
 namespace {
 
-float OffsetX() {
-  return View.CentreX - View.ScrollX;
-}
-float OffsetY() {
-  return View.CentreY - View.ScrollY;
-}
+float OffsetX() { return PhotoOriginOnPanel(View).x; }
+float OffsetY() { return PhotoOriginOnPanel(View).y; }
 
 void Outline(const TPlacedElement& e) {
   glBindTexture(GL_TEXTURE_2D, 0);

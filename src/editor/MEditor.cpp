@@ -249,20 +249,19 @@ void TMainEditor::StartUp() {
   DefaultLayerColor = MakeDefaultLayerColor();
   DefaultElementColor = MakeDefaultElementColor();
   // The five layers, pixels first; their textures are made in GLReady.
-  for (auto* layer : {&PhotoLayer, &SelectionLayer, &TintLayer, &PaintAreaLayer, &PaintLayer})
+  for (auto* layer : LayerHolders())
     *layer = std::make_unique<TTiledLayer>();
   StartEditHistory();
   // The brush.
   CurrentBrush.Width = CurrentBrush.Height = 128;
   CurrentBrush.Data.assign(128 * 128, 0);
-  BrushSize = 64;
-  BrushSoftness = 1.0f;
+  BrushSize = kDefaultBrushSize;
+  BrushSoftness = kDefaultBrushSoftness;
   RegenerateBrush();
   PlaceBrushKnobs();
-  // Inscriptions own their textures: deleting one frees it.
-  ReleaseElementTexture = ReleaseInscriptionTexture;
-  // An opened project's elements get their textures here, where the catalog and GL are.
-  RestoreElementTextures = RestoreProjectTextures;
+  // Inscriptions own their textures, freed when deleted; an opened project's elements get their
+  // textures here, where the catalog and GL are.
+  ElementTextures = &GlElementTextures();
   // The sample photo, then the tools' starting values.
   OpenPhoto(QStringLiteral("DEMO"), false);
   ResetEditingState();
@@ -285,7 +284,7 @@ void TMainEditor::GLReady() {
     p.end();
     BackgroundTextures[i] = TextureFromGraphic(tile, true);
   }
-  for (auto* layer : {&PhotoLayer, &SelectionLayer, &TintLayer, &PaintAreaLayer, &PaintLayer})
+  for (auto* layer : LayerHolders())
     (*layer)->AttachSink(&sink_);
   SetClearColor(0.5f, 1.0f, 0.5f, 1.0f);
 }
@@ -329,7 +328,7 @@ void TMainEditor::PickerClosed() {
   // What the picker changed ends the step that its opening (or the press) began.
   HistoryBegin();
   if (InMode(TMode::Tint) && TintLayer) {
-    HistoryTouchLayer(HistTint);
+    HistoryTouchLayer(LayerTint);
     const uint32_t c = TintColor.Color;
     TintLayer->SetInnerRGB(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
     TintLayer->UploadTiles(false);

@@ -2,20 +2,7 @@
 
 #include "ButtonImage.h"
 #include "Device.h"
-#include "TiledLayer.h"
-
-TPaintStroke PaintStroke;
-
-void BeginPaintStroke(TPaintStroke& stroke, TShadingModel model, uint32_t color,
-                      const TStampLayers& layers, const TTiledLayer& selection,
-                      int photoWidth, int photoHeight) {
-  stroke.Model = model;
-  if (model != TShadingModel::Natural) return;
-  const TTiledLayer& body = layers.LimitedToArea ? layers.PaintArea : selection;
-  stroke.Table = NaturalShadeTable(color, MeasureBody(layers.Photo, body, photoWidth, photoHeight));
-  if (!stroke.Shaded) stroke.Shaded = std::make_unique<TTiledLayer>();
-  ShadePhoto(layers.Photo, stroke.Table, *stroke.Shaded);
-}
+#include "EditingState.h"
 
 void ShowShadingModel(TButtonImage* button) {
   const bool natural = ShadingModel == TShadingModel::Natural;

@@ -21,6 +21,16 @@ CatalogPicture* FindPicture(const QString& group, const QString& name) {
 
 }  // namespace
 
+TElementTextures& GlElementTextures() {
+  class TGlElementTextures : public TElementTextures {
+   public:
+    void Release(TPlacedElement& element) override { ReleaseInscriptionTexture(element); }
+    QStringList Restore() override { return RestoreProjectTextures(); }
+  };
+  static TGlElementTextures textures;
+  return textures;
+}
+
 QStringList RestoreProjectTextures() {
   TPictureSource source;
   // The catalog's own reader: only regular files, bounded, so a pipe named by a project cannot
@@ -34,7 +44,7 @@ QStringList RestoreProjectTextures() {
   QSet<QString> named;
   for (int i = 0; i <= LastElementIndex && i < int(Elements.size()); ++i) {
     TPlacedElement& e = Elements[size_t(i)];
-    if (e.Category == kInscriptionCategory) {
+    if (e.Category == CategoryInscriptions) {
       if (!e.Mask.isNull() && MakeCurrentGL())
         e.Texture = e.GrayTexture = MaskTextureFromBitmap(e.Mask, true);
       continue;

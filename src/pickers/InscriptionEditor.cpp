@@ -9,6 +9,7 @@
 #include <cmath>
 
 #include "GLFuncs.h"
+#include "Elements.h"
 #include "Inscription.h"
 #include "InscriptionFonts.h"
 #include "EditingState.h"

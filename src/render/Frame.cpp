@@ -32,7 +32,8 @@ void ComposeFrame(const TFrameInputs& in) {
   UpdateCentre(view);
 
   glPushMatrix();
-  glTranslatef(view.CentreX - view.ScrollX, view.CentreY - view.ScrollY, 0);
+  const TPointF origin = PhotoOriginOnPanel(view);
+  glTranslatef(origin.x, origin.y, 0);
   DrawLayer(*in.PhotoLayer, 255, view, false);  // opaque whatever its alpha
   glEnable(GL_BLEND);
   glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);

@@ -26,8 +26,8 @@ struct TFrameInputs {
   // Marking: the selection pulses over the photo, without paint or the photo's second pass.
   bool ShowSelection = false;
   bool ShowPaintArea = false;  // painting: the paint area pulses
-  float TintOpacity = 0.7f;
-  float PaintOpacity = 1.0f;
+  float TintOpacity = kDefaultTintOpacity;
+  float PaintOpacity = kDefaultPaintOpacity;
   int64_t TimeMs = 0;  // drives the pulses
   bool CaptureRunning = false;
   // Polygon line: entries 1 ... PolygonCount + 1 of PolygonPoints, in photo pixels.

@@ -24,6 +24,10 @@ struct TLayerQuads {
 // partial column, the corner tile. Sizes are taken as 0 ... 2048, the tiles a layer has.
 TLayerQuads LayerQuads(int photoWidth, int photoHeight, float scale);
 
+// The tint's and the paint's opacities while nobody has dragged them (a new photo, a new project).
+inline constexpr float kDefaultTintOpacity = 0.7f;
+inline constexpr float kDefaultPaintOpacity = 1.0f;
+
 // The frame's pure rules.
 uint8_t OpacityAlpha(float opacity);                           // rounded, halves to even
 int PulseAlpha(int base, int64_t timeMs);                      // base + round(15 sin(t / 250))

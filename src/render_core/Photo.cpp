@@ -17,6 +17,7 @@
 
 #include "BmpDecode.h"
 #include "Exif.h"
+#include "JpegError.h"
 #include "PhotoHeader.h"
 #include "PhotoShrink.h"
 #include "PngDecode.h"
@@ -141,11 +142,6 @@ QImage ReadWithQt(const QByteArray& bytes, TPhotoFormat format, QSize size, bool
   return decoded;
 }
 
-struct TJpegError {
-  jpeg_error_mgr mgr;
-  std::jmp_buf jump;
-};
-
 // A progressive JPEG may split its data into any number of scans, each a pass over the whole
 // picture; real files have a dozen or so.
 constexpr int kMaxJpegScans = 256;
@@ -157,15 +153,12 @@ constexpr int kMaxJpegScans = 256;
 QImage DecodeJpegShrunk(const QByteArray& data, bool mirror, bool* damaged) {
   jpeg_decompress_struct info;
   TJpegError error;
-  info.err = jpeg_std_error(&error.mgr);
-  error.mgr.error_exit = [](j_common_ptr c) {
-    std::longjmp(reinterpret_cast<TJpegError*>(c->err)->jump, 1);
-  };
-  error.mgr.output_message = [](j_common_ptr) {};
+  info.err = JumpingJpegErrors(error);
+  error.Mgr.output_message = [](j_common_ptr) {};
   QImage out;
   std::vector<JSAMPLE> row;
   jpeg_create_decompress(&info);
-  if (setjmp(error.jump)) {
+  if (setjmp(error.Jump)) {
     jpeg_destroy_decompress(&info);
     *damaged = true;
     return QImage();
@@ -173,7 +166,7 @@ QImage DecodeJpegShrunk(const QByteArray& data, bool mirror, bool* damaged) {
   jpeg_progress_mgr progress{};
   progress.progress_monitor = [](j_common_ptr c) {
     if (reinterpret_cast<j_decompress_ptr>(c)->input_scan_number > kMaxJpegScans)
-      std::longjmp(reinterpret_cast<TJpegError*>(c->err)->jump, 1);
+      JumpOnJpegError(c);
   };
   info.progress = &progress;
   jpeg_mem_src(&info, reinterpret_cast<const unsigned char*>(data.constData()),

@@ -13,7 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include <jpeglib.h>
+#include "JpegError.h"
 
 namespace {
 
@@ -31,25 +31,17 @@ bool FormatOfExtension(const QString& extension, TPictureFormat& format) {
   return true;
 }
 
-struct TJpegError {
-  jpeg_error_mgr mgr;
-  std::jmp_buf jump;
-};
-
 QByteArray EncodeJpeg(const QImage& picture) {
   const QImage rgb = picture.format() == QImage::Format_RGB888
                          ? picture
                          : picture.convertToFormat(QImage::Format_RGB888);
   jpeg_compress_struct info;
   TJpegError error;
-  info.err = jpeg_std_error(&error.mgr);
-  error.mgr.error_exit = [](j_common_ptr c) {
-    std::longjmp(reinterpret_cast<TJpegError*>(c->err)->jump, 1);
-  };
+  info.err = JumpingJpegErrors(error);
   unsigned char* buffer = nullptr;
   unsigned long size = 0;
   jpeg_create_compress(&info);
-  if (setjmp(error.jump)) {
+  if (setjmp(error.Jump)) {
     jpeg_destroy_compress(&info);
     std::free(buffer);
     return {};

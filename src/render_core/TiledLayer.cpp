@@ -248,3 +248,30 @@ void TTiledLayer::MirrorHorizontally(int width, int height) {
     std::reverse(row, row + w);
   }
 }
+
+namespace {
+
+bool TileHasCoverage(const TTiledLayer& layer, int column, int row) {
+  constexpr int tile = TTiledLayer::TileSize;
+  for (int y = row * tile; y < (row + 1) * tile; ++y) {
+    const uint8_t* p = layer.Pixel(column * tile, y);
+    uint8_t any = 0;
+    for (int x = 0; x < tile; ++x) any |= p[x * 4 + 3];
+    if (any) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+bool LayerHasCoverage(const TTiledLayer& layer) {
+  constexpr int n = TTiledLayer::TilesPerSide;
+  for (int r = 0; r < n; ++r)
+    for (int c = 0; c < n; ++c) {
+      // Dirty is row-major, the texture flags column-major.
+      const bool covered =
+          layer.Dirty[r * n + c] ? TileHasCoverage(layer, c, r) : !layer.Transparent[c * n + r];
+      if (covered) return true;
+    }
+  return false;
+}

@@ -79,3 +79,7 @@ class TTiledLayer {
   std::unique_ptr<uint8_t[]> tileScratch_;
   TTileSink* sink_ = nullptr;
 };
+
+// True when any pixel of the layer's tiles has alpha above 0. Tiles unchanged since their last
+// upload answer from their flags; only tiles changed since then are read.
+bool LayerHasCoverage(const TTiledLayer& layer);

@@ -82,13 +82,13 @@ void RescaleScrolling(TViewState& v) {
 }
 
 void ZoomIn(TViewState& v) {
-  if (v.ViewScale >= 3.0f) return;
+  if (v.ViewScale >= kMaxViewScale) return;
   v.ViewScale = static_cast<float>(v.ViewScale + 0.02 * v.ZoomStep);
   RescaleScrolling(v);
 }
 
 void ZoomOut(TViewState& v) {
-  if (v.ViewScale <= 0.21f) return;
+  if (v.ViewScale <= kMinViewScale) return;
   v.ViewScale = static_cast<float>(v.ViewScale - 0.02 * v.ZoomStep);
   RescaleScrolling(v);
   if (v.ViewScale < v.FitScale) v.ViewScale = v.FitScale;
@@ -156,7 +156,23 @@ TPointF PhotoToPanel(const TViewState& v, float x, float y) {
   return {x * v.ViewScale + v.CentreX - v.ScrollX, y * v.ViewScale + v.CentreY - v.ScrollY};
 }
 
+TPointF PhotoOriginOnPanel(const TViewState& v) {
+  return {v.CentreX - v.ScrollX, v.CentreY - v.ScrollY};
+}
+
+TPointF PanelToScaledPhoto(const TViewState& v, float x, float y) {
+  return {x + v.ScrollX - v.CentreX, y + v.ScrollY - v.CentreY};
+}
+
+TPointF PanelToPhoto(const TViewState& v, float x, float y) {
+  const TPointF s = PanelToScaledPhoto(v, x, y);
+  return {s.x / v.ViewScale, s.y / v.ViewScale};
+}
+
 TPointF PointerToPhoto(const TViewState& v) {
-  return {(v.PanelMouseX + v.ScrollX - v.CentreX) / v.ViewScale,
-          (v.PanelMouseY + v.ScrollY - v.CentreY) / v.ViewScale};
+  return PanelToPhoto(v, float(v.PanelMouseX), float(v.PanelMouseY));
+}
+
+TPointF ScrollShowing(const TViewState& v, TPointF p, float x, float y) {
+  return {p.x * v.ViewScale + v.CentreX - x, p.y * v.ViewScale + v.CentreY - y};
 }

@@ -20,8 +20,13 @@ class TScrollHolder {
   int max_ = 0;
 };
 
+// The zoom's limits: no larger than kMaxViewScale, no smaller than the fit or kMinViewScale.
+inline constexpr float kMaxViewScale = 3.0f;
+inline constexpr float kMinViewScale = 0.21f;
+
 // The view of the photo on the drawing panel. A photo point (x, y) is shown at
-// (x * ViewScale + CentreX - ScrollX, y * ViewScale + CentreY - ScrollY).
+// (x * ViewScale + CentreX - ScrollX, y * ViewScale + CentreY - ScrollY): PhotoToPanel and its
+// inverse PanelToPhoto below are the one place that says so.
 struct TViewState {
   static constexpr int kPanelWidth = 847;
   static constexpr int kPanelHeight = 601;
@@ -60,7 +65,8 @@ struct TPointF {
 
 // Scroll ranges follow a new ViewScale; each position keeps its fraction of its range.
 void RescaleScrolling(TViewState& v);
-// Zoom steps of 0.02 * ZoomStep, bounded by 3.0 (checked before the step), 0.21 and FitScale.
+// Zoom steps of 0.02 * ZoomStep, bounded by kMaxViewScale and kMinViewScale (checked before the
+// step) and FitScale.
 void ZoomIn(TViewState& v);
 void ZoomOut(TViewState& v);
 // Vertical drag with the zoom tool: down enlarges, up shrinks.
@@ -81,5 +87,13 @@ TPointF PointerDelta(const TViewState& v, int x, int y);
 void StorePointer(TViewState& v, int x, int y);
 
 TPointF PhotoToPanel(const TViewState& v, float x, float y);
+// Where the photo's origin is on the panel: the translation of the scaled photo.
+TPointF PhotoOriginOnPanel(const TViewState& v);
+// Panel point (x, y) in scaled photo pixels (photo pixels times ViewScale), and in photo pixels;
+// unrounded.
+TPointF PanelToScaledPhoto(const TViewState& v, float x, float y);
+TPointF PanelToPhoto(const TViewState& v, float x, float y);
 // Panel pointer (PanelMouseX, PanelMouseY) in photo pixels, unrounded.
 TPointF PointerToPhoto(const TViewState& v);
+// The scroll positions (unclamped, unrounded) that show photo point p at panel (x, y).
+TPointF ScrollShowing(const TViewState& v, TPointF p, float x, float y);

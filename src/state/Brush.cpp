@@ -4,19 +4,12 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "DabLanes.h"
 #include "TiledLayer.h"
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-#if defined(__x86_64__) && defined(__GNUC__)
-#include <immintrin.h>
-#define CARSTYLER_HAS_AVX2_PATH 1
-#endif
 
 namespace {
 
-constexpr int kLayerLast = TTiledLayer::Side - 1;  // 2048, the last pixel a dab may touch
+using namespace dab_lanes;
 
 // Round((R - r) / F * 255) with ties to even, computed exactly on integers so the result does not
 // depend on how the quotient happens to round in floating point.
@@ -58,11 +51,6 @@ void DrawCircle(TBrush& brush, int64_t r, int value) {
   } while (y != x - 1);
 }
 
-inline uint8_t WeightedCoverage(const TStampLayers& layers, uint8_t b, int px, int py) {
-  if (!layers.LimitedToArea) return b;
-  return static_cast<uint8_t>((layers.PaintArea.Pixel(px, py)[3] * b) >> 8);
-}
-
 inline void PaintPixel(const TStampLayers& layers, uint8_t brushByte, int px, int py,
                        const int shift[3]) {
   const uint8_t* photo = layers.Photo.Pixel(px, py);
@@ -82,41 +70,33 @@ inline void PaintPixel(const TStampLayers& layers, uint8_t brushByte, int px, in
 // s div 3 = (s * 43691) >> 17 for s <= 765 and v div 255 = (v * 32897) >> 23 for v <= 65025.
 inline void PaintEight(const TStampLayers& layers, const uint8_t* brushBytes, int px, int py,
                        const __m128i shift[3]) {
-  const __m128i byteMask = _mm_set1_epi32(0xFF);
   const __m128i full = _mm_set1_epi16(255);
   const __m128i zero = _mm_setzero_si128();
-  const auto channel = [&](__m128i lo, __m128i hi, int bits) {
-    return _mm_packs_epi32(_mm_and_si128(_mm_srli_epi32(lo, bits), byteMask),
-                           _mm_and_si128(_mm_srli_epi32(hi, bits), byteMask));
-  };
-  const auto alpha = [](__m128i lo, __m128i hi) {
-    return _mm_packs_epi32(_mm_srli_epi32(lo, 24), _mm_srli_epi32(hi, 24));
-  };
 
   const __m128i* photo = reinterpret_cast<const __m128i*>(layers.Photo.Pixel(px, py));
   const __m128i p0 = _mm_loadu_si128(photo), p1 = _mm_loadu_si128(photo + 1);
   const __m128i sum =
-      _mm_add_epi16(_mm_add_epi16(channel(p0, p1, 0), channel(p0, p1, 8)), channel(p0, p1, 16));
+      _mm_add_epi16(_mm_add_epi16(Channel8(p0, p1, 0), Channel8(p0, p1, 8)), Channel8(p0, p1, 16));
   const __m128i grey = _mm_srli_epi16(_mm_mulhi_epu16(sum, _mm_set1_epi16(-21845)), 1);  // 43691
 
   __m128i b =
       _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(brushBytes)), zero);
   if (layers.LimitedToArea) {
     const __m128i* area = reinterpret_cast<const __m128i*>(layers.PaintArea.Pixel(px, py));
-    const __m128i areaAlpha = alpha(_mm_loadu_si128(area), _mm_loadu_si128(area + 1));
+    const __m128i areaAlpha = Alpha8(_mm_loadu_si128(area), _mm_loadu_si128(area + 1));
     b = _mm_srli_epi16(_mm_mullo_epi16(areaAlpha, b), 8);
   }
 
   __m128i* paint = reinterpret_cast<__m128i*>(layers.Paint.Pixel(px, py));
   const __m128i q0 = _mm_loadu_si128(paint), q1 = _mm_loadu_si128(paint + 1);
-  const __m128i oldAlpha = alpha(q0, q1);
+  const __m128i oldAlpha = Alpha8(q0, q1);
   // A transparent pixel takes the shaded colour outright: a blend weight of 255 gives exactly it.
   const __m128i weight = _mm_or_si128(b, _mm_and_si128(_mm_cmpeq_epi16(oldAlpha, zero), full));
   const __m128i keep = _mm_sub_epi16(full, weight);
   __m128i out[3];
   for (int c = 0; c < 3; ++c) {
     const __m128i shaded = _mm_min_epi16(_mm_max_epi16(_mm_add_epi16(grey, shift[c]), zero), full);
-    const __m128i mixed = _mm_add_epi16(_mm_mullo_epi16(keep, channel(q0, q1, 8 * c)),
+    const __m128i mixed = _mm_add_epi16(_mm_mullo_epi16(keep, Channel8(q0, q1, 8 * c)),
                                         _mm_mullo_epi16(weight, shaded));
     out[c] = _mm_srli_epi16(_mm_mulhi_epu16(mixed, _mm_set1_epi16(-32639)), 7);  // 32897
   }
@@ -132,16 +112,6 @@ inline void PaintEight(const TStampLayers& layers, const uint8_t* brushBytes, in
 // Sixteen pixels at once; the same steps as PaintEight on twice the width. Packing works within
 // each 128-bit half, so the 16-bit lanes hold pixels 0-3, 8-11, 4-7, 12-15 and the brush bytes
 // are put in that order too; the final unpacking restores the pixel order.
-#define CARSTYLER_AVX2 __attribute__((target("avx2"), always_inline))
-CARSTYLER_AVX2 inline __m256i Channel16(__m256i lo, __m256i hi, int bits) {
-  const __m256i byteMask = _mm256_set1_epi32(0xFF);
-  return _mm256_packs_epi32(_mm256_and_si256(_mm256_srli_epi32(lo, bits), byteMask),
-                            _mm256_and_si256(_mm256_srli_epi32(hi, bits), byteMask));
-}
-CARSTYLER_AVX2 inline __m256i Alpha16(__m256i lo, __m256i hi) {
-  return _mm256_packs_epi32(_mm256_srli_epi32(lo, 24), _mm256_srli_epi32(hi, 24));
-}
-#undef CARSTYLER_AVX2
 
 __attribute__((target("avx2"))) void PaintRowAvx2(const TStampLayers& layers,
                                                   const uint8_t* brushBytes, int px, int py,
@@ -190,31 +160,7 @@ __attribute__((target("avx2"))) void PaintRowAvx2(const TStampLayers& layers,
     _mm256_storeu_si256(paint + 1, _mm256_unpackhi_epi16(rg, ba));
   }
 }
-
-bool CpuHasAvx2() {
-  static const bool has = __builtin_cpu_supports("avx2");
-  return has;
-}
 #endif
-
-// The footprint's brush columns [first, end) and rows that fall inside the layer.
-struct TClip {
-  int FirstColumn, EndColumn, FirstRow, EndRow;
-};
-TClip ClipFootprint(const TBrush& brush, int left, int top) {
-  return {std::max(0, -left), std::min(brush.Width, kLayerLast + 1 - left), std::max(0, -top),
-          std::min(brush.Height, kLayerLast + 1 - top)};
-}
-
-void MarkFootprintDirty(TTiledLayer& paint, const TBrush& brush, int left, int top) {
-  const int right = left + brush.Width - 1;
-  const int bottom = top + brush.Height - 1;
-  constexpr int tile = TTiledLayer::TileSize;
-  paint.MarkTileDirty(left / tile, top / tile);
-  paint.MarkTileDirty(right / tile, top / tile);
-  paint.MarkTileDirty(left / tile, bottom / tile);
-  paint.MarkTileDirty(right / tile, bottom / tile);
-}
 
 }  // namespace
 

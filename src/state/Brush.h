@@ -111,3 +111,5 @@ inline constexpr int kMinBrushSize = -3;
 inline constexpr int kMaxBrushSize = 64;
 inline constexpr float kMinBrushSoftness = -0.05f;
 inline constexpr float kMaxBrushSoftness = 1.0f;
+inline constexpr int kDefaultBrushSize = kMaxBrushSize;
+inline constexpr float kDefaultBrushSoftness = kMaxBrushSoftness;

@@ -24,6 +24,11 @@ struct ColorSettings {
   int32_t SquareMarkerLeft = 0;
   int32_t SquareMarkerTop = 0;
 };
+inline bool SameColor(const ColorSettings& a, const ColorSettings& b) {
+  return a.Color == b.Color && a.Hue[0] == b.Hue[0] && a.Hue[1] == b.Hue[1] &&
+         a.Hue[2] == b.Hue[2] && a.HueMarkerTop == b.HueMarkerTop &&
+         a.SquareMarkerLeft == b.SquareMarkerLeft && a.SquareMarkerTop == b.SquareMarkerTop;
+}
 
 // Brush coverage bitmap, row-major, Width * Height bytes.
 struct TBrush {

@@ -51,7 +51,7 @@ bool Valid(int index) {
 }  // namespace
 
 TPointF ZoomedPointer(const TViewState& v) {
-  return {v.PanelMouseX + v.ScrollX - v.CentreX, v.PanelMouseY + v.ScrollY - v.CentreY};
+  return PanelToScaledPhoto(v, float(v.PanelMouseX), float(v.PanelMouseY));
 }
 
 bool ElementContains(const QuadCorners& q, float scale, TPointF pz) {
@@ -119,15 +119,26 @@ TPlacedElement& AppendElement() {
   return Elements[LastElementIndex];
 }
 
-void (*ReleaseElementTexture)(TPlacedElement& element) = nullptr;
+TElementTextures* ElementTextures = nullptr;
+
+int AppendInscription(uint32_t texture, const QuadCorners& corners) {
+  TPlacedElement& e = AppendElement();
+  e.Present = 1;
+  e.Category = CategoryInscriptions;
+  e.Texture = e.GrayTexture = texture;
+  e.Opacity = 255;
+  e.Color = DefaultElementColor;
+  e.Corners = corners;
+  return LastElementIndex;
+}
 
 namespace {
 
 // A texture that a step of the history can bring back stays; the history frees it later.
 void Release(TPlacedElement& element) {
-  if (!ReleaseElementTexture) return;
+  if (!ElementTextures) return;
   if (EditHistory && EditHistory->HoldsTexture(element.Texture)) return;
-  ReleaseElementTexture(element);
+  ElementTextures->Release(element);
 }
 
 }  // namespace
@@ -174,9 +185,8 @@ void ChooseActiveElement(const std::vector<TPlacedElement>& list, int last, int 
     if (!e.Present || e.Category != category) continue;
     if (cornerMode) {
       for (int k = 0; k < 4; ++k) {
-        const float hx = e.Corners.c[k].x * s - v.ScrollX + v.CentreX;
-        const float hy = e.Corners.c[k].y * s - v.ScrollY + v.CentreY;
-        const float ex = hx - v.PanelMouseX, ey = hy - v.PanelMouseY;
+        const TPointF h = PhotoToPanel(v, e.Corners.c[k].x, e.Corners.c[k].y);
+        const float ex = h.x - v.PanelMouseX, ey = h.y - v.PanelMouseY;
         if (ex * ex + ey * ey < 70) {
           active = i;
           corner = k + 1;

@@ -6,8 +6,10 @@
 #include <cstdint>
 #include <vector>
 
-#include "View.h"
 #include "EditRecords.h"
+#include "ElementTextures.h"
+#include "QuadCorners.h"
+#include "View.h"
 
 // What the element tools took at the last press.
 extern int ActiveCorner;  // 1 ... 4 for C0 ... C3 under the pointer in corner mode, 0 for none
@@ -44,10 +46,10 @@ int HandleGrey(int64_t timeMs);
 // The element list (Elements, LastElementIndex, ActiveElement of the editing state).
 // Makes room for one more element at LastElementIndex and returns it for the caller to fill.
 TPlacedElement& AppendElement();
-// Frees what an element owns alone (an inscription's texture) when it is deleted or the list is
-// cleared; set by the window that makes such textures. Catalog textures are shared and stay.
-extern void (*ReleaseElementTexture)(TPlacedElement& element);
-// Forgets every element; textures stay alive (the catalog hands them to later elements).
+// Appends an inscription: present, opaque, in the default element colour (white, so the white
+// mask shows white until it is coloured), one texture for both pictures. Returns its index.
+int AppendInscription(uint32_t texture, const QuadCorners& corners);
+// Forgets every element (what one owns alone is released through ElementTextures); textures stay alive (the catalog hands them to later elements).
 void ClearElements();
 // Moves the records after index down by one place; the list's length stays.
 void DeleteElement(int index);

@@ -9,12 +9,6 @@
 #include "Modes.h"
 #include "EditRecords.h"
 
-class TTiledLayer;
-
-// True when any pixel of the layer's tiles has alpha above 0. Tiles unchanged since their last
-// upload answer from their flags; only tiles changed since then are read.
-bool LayerHasCoverage(const TTiledLayer& layer);
-
 // The lang.ini key of the hint a press on the drawing panel calls for, empty for none: paint and
 // erase strokes show nowhere until the body is marked.
 QString PressHintKey(uint8_t pointerAction, bool bodyMarked);

@@ -30,12 +30,6 @@ uint32_t* RowAt(TTiledLayer& layer, int x, int y) {
   return reinterpret_cast<uint32_t*>(layer.Pixel(x, y));
 }
 
-bool SameColor(const ColorSettings& a, const ColorSettings& b) {
-  return a.Color == b.Color && std::equal(a.Hue, a.Hue + 3, b.Hue) &&
-         a.HueMarkerTop == b.HueMarkerTop && a.SquareMarkerLeft == b.SquareMarkerLeft &&
-         a.SquareMarkerTop == b.SquareMarkerTop;
-}
-
 bool SameElement(const TPlacedElement& a, const TPlacedElement& b) {
   if (a.Present != b.Present || a.Texture != b.Texture || a.GrayTexture != b.GrayTexture ||
       a.Opacity != b.Opacity || a.Category != b.Category || !SameColor(a.Color, b.Color))
@@ -52,9 +46,7 @@ bool OwnsTexture(const TPlacedElement& e) { return e.Category == CategoryInscrip
 bool operator==(const TEditState& a, const TEditState& b) {
   return a.Elements.size() == b.Elements.size() &&
          std::equal(a.Elements.begin(), a.Elements.end(), b.Elements.begin(), SameElement) &&
-         SameColor(a.PaintColor, b.PaintColor) && SameColor(a.TintColor, b.TintColor) &&
-         a.PaintOpacity == b.PaintOpacity && a.TintOpacity == b.TintOpacity &&
-         a.PaintLimitedToArea == b.PaintLimitedToArea;
+         SameEdits(a, b);
 }
 
 // One tile's other state: a single repeated pixel (an empty tile costs nothing) or its pixels.
@@ -278,7 +270,7 @@ bool THistory::HoldsTexture(uint32_t texture) const {
 }
 
 void THistory::Drop(std::vector<std::unique_ptr<TStep>> dropped) {
-  if (!ReleaseElementTexture || dropped.empty()) return;
+  if (!ElementTextures || dropped.empty()) return;
   // An inscription's texture goes with the last step that could bring it back, unless it is on
   // the picture now.
   std::set<uint32_t> live;
@@ -292,7 +284,7 @@ void THistory::Drop(std::vector<std::unique_ptr<TStep>> dropped) {
             HoldsTexture(e.Texture))
           continue;
         released.insert(e.Texture);
-        ReleaseElementTexture(e);
+        ElementTextures->Release(e);
       }
     }
   }
@@ -304,13 +296,9 @@ namespace {
 
 TEditState CaptureGlobalState() {
   TEditState s;
+  static_cast<TEditSettings&>(s) = CaptureEditSettings();
   const int n = std::min(LastElementIndex + 1, int(Elements.size()));
   if (n > 0) s.Elements.assign(Elements.begin(), Elements.begin() + n);
-  s.PaintColor = PaintColor;
-  s.TintColor = TintColor;
-  s.PaintOpacity = PaintOpacity;
-  s.TintOpacity = TintOpacity;
-  s.PaintLimitedToArea = Polygon.PaintLimitedToArea;
   return s;
 }
 
@@ -318,19 +306,17 @@ void ApplyGlobalState(const TEditState& s) {
   Elements = s.Elements;
   LastElementIndex = int(s.Elements.size()) - 1;
   ActiveElement = -1;
-  PaintColor = s.PaintColor;
-  TintColor = s.TintColor;
-  PaintOpacity = s.PaintOpacity;
-  TintOpacity = s.TintOpacity;
-  Polygon.PaintLimitedToArea = s.PaintLimitedToArea;
+  ApplyEditSettings(s, false);
 }
 
 }  // namespace
 
 void StartEditHistory() {
   EditHistory = std::make_unique<THistory>(
-      std::vector<TTiledLayer*>{PhotoLayer.get(), SelectionLayer.get(), TintLayer.get(),
-                                      PaintAreaLayer.get(), PaintLayer.get()},
+      [] {
+        const auto layers = StateLayers();
+        return std::vector<TTiledLayer*>(layers.begin(), layers.end());
+      }(),
       CaptureGlobalState, ApplyGlobalState);
 }
 
@@ -343,12 +329,4 @@ void HistoryTouchRect(int layer, int x0, int y0, int x1, int y1) {
 }
 void HistoryTouchLayer(int layer) {
   if (EditHistory) EditHistory->TouchLayer(layer);
-}
-
-int HistoryLayerOf(const TTiledLayer* layer) {
-  const TTiledLayer* layers[] = {PhotoLayer.get(), SelectionLayer.get(), TintLayer.get(),
-                                       PaintAreaLayer.get(), PaintLayer.get()};
-  for (int i = 0; i < 5; ++i)
-    if (layer && layers[i] == layer) return i;
-  return -1;
 }

@@ -14,15 +14,14 @@
 #include <vector>
 
 #include "EditRecords.h"
+#include "EditingState.h"
 
 class TTiledLayer;
 
-// What an edit may change besides layer pixels.
-struct TEditState {
+// What an edit may change besides layer pixels: the elements and the undoable settings (the
+// tools' choices ride along but count for nothing and are not brought back).
+struct TEditState : TEditSettings {
   std::vector<TPlacedElement> Elements;  // the live part of the list, 0 ... LastElementIndex
-  ColorSettings PaintColor, TintColor;
-  float PaintOpacity = 0, TintOpacity = 0;
-  bool PaintLimitedToArea = false;
 };
 bool operator==(const TEditState& a, const TEditState& b);
 
@@ -89,19 +88,15 @@ class THistory {
   uint64_t bottomId_ = 0;  // the id of the last step dropped as the oldest; 0 for none
 };
 
-// The editor's history over the five layers and the editing state; made by
-// StartEditHistory once the layers exist.
+// The editor's history over the five layers (indexed by TLayerIndex) and the editing state; made
+// by StartEditHistory once the layers exist.
 extern std::unique_ptr<THistory> EditHistory;
 void StartEditHistory();
-// Layer indices of EditHistory.
-enum : int { HistPhoto, HistSelection, HistTint, HistPaintArea, HistPaint };
 // Shorthands that do nothing without an EditHistory.
 void HistoryBegin();
 bool HistoryCommit();
 void HistoryTouchRect(int layer, int x0, int y0, int x1, int y1);
 void HistoryTouchLayer(int layer);
-// The index of one of the five layers; -1 for any other.
-int HistoryLayerOf(const TTiledLayer* layer);
 
 // One step over a scope: what the scope changes is undone at once.
 struct THistoryStep {

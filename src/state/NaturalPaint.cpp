@@ -4,17 +4,12 @@
 #include <cmath>
 #include <vector>
 
+#include "DabLanes.h"
 #include "TiledLayer.h"
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-#if defined(__x86_64__) && defined(__GNUC__)
-#include <immintrin.h>
-#define CARSTYLER_HAS_AVX2_PATH 1
-#endif
-
 namespace {
+
+using namespace dab_lanes;
 
 constexpr double kPi = 3.14159265358979323846;
 
@@ -87,13 +82,6 @@ uint32_t Pack(const double enc[3]) {
 
 double Luma(const uint8_t* p) { return 0.2126 * p[0] + 0.7152 * p[1] + 0.0722 * p[2]; }
 
-constexpr int kLayerLast = TTiledLayer::Side - 1;
-
-inline uint8_t WeightedCoverage(const TStampLayers& layers, uint8_t b, int px, int py) {
-  if (!layers.LimitedToArea) return b;
-  return static_cast<uint8_t>((layers.PaintArea.Pixel(px, py)[3] * b) >> 8);
-}
-
 inline void PaintPixel(const TStampLayers& layers, uint8_t brushByte, int px, int py,
                        const TShadeTable& table, const TTiledLayer* shadedLayer) {
   const uint8_t* photo = layers.Photo.Pixel(px, py);
@@ -119,16 +107,8 @@ inline void PaintPixel(const TStampLayers& layers, uint8_t brushByte, int px, in
 // With shaded given, the colours are read from that layer instead (already looked up).
 inline void PaintEight(const TStampLayers& layers, const uint8_t* brushBytes, int px, int py,
                        const TShadeTable& table, const TTiledLayer* shaded) {
-  const __m128i byteMask = _mm_set1_epi32(0xFF);
   const __m128i full = _mm_set1_epi16(255);
   const __m128i zero = _mm_setzero_si128();
-  const auto channel = [&](__m128i lo, __m128i hi, int bits) {
-    return _mm_packs_epi32(_mm_and_si128(_mm_srli_epi32(lo, bits), byteMask),
-                           _mm_and_si128(_mm_srli_epi32(hi, bits), byteMask));
-  };
-  const auto alpha = [](__m128i lo, __m128i hi) {
-    return _mm_packs_epi32(_mm_srli_epi32(lo, 24), _mm_srli_epi32(hi, 24));
-  };
 
   __m128i s0, s1;
   if (shaded) {
@@ -139,7 +119,7 @@ inline void PaintEight(const TStampLayers& layers, const uint8_t* brushBytes, in
     const __m128i* photo = reinterpret_cast<const __m128i*>(layers.Photo.Pixel(px, py));
     const __m128i p0 = _mm_loadu_si128(photo), p1 = _mm_loadu_si128(photo + 1);
     const __m128i sum =
-        _mm_add_epi16(_mm_add_epi16(channel(p0, p1, 0), channel(p0, p1, 8)), channel(p0, p1, 16));
+        _mm_add_epi16(_mm_add_epi16(Channel8(p0, p1, 0), Channel8(p0, p1, 8)), Channel8(p0, p1, 16));
     alignas(16) uint16_t grey[8];
     _mm_store_si128(reinterpret_cast<__m128i*>(grey),
                     _mm_srli_epi16(_mm_mulhi_epu16(sum, _mm_set1_epi16(-21845)), 1));  // 43691
@@ -152,19 +132,19 @@ inline void PaintEight(const TStampLayers& layers, const uint8_t* brushBytes, in
       _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(brushBytes)), zero);
   if (layers.LimitedToArea) {
     const __m128i* area = reinterpret_cast<const __m128i*>(layers.PaintArea.Pixel(px, py));
-    const __m128i areaAlpha = alpha(_mm_loadu_si128(area), _mm_loadu_si128(area + 1));
+    const __m128i areaAlpha = Alpha8(_mm_loadu_si128(area), _mm_loadu_si128(area + 1));
     b = _mm_srli_epi16(_mm_mullo_epi16(areaAlpha, b), 8);
   }
 
   __m128i* paint = reinterpret_cast<__m128i*>(layers.Paint.Pixel(px, py));
   const __m128i q0 = _mm_loadu_si128(paint), q1 = _mm_loadu_si128(paint + 1);
-  const __m128i oldAlpha = alpha(q0, q1);
+  const __m128i oldAlpha = Alpha8(q0, q1);
   const __m128i weight = _mm_or_si128(b, _mm_and_si128(_mm_cmpeq_epi16(oldAlpha, zero), full));
   const __m128i keep = _mm_sub_epi16(full, weight);
   __m128i out[3];
   for (int c = 0; c < 3; ++c) {
-    const __m128i mixed = _mm_add_epi16(_mm_mullo_epi16(keep, channel(q0, q1, 8 * c)),
-                                        _mm_mullo_epi16(weight, channel(s0, s1, 8 * c)));
+    const __m128i mixed = _mm_add_epi16(_mm_mullo_epi16(keep, Channel8(q0, q1, 8 * c)),
+                                        _mm_mullo_epi16(weight, Channel8(s0, s1, 8 * c)));
     out[c] = _mm_srli_epi16(_mm_mulhi_epu16(mixed, _mm_set1_epi16(-32639)), 7);  // 32897
   }
   const __m128i newAlpha = _mm_min_epi16(_mm_add_epi16(oldAlpha, b), full);
@@ -177,14 +157,6 @@ inline void PaintEight(const TStampLayers& layers, const uint8_t* brushBytes, in
 
 #if defined(CARSTYLER_HAS_AVX2_PATH)
 #define CARSTYLER_AVX2 __attribute__((target("avx2"), always_inline))
-CARSTYLER_AVX2 inline __m256i Channel16(__m256i lo, __m256i hi, int bits) {
-  const __m256i byteMask = _mm256_set1_epi32(0xFF);
-  return _mm256_packs_epi32(_mm256_and_si256(_mm256_srli_epi32(lo, bits), byteMask),
-                            _mm256_and_si256(_mm256_srli_epi32(hi, bits), byteMask));
-}
-CARSTYLER_AVX2 inline __m256i Alpha16(__m256i lo, __m256i hi) {
-  return _mm256_packs_epi32(_mm256_srli_epi32(lo, 24), _mm256_srli_epi32(hi, 24));
-}
 // The shaded colours of eight photo pixels, gathered from the table in pixel order.
 CARSTYLER_AVX2 inline __m256i Shade8(__m256i p, const TShadeTable& table) {
   const __m256i byteMask = _mm256_set1_epi32(0xFF);
@@ -246,11 +218,6 @@ __attribute__((target("avx2"))) void PaintRowAvx2(const TStampLayers& layers,
     _mm256_storeu_si256(paint, _mm256_unpacklo_epi16(rg, ba));
     _mm256_storeu_si256(paint + 1, _mm256_unpackhi_epi16(rg, ba));
   }
-}
-
-bool CpuHasAvx2() {
-  static const bool has = __builtin_cpu_supports("avx2");
-  return has;
 }
 #endif
 
@@ -392,34 +359,26 @@ TShadeTable NaturalShadeTable(uint32_t color, const TBodyLightness& body) {
 namespace {
 void PaintDabFrom(TDabPath path, const TStampLayers& layers, const TBrush& brush, int left, int top,
                   const TShadeTable& table, const TTiledLayer* shaded) {
-  const int firstColumn = std::max(0, -left);
-  const int endColumn = std::min(brush.Width, kLayerLast + 1 - left);
-  const int firstRow = std::max(0, -top);
-  const int endRow = std::min(brush.Height, kLayerLast + 1 - top);
-  for (int j = firstRow; j < endRow; ++j) {
+  const TClip clip = ClipFootprint(brush, left, top);
+  for (int j = clip.FirstRow; j < clip.EndRow; ++j) {
     const uint8_t* row = brush.Data.data() + static_cast<size_t>(j) * brush.Width;
-    int i = firstColumn;
+    int i = clip.FirstColumn;
 #if defined(CARSTYLER_HAS_AVX2_PATH)
     if (path == TDabPath::Fastest && CpuHasAvx2()) {
-      const int wide = std::max(0, endColumn - i) / 16 * 16;
+      const int wide = std::max(0, clip.EndColumn - i) / 16 * 16;
       PaintRowAvx2(layers, row + i, left + i, top + j, wide, table, shaded);
       i += wide;
     }
 #endif
 #if defined(__SSE2__)
     if (path != TDabPath::Scalar) {
-      for (; i + 8 <= endColumn; i += 8)
+      for (; i + 8 <= clip.EndColumn; i += 8)
         PaintEight(layers, row + i, left + i, top + j, table, shaded);
     }
 #endif
-    for (; i < endColumn; ++i) PaintPixel(layers, row[i], left + i, top + j, table, shaded);
+    for (; i < clip.EndColumn; ++i) PaintPixel(layers, row[i], left + i, top + j, table, shaded);
   }
-  const int right = left + brush.Width - 1, bottom = top + brush.Height - 1;
-  constexpr int tile = TTiledLayer::TileSize;
-  layers.Paint.MarkTileDirty(left / tile, top / tile);
-  layers.Paint.MarkTileDirty(right / tile, top / tile);
-  layers.Paint.MarkTileDirty(left / tile, bottom / tile);
-  layers.Paint.MarkTileDirty(right / tile, bottom / tile);
+  MarkFootprintDirty(layers.Paint, brush, left, top);
 }
 }  // namespace
 

@@ -21,7 +21,6 @@
 #include "PngDecode.h"
 #include "EditingState.h"
 
-QStringList (*RestoreElementTextures)() = nullptr;
 
 namespace {
 
@@ -40,15 +39,11 @@ constexpr float kMaxCornerCoordinate = 1e6f;
 // photos and cost several times the time.
 constexpr int kPngQuality = 80;
 
-// The layers' files, in the order of the editing state.
-const std::array<const char*, kProjectLayers> kLayerFiles = {
+// The layers' files, by TLayerIndex.
+const std::array<const char*, kLayerCount> kLayerFiles = {
     "data/photo.png", "data/selection.png", "data/tint.png", "data/paintarea.png",
     "data/paint.png"};
 
-std::array<TTiledLayer*, kProjectLayers> StateLayers() {
-  return {PhotoLayer.get(), SelectionLayer.get(), TintLayer.get(), PaintAreaLayer.get(),
-          PaintLayer.get()};
-}
 
 QByteArray EncodePng(const QImage& image) {
   QByteArray bytes;
@@ -88,7 +83,7 @@ std::vector<QString> MaskEntries(const TProject& p) {
   return names;
 }
 
-QByteArray StackXml(const TProject& p, const std::array<QString, kProjectLayers>& names) {
+QByteArray StackXml(const TProject& p, const std::array<QString, kLayerCount>& names) {
   QByteArray out;
   QXmlStreamWriter x(&out);
   x.setAutoFormatting(true);
@@ -100,8 +95,9 @@ QByteArray StackXml(const TProject& p, const std::array<QString, kProjectLayers>
   x.writeStartElement(QStringLiteral("stack"));
   // Top first. Masks are hidden so another program shows the composition: photo, tint, paint.
   struct L { int index; bool visible; float opacity; };
-  const L order[] = {{4, true, p.PaintOpacity}, {3, false, 1.0f}, {2, true, p.TintOpacity},
-                     {1, false, 1.0f}, {0, true, 1.0f}};
+  const L order[] = {{LayerPaint, true, p.PaintOpacity}, {LayerPaintArea, false, 1.0f},
+                     {LayerTint, true, p.TintOpacity}, {LayerSelection, false, 1.0f},
+                     {LayerPhoto, true, 1.0f}};
   for (const L& l : order) {
     x.writeStartElement(QStringLiteral("layer"));
     x.writeAttribute(QStringLiteral("name"), names[size_t(l.index)]);
@@ -122,7 +118,7 @@ QByteArray StackXml(const TProject& p, const std::array<QString, kProjectLayers>
 
 // The entries besides the masks: mimetype, stack.xml, five layers, the finished picture, its
 // thumbnail and the editor's own XML.
-constexpr int kFixedProjectEntries = 5 + kProjectLayers;
+constexpr int kFixedProjectEntries = 5 + kLayerCount;
 
 // How many mask entries the project writes: each shared mask once.
 int MaskEntryCount(const TProject& p) {
@@ -436,7 +432,7 @@ TProject CaptureProject() {
   p.Width = View.PhotoWidth;
   p.Height = View.PhotoHeight;
   const auto layers = StateLayers();
-  for (int i = 0; i < kProjectLayers; ++i) {
+  for (int i = 0; i < kLayerCount; ++i) {
     QImage image(p.Width, p.Height, QImage::Format_RGBA8888);
     for (int y = 0; y < p.Height; ++y)
       std::memcpy(image.scanLine(y), layers[size_t(i)]->Pixel(0, y), size_t(p.Width) * 4);
@@ -445,14 +441,7 @@ TProject CaptureProject() {
   for (int i = 0; i <= LastElementIndex && i < int(Elements.size()); ++i)
     p.Elements.push_back(Elements[size_t(i)]);
   for (TPlacedElement& e : p.Elements) e.Texture = e.GrayTexture = 0;
-  p.PaintColor = PaintColor;
-  p.TintColor = TintColor;
-  p.TintOpacity = TintOpacity;
-  p.PaintOpacity = PaintOpacity;
-  p.PaintLimitedToArea = Polygon.PaintLimitedToArea;
-  p.ShadingModel = ShadingModel;
-  p.BrushSize = BrushSize;
-  p.BrushSoftness = BrushSoftness;
+  static_cast<TEditSettings&>(p) = CaptureEditSettings();
   p.View = {View.ViewScale, View.ScrollX, View.ScrollY, View.ZoomStep};
   return p;
 }
@@ -461,24 +450,16 @@ void ApplyProject(const TProject& p) {
   AbandonPolygon(Polygon);
   ClearMask(Polygon);
   PointerAction = ActionNone;
-  if (ReleaseElementTexture)
+  if (ElementTextures)
     for (int i = 0; i <= LastElementIndex && i < int(Elements.size()); ++i)
-      ReleaseElementTexture(Elements[size_t(i)]);
+      ElementTextures->Release(Elements[size_t(i)]);
   ClearElements();
-  PaintColor = p.PaintColor;
-  TintColor = p.TintColor;
-  TintOpacity = p.TintOpacity;
-  PaintOpacity = p.PaintOpacity;
-  Polygon.PaintLimitedToArea = p.PaintLimitedToArea;
-  ShadingModel = p.ShadingModel;
-  BrushSize = p.BrushSize;
-  BrushSoftness = p.BrushSoftness;
-  GenerateBrush(CurrentBrush, BrushSize, BrushSoftWidth(BrushSize, BrushSoftness));
+  ApplyEditSettings(p, true);
 
   // Outside the photo the layers hold what a freshly opened photo leaves there.
-  const std::array<uint32_t, kProjectLayers> outside = {0xFF000000u, 0, TintColor.Color, 0, 0};
+  const std::array<uint32_t, kLayerCount> outside = {0xFF000000u, 0, TintColor.Color, 0, 0};
   const auto layers = StateLayers();
-  for (int i = 0; i < kProjectLayers; ++i) {
+  for (int i = 0; i < kLayerCount; ++i) {
     TTiledLayer& layer = *layers[size_t(i)];
     layer.Fill(outside[size_t(i)]);
     const QImage& image = p.Layers[size_t(i)];
@@ -507,7 +488,7 @@ void ApplyProject(const TProject& p) {
 }
 
 QByteArray EncodeProject(const TProject& p, const QImage& merged,
-                         const std::array<QString, kProjectLayers>& layerNames) {
+                         const std::array<QString, kLayerCount>& layerNames) {
   // The PNGs are independent: encode them side by side.
   std::vector<std::future<QByteArray>> layerPngs;
   for (const QImage& layer : p.Layers)
@@ -526,7 +507,7 @@ QByteArray EncodeProject(const TProject& p, const QImage& merged,
   std::vector<std::pair<QString, QByteArray>> entries;
   entries.emplace_back(QStringLiteral("mimetype"), QByteArray(kMimeType));
   entries.emplace_back(QStringLiteral("stack.xml"), StackXml(p, layerNames));
-  for (size_t i = 0; i < kProjectLayers; ++i)
+  for (size_t i = 0; i < kLayerCount; ++i)
     entries.emplace_back(QLatin1String(kLayerFiles[i]), layerPngs[i].get());
   entries.emplace_back(QStringLiteral("mergedimage.png"), mergedPng.get());
   entries.emplace_back(QStringLiteral("Thumbnails/thumbnail.png"), EncodePng(thumb));
@@ -624,7 +605,7 @@ TUserError DecodeProject(const QByteArray& bytes, const QString& fileName, TProj
       sx.skipCurrentElement();
     }
   }
-  if (sx.hasError() || found != kProjectLayers)
+  if (sx.hasError() || found != kLayerCount)
     return Failure(fileName, "ProjektZlyOpis", {QStringLiteral("stack.xml")});
 
   if (!zip.Has(QLatin1String(kOwnEntry))) return Failure(fileName, "ProjektObcy");
@@ -637,13 +618,13 @@ TUserError DecodeProject(const QByteArray& bytes, const QString& fileName, TProj
   if (!ParseOwnXml(own, p, masks))
     return Failure(fileName, "ProjektZlyOpis", {QLatin1String(kOwnEntry)});
 
-  std::array<QByteArray, kProjectLayers> pngs;
-  for (size_t i = 0; i < kProjectLayers; ++i)
+  std::array<QByteArray, kLayerCount> pngs;
+  for (size_t i = 0; i < kLayerCount; ++i)
     if (TUserError e = zip.Read(QLatin1String(kLayerFiles[i]), kMaxProjectEntryBytes, pngs[i]);
         !e.Key.isEmpty())
       return e;
   std::vector<std::future<std::pair<bool, QSize>>> decoded;
-  for (size_t i = 0; i < kProjectLayers; ++i)
+  for (size_t i = 0; i < kLayerCount; ++i)
     decoded.push_back(std::async(std::launch::async, [&pngs, &p, i] {
       QSize declared;
       const bool good = DecodePng(pngs[i], QSize(p.Width, p.Height), p.Layers[i], declared);
@@ -654,7 +635,7 @@ TUserError DecodeProject(const QByteArray& bytes, const QString& fileName, TProj
   bool layersOk = true;
   size_t badLayer = 0;
   QSize badSize;
-  for (size_t i = 0; i < kProjectLayers; ++i) {
+  for (size_t i = 0; i < kLayerCount; ++i) {
     const auto [good, declared] = decoded[i].get();
     if (!good && layersOk) {
       layersOk = false;
@@ -700,7 +681,7 @@ TUserError ReadProjectFile(const QString& fileName, TProject& project) {
 }
 
 TUserError SaveProjectFile(const QString& fileName, const TProject& project, const QImage& merged,
-                           const std::array<QString, kProjectLayers>& layerNames) {
+                           const std::array<QString, kLayerCount>& layerNames) {
   const QByteArray bytes = EncodeProject(project, merged, layerNames);
   if (bytes.isEmpty() && MaskEntryCount(project) + kFixedProjectEntries > kMaxProjectEntries)
     return {QStringLiteral("ProjektZapisNieudany"), {QFileInfo(fileName).fileName()},

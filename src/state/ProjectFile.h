@@ -18,8 +18,10 @@
 #include "EditRecords.h"
 #include "EditingState.h"
 
-// The layers in the order of the editing state: photo, selection, tint, paint area, paint.
-inline constexpr int kProjectLayers = 5;
+// The lang.ini keys of the names other programs show for the layers, by TLayerIndex.
+inline constexpr std::array<const char*, kLayerCount> kLayerNameKeys = {
+    "WarstwaZdjecie", "WarstwaZaznaczenie", "WarstwaPrzyciemnienie", "WarstwaObszarMalowania",
+    "WarstwaMalowanie"};
 
 // Bounds on what a project file may make the reader hold.
 inline constexpr qint64 kMaxProjectFileBytes = 512LL << 20;
@@ -40,18 +42,12 @@ struct TProjectView {
 
 // A snapshot of what a project holds. Layers are Format_RGBA8888 (straight alpha) of the photo's
 // size; element textures are not part of it (the window makes them from group, picture or mask).
-struct TProject {
+// Its settings are the whole TEditSettings.
+struct TProject : TEditSettings {
   int Width = 0;
   int Height = 0;
-  std::array<QImage, kProjectLayers> Layers;
+  std::array<QImage, kLayerCount> Layers;  // by TLayerIndex
   std::vector<TPlacedElement> Elements;  // indices 0 ... LastElementIndex
-  ColorSettings PaintColor, TintColor;
-  float TintOpacity = 0.7f;
-  float PaintOpacity = 1.0f;
-  bool PaintLimitedToArea = false;
-  TShadingModel ShadingModel = TShadingModel::Shift;
-  int BrushSize = 64;
-  float BrushSoftness = 1.0f;
   TProjectView View;
 };
 
@@ -60,14 +56,14 @@ TProject CaptureProject();
 
 // Makes the editing state the project's: layers (uploaded in full), colours, opacities, the
 // paint's limit, the view and the elements, whose textures are cleared for the window to make
-// again. Drops any unfinished polygon. The project must have passed DecodeProject or come from
+// again (ElementTextures->Restore). Drops any unfinished polygon. The project must have passed DecodeProject or come from
 // CaptureProject.
 void ApplyProject(const TProject& project);
 
 // The file's bytes. merged is the finished picture (the photo layer stands in when it is null);
 // layerNames are what other programs show for the five layers.
 QByteArray EncodeProject(const TProject& project, const QImage& merged,
-                         const std::array<QString, kProjectLayers>& layerNames);
+                         const std::array<QString, kLayerCount>& layerNames);
 
 // The bytes of a zip holding entries (name, bytes) in this order: XML deflated, everything else
 // stored (the mimetype must be, PNGs gain nothing). Empty on failure.
@@ -81,13 +77,8 @@ TUserError ReadProjectFile(const QString& fileName, TProject& project);
 // Encodes and writes through a temporary file, so a failed save leaves an existing file as it
 // was; Key empty on success.
 TUserError SaveProjectFile(const QString& fileName, const TProject& project, const QImage& merged,
-                           const std::array<QString, kProjectLayers>& layerNames);
+                           const std::array<QString, kLayerCount>& layerNames);
 
 // True when the file begins as an OpenRaster file does (a zip whose first entry is "mimetype"
 // holding "image/openraster"), whatever its name.
 bool IsProjectFile(const QString& fileName);
-
-// Gives the elements of an opened project their textures again: catalog pictures by group and
-// name, inscriptions from their masks. Returns the catalog pictures that could not be found
-// ("group/name"); those elements stay without a texture. Set by the window that owns textures.
-extern QStringList (*RestoreElementTextures)();

@@ -53,7 +53,7 @@ const TToolCell kTable[kModeCount][kSlots] = {
 
 void StartNewPolygon(TTiledLayer& layer, uint32_t fill) {
   THistoryStep step;
-  HistoryTouchLayer(HistoryLayerOf(&layer));
+  HistoryTouchLayer(LayerIndexOf(&layer));
   layer.Fill(fill);
   Upload(layer);
   StartPolygon(Polygon, false, PointerAction);
@@ -141,7 +141,7 @@ void MirrorPhotoAndElements() {
   if (!PhotoLoaded()) return;
   // The layers' mirror undoes itself; the elements come back from the history's state.
   const auto mirrorLayers = [w = View.PhotoWidth, h = View.PhotoHeight] {
-    for (auto* layer : {&PhotoLayer, &SelectionLayer, &TintLayer, &PaintAreaLayer, &PaintLayer}) {
+    for (auto* layer : LayerHolders()) {
       (*layer)->MirrorHorizontally(w, h);
       Upload(**layer);
     }
@@ -185,18 +185,17 @@ bool OpenProjectFile(TEditorEnv& env, const QString& fileName) {
   ApplyProject(project);
   RememberWorkFile(fileName);
   env.ShowToolSettings();
-  if (RestoreElementTextures) {
-    const QStringList missing = RestoreElementTextures();
+  if (ElementTextures) {
+    const QStringList missing = ElementTextures->Restore();
     if (!missing.isEmpty()) env.ReportError(MissingPicturesError(missing));
   }
   return true;
 }
 
 bool SaveProjectAs(TEditorEnv& env, const QString& fileName) {
-  const std::array<QString, kProjectLayers> names = {
-      env.Text(QStringLiteral("WarstwaZdjecie")), env.Text(QStringLiteral("WarstwaZaznaczenie")),
-      env.Text(QStringLiteral("WarstwaPrzyciemnienie")),
-      env.Text(QStringLiteral("WarstwaObszarMalowania")), env.Text(QStringLiteral("WarstwaMalowanie"))};
+  std::array<QString, kLayerCount> names;
+  for (int i = 0; i < kLayerCount; ++i)
+    names[size_t(i)] = env.Text(QLatin1String(kLayerNameKeys[size_t(i)]));
   const TUserError error =
       SaveProjectFile(fileName, CaptureProject(), env.CapturePicture(), names);
   if (!error.Key.isEmpty()) {
@@ -240,7 +239,7 @@ void SubtractPolygon(TEditorEnv&) { StartPolygon(Polygon, true, PointerAction); 
 
 void ClearSelection(TEditorEnv& env) {
   THistoryStep step;
-  HistoryTouchLayer(HistSelection);
+  HistoryTouchLayer(LayerSelection);
   AbandonPolygon(Polygon);
   ClearMask(Polygon);
   SelectionLayer->Fill(0);
@@ -250,8 +249,8 @@ void ClearSelection(TEditorEnv& env) {
 
 void ClearPaint(TEditorEnv& env) {
   THistoryStep step;
-  HistoryTouchLayer(HistPaintArea);
-  HistoryTouchLayer(HistPaint);
+  HistoryTouchLayer(LayerPaintArea);
+  HistoryTouchLayer(LayerPaint);
   AbandonPolygon(Polygon);
   ClearMask(Polygon);
   PaintAreaLayer->Fill(0);
@@ -264,7 +263,7 @@ void ClearPaint(TEditorEnv& env) {
 
 void ClearTint(TEditorEnv& env) {
   THistoryStep step;
-  HistoryTouchLayer(HistTint);
+  HistoryTouchLayer(LayerTint);
   AbandonPolygon(Polygon);
   ClearMask(Polygon);
   TintLayer->Fill(TintColor.Color);

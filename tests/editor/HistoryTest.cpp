@@ -215,14 +215,17 @@ TEST(History, ModifiedFollowsTheSavedPoint) {
 // Inscriptions own their textures: one is freed only when neither the picture nor any step can
 // show it again, and only once.
 std::vector<uint32_t> released;
-void RecordRelease(TPlacedElement& e) { released.push_back(e.Texture); }
+struct TRecordedTextures : TElementTextures {
+  void Release(TPlacedElement& e) override { released.push_back(e.Texture); }
+  QStringList Restore() override { return {}; }
+} recordedTextures;
 
 TEST(History, AnInscriptionTextureLivesWhileAStepCanBringItBack) {
   for (auto* l : {&PhotoLayer, &SelectionLayer, &TintLayer, &PaintAreaLayer, &PaintLayer})
     *l = std::make_unique<TTiledLayer>();
   ClearElements();
   StartEditHistory();
-  ReleaseElementTexture = RecordRelease;
+  ElementTextures = &recordedTextures;
   released.clear();
 
   TPlacedElement inscription;
@@ -257,7 +260,7 @@ TEST(History, AnInscriptionTextureLivesWhileAStepCanBringItBack) {
   ClearElements();  // a new photo: no step holds it any more
   EXPECT_EQ(released, (std::vector<uint32_t>{42, 43}));
 
-  ReleaseElementTexture = nullptr;
+  ElementTextures = nullptr;
   EditHistory.reset();
 }
 

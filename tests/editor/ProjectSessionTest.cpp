@@ -247,7 +247,7 @@ TEST_F(ProjectSessionTest, ProjectsOfRealPhotoSizesReopenIdentical) {
     ASSERT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
     const TProject reopened = CaptureProject();
     ASSERT_EQ(reopened.Width, s.editW);
-    for (int i = 0; i < kProjectLayers; ++i)
+    for (int i = 0; i < kLayerCount; ++i)
       EXPECT_TRUE(reopened.Layers[size_t(i)] == saved.Layers[size_t(i)]) << "layer " << i;
     ASSERT_EQ(LastElementIndex, 1);
     EXPECT_NE(Elements[0].Texture, 0u);

@@ -355,3 +355,26 @@ TEST(LayerSink, AttachSinkUploadsThePixelsItHolds) {
 }
 
 }  // namespace
+
+TEST(LayerHasCoverage, FollowsChangedTilesBeforeAndAfterTheirUpload) {
+  TTiledLayer layer;
+  EXPECT_FALSE(LayerHasCoverage(layer));
+  // One faint pixel in the last tile's far corner, not uploaded yet: the changed tile is read.
+  layer.Pixel(2047, 2047)[3] = 1;
+  layer.MarkTileDirty(7, 7);
+  EXPECT_TRUE(LayerHasCoverage(layer));
+  layer.UploadTiles(true);
+  EXPECT_TRUE(LayerHasCoverage(layer));
+  // Colour without coverage is no coverage.
+  layer.Pixel(2047, 2047)[3] = 0;
+  layer.Pixel(300, 10)[0] = 255;
+  layer.MarkTileDirty(7, 7);
+  layer.MarkTileDirty(1, 0);
+  EXPECT_FALSE(LayerHasCoverage(layer));
+  layer.UploadTiles(true);
+  EXPECT_FALSE(LayerHasCoverage(layer));
+  // A whole-layer fill, uploaded as every fill is, answers from the flags.
+  layer.Fill(0xFF000000u);
+  layer.UploadTiles(false);
+  EXPECT_TRUE(LayerHasCoverage(layer));
+}

@@ -1,0 +1,24 @@
+#pragma once
+
+// The paint stroke being painted. Each stroke keeps the shading model it started with. The
+// natural model's table is made from the marked body and applied to the photo once per stroke,
+// so its dabs cost what the shift's do.
+
+#include <cstdint>
+#include <memory>
+
+#include "EditingState.h"
+#include "NaturalPaint.h"
+
+struct TPaintStroke {
+  TShadingModel Model = TShadingModel::Shift;
+  TShadeTable Table{};  // the natural model's colours for this stroke
+  std::unique_ptr<TTiledLayer> Shaded;  // the photo in those colours, made once
+};
+extern TPaintStroke PaintStroke;
+
+// Starts a stroke in model with color. The natural model measures the body under the paint area
+// when strokes are limited to it, otherwise under the selection, over the photo's area.
+void BeginPaintStroke(TPaintStroke& stroke, TShadingModel model, uint32_t color,
+                      const TStampLayers& layers, const TTiledLayer& selection,
+                      int photoWidth, int photoHeight);
