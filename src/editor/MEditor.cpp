@@ -107,7 +107,7 @@ TMainEditor::TMainEditor(QWidget* parent) : QWidget(parent) {
   ExitButton = MakeButton(1008, 0, 16, 16, QStringLiteral("X2"), true);
 
   DrawingPanel = new TGLPanel(this);
-  DrawingPanel->setGeometry(162, 154, 847, 601);
+  DrawingPanel->setGeometry(162, 154, TViewState::kPanelWidth, TViewState::kPanelHeight);
 
   OneToOneFrame = new QWidget(this);
   OneToOneFrame->setGeometry(158, 150, 27, 26);
