@@ -48,7 +48,7 @@ QByteArray Joined(const QList<QByteArray>& parts) {
 }  // namespace
 
 SeedList Seeds() {
-  const std::array<QString, kProjectLayers> names = {"photo", "selection", "tint", "area", "paint"};
+  const std::array<QString, kLayerCount> names = {"photo", "selection", "tint", "area", "paint"};
   SeedList seeds;
   for (bool elements : {true, false}) {
     const QByteArray file = EncodeProject(SmallProject(elements), QImage(), names);
