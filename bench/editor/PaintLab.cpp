@@ -46,7 +46,7 @@ QImage ToImage(const std::vector<uint8_t>& rgb, int w, int h) {
   return img;
 }
 
-// The Part's grey shift, as the default dab computes it.
+// The classic model's grey shift, as the default dab computes it.
 uint32_t ShiftShade(int grey, uint32_t color) {
   uint32_t out = 0;
   for (int c = 0; c < 3; ++c) {

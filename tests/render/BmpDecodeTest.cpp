@@ -15,7 +15,7 @@ constexpr quint32 kRgb = 0, kRle8 = 1, kRle4 = 2, kBitFields = 3, kAlphaBitField
 
 struct TBmpKind {
   const char* name;
-  int header;  // 12, 40, 52, 56, 64, 108, 124
+  int header;  // the information header's size in bytes (core, info, V2, V3, OS/2, V4 or V5)
   int bits;
   quint32 compression;
   std::array<quint32, 4> masks;  // red, green, blue, alpha
