@@ -301,9 +301,11 @@ void TMainEditor::LoadTools(const QString& mode) {
     }
     ToolSlot10->move(mode == QLatin1String(kModeStickers) ? 0 : -200, ToolSlot10->y());
     CurrentTool = mode;
+    TMode modeId = TMode::Photo;
+    ModeOf(mode, modeId);  // only mode keys arrive here
     int n = 1;
     for (TButtonImage* b : ToolSlots()) {
-      if (!SkinButton(b, "EDITMAIN_" + mode + QString::number(n))) {
+      if (!SkinButton(b, ToolSlotName(modeId, n))) {
         b->PictureHover = LoadBitmapResource("RES_EDITMAIN_TOOL_" + QString::number(n % 2));
         b->PictureOn = b->PictureHover;
         b->PictureOff = b->PictureHover;
@@ -367,7 +369,7 @@ void TMainEditor::ExitClick(TButtonImage*) {
 }
 
 void TMainEditor::HelpClick(TButtonImage*) {
-  dialogs_->OpenDocument(ProgramDir() + "help/index.htm");
+  dialogs_->OpenDocument(LanguageFile(QStringLiteral("help/index.htm")));
 }
 
 void TMainEditor::CodeWordChange() {
