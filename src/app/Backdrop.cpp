@@ -84,7 +84,7 @@ void TBackdrop::StartRest() {
 void TBackdrop::LoadCredits() {
   if (creditsLoaded_) return;
   creditsLoaded_ = true;
-  const QString credits = ProgramDir() + "data/credits.bmp";
+  const QString credits = LanguageFile(QStringLiteral("data/credits.bmp"));
   QByteArray bytes;
   QString error;
   const bool read = ReadRegularFile(credits, &bytes, 64 << 20, &error);

@@ -13,8 +13,26 @@ bool IsNormalRun(const QStringList& arguments) {
   return arguments.size() > 1 && arguments[1] == QLatin1String("-nosplash");
 }
 
-void LauncherRun(const QString& programDir, const TStartDetached& start) {
-  start(programDir + "splash", QStringList(), programDir);
+void LauncherRun(const QString& programDir, const QStringList& passOn, const TStartDetached& start) {
+  start(programDir + "splash", passOn, programDir);
+}
+
+bool ApplyLanguageToQt(TLanguage language, QTranslator& qtTexts) {
+  // The system's own locale where it has the language (en_GB keeps its dates), else the main one.
+  const QLocale system = QLocale::system();
+  if (language == TLanguage::English) {
+    QLocale::setDefault(system.language() == QLocale::English
+                            ? system
+                            : QLocale(QLocale::English, QLocale::UnitedStates));
+    return true;  // Qt's own texts are English already
+  }
+  QLocale::setDefault(system.language() == QLocale::Polish ? system
+                                                           : QLocale(QLocale::Polish, QLocale::Poland));
+  if (!qtTexts.load(QLocale(), QStringLiteral("qtbase"), QStringLiteral("_"),
+                    QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+    return false;
+  QCoreApplication::installTranslator(&qtTexts);
+  return true;
 }
 
 int ProgramEntry(int argc, char** argv, const TStartDetached& start) {
@@ -22,18 +40,16 @@ int ProgramEntry(int argc, char** argv, const TStartDetached& start) {
   for (int i = 0; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
   if (!IsNormalRun(arguments)) {
     QCoreApplication core(argc, argv);  // for the program folder only; no window is created
-    LauncherRun(ProgramDir(), start);
+    LauncherRun(ProgramDir(), LanguageArguments(arguments), start);
     return 0;
   }
   QApplication app(argc, argv);
   QApplication::setQuitOnLastWindowClosed(false);
-  // The interface is Polish: the platform's own dialogs and buttons (Tak/Nie, the file dialog)
-  // follow when Qt's Polish translation is installed, and stay English otherwise.
-  QLocale::setDefault(QLocale(QLocale::Polish, QLocale::Poland));
+  const TLanguage language = ChooseLanguage(
+      arguments, [](const char* name) { return qEnvironmentVariable(name); });
+  SetInterfaceLanguage(language);
   QTranslator qtTexts;
-  if (qtTexts.load(QLocale(), QStringLiteral("qtbase"), QStringLiteral("_"),
-                   QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-    QApplication::installTranslator(&qtTexts);
+  ApplyLanguageToQt(language, qtTexts);
   int code = 0;
   {
     TBackdrop back;

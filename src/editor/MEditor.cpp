@@ -301,10 +301,9 @@ void TMainEditor::LoadTools(TMode mode) {
     }
     ToolSlot10->move(mode == TMode::Stickers ? 0 : -200, ToolSlot10->y());
     session_.Mode = mode;
-    const QString key = QLatin1String(ModeKey(mode));
     int n = 1;
     for (TButtonImage* b : ToolSlots()) {
-      if (!SkinButton(b, "EDITMAIN_" + key + QString::number(n))) {
+      if (!SkinButton(b, ToolSlotName(mode, n))) {
         b->PictureHover = LoadBitmapResource("RES_EDITMAIN_TOOL_" + QString::number(n % 2));
         b->PictureOn = b->PictureHover;
         b->PictureOff = b->PictureHover;
@@ -368,7 +367,7 @@ void TMainEditor::ExitClick(TButtonImage*) {
 }
 
 void TMainEditor::HelpClick(TButtonImage*) {
-  dialogs_->OpenDocument(ProgramDir() + "help/index.htm");
+  dialogs_->OpenDocument(LanguageFile(QStringLiteral("help/index.htm")));
 }
 
 void TMainEditor::CodeWordChange() {

@@ -73,6 +73,14 @@ void Finish(TEditorEnv& env, TFinish what) {
 
 }  // namespace
 
+QString ToolSlotName(TMode mode, int slot) {
+  return QStringLiteral("EDITMAIN_") + ModeKey(mode) + QString::number(slot);
+}
+
+QString ToolSlotHintKey(TMode mode, int slot) {
+  return ToolSlotName(mode, slot) + QStringLiteral("_TOOLS");
+}
+
 const TToolCell& ToolCell(TMode mode, int slot) {
   static const TToolCell kNone;
   if (slot < kFirstToolSlot || slot > kLastToolSlot) return kNone;

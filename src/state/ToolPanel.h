@@ -24,6 +24,12 @@ inline constexpr int kLastToolSlot = 10;
 
 const TToolCell& ToolCell(TMode mode, int slot);
 
+// What slot n (1, the header, to 10) of a mode's tool panel goes by: the slot's pictures are
+// "RES_" + name + "_TOOLS_" + state and its hint is the text of ToolSlotHintKey, which every
+// slot has, empty or not.
+QString ToolSlotName(TMode mode, int slot);
+QString ToolSlotHintKey(TMode mode, int slot);
+
 // A click on tool slot 2 ... 10; latched is the slot button's state after the click. Every slot
 // disarms the pointer and releases the other buttons first; a second click on slot 2 only switches
 // its polygon off; slots 6 to 10 also drop an unfinished polygon. Then the cell arms or runs.

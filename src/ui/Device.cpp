@@ -21,9 +21,20 @@ QString& ProgramDirStorage() {
   return dir;
 }
 
-std::unique_ptr<TIniFile>& LangIniStorage() {
-  static std::unique_ptr<TIniFile> ini;
+// The interface language's texts, and the Polish ones behind them for keys the first lacks.
+struct TLangTexts {
+  TIniFile Chosen;
+  std::optional<TIniFile> Polish;  // only when the chosen file is another one
+};
+
+std::unique_ptr<TLangTexts>& LangIniStorage() {
+  static std::unique_ptr<TLangTexts> ini;
   return ini;
+}
+
+TLanguage& LanguageStorage() {
+  static TLanguage language = TLanguage::Polish;
+  return language;
 }
 
 std::array<std::optional<QCursor>, kCursorCount>& CursorTable() {
@@ -38,6 +49,11 @@ QString& ResourceRoot() {
 
 QString ResourcePath(const QString& name) {
   InitArtResources();
+  const QString folder = LanguagePictureFolder(LanguageStorage());
+  if (!folder.isEmpty()) {
+    const QString own = ResourceRoot() + folder + name;
+    if (QFile::exists(own)) return own;
+  }
   return ResourceRoot() + name;
 }
 
@@ -54,8 +70,22 @@ void SetProgramDir(const QString& dir) {
   ProgramDirStorage() = dir.endsWith('/') ? dir : dir + '/';
 }
 
+void SetInterfaceLanguage(TLanguage language) { LanguageStorage() = language; }
+
+TLanguage InterfaceLanguage() { return LanguageStorage(); }
+
+QString LanguageFile(const QString& polishPath) {
+  const QString own = ProgramDir() + LanguageFilePath(polishPath, LanguageStorage());
+  return QFile::exists(own) ? own : ProgramDir() + polishPath;
+}
+
 void OpenLangIni() {
-  LangIniStorage() = std::make_unique<TIniFile>(TIniFile::FromFile(ProgramDir() + "lang.ini"));
+  auto texts = std::make_unique<TLangTexts>();
+  const QString polish = LanguageFileName(TLanguage::Polish);
+  const QString chosen = LanguageFileName(LanguageStorage());
+  texts->Chosen = TIniFile::FromFile(ProgramDir() + chosen);
+  if (chosen != polish) texts->Polish = TIniFile::FromFile(ProgramDir() + polish);
+  LangIniStorage() = std::move(texts);
 }
 
 void FreeLangIni() { LangIniStorage().reset(); }
@@ -63,8 +93,11 @@ void FreeLangIni() { LangIniStorage().reset(); }
 bool LangIniOpen() { return LangIniStorage() != nullptr; }
 
 QString LangString(const QString& key) {
-  const auto& ini = LangIniStorage();
-  return ini ? ini->ReadString(QStringLiteral("Strings"), key) : QString();
+  const auto& texts = LangIniStorage();
+  if (!texts) return QString();
+  const QString section = QStringLiteral("Strings");
+  const QString polish = texts->Polish ? texts->Polish->ReadString(section, key) : QString();
+  return texts->Chosen.ReadString(section, key, polish);
 }
 
 void SetResourceRoot(const QString& root) {

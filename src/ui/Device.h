@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "IniFile.h"
+#include "Language.h"
 
 class TButtonImage;
 
@@ -13,14 +14,25 @@ class TButtonImage;
 QString ProgramDir();
 void SetProgramDir(const QString& dir);  // tests point the program at a folder of their own
 
-// The language file, opened by the start sequence and freed after the event loop ends.
-void OpenLangIni();  // reads ProgramDir() + "lang.ini"; a missing file gives empty texts
+// The interface language of this run: the texts, the pictures with words and the per-language
+// files follow it. Polish until the start sequence sets the one chosen for the run.
+void SetInterfaceLanguage(TLanguage language);
+TLanguage InterfaceLanguage();
+// ProgramDir() + the language's copy of a file that exists once per language, or the Polish one
+// when that copy is missing.
+QString LanguageFile(const QString& polishPath);
+
+// The language file, opened by the start sequence and freed after the event loop ends. Reads
+// ProgramDir() + the interface language's file; a key it lacks (or a missing file) reads from
+// "lang.ini", and a key missing there too gives an empty text.
+void OpenLangIni();
 void FreeLangIni();
 bool LangIniOpen();
 QString LangString(const QString& key);  // section "Strings"; "" when anything is missing
 
-// Embedded pictures, looked up by name (":/res/NAME"). Tests may point the lookup at a folder of
-// picture files instead (an empty root restores the embedded set).
+// Embedded pictures, looked up by name (":/res/NAME"), the interface language's copy first
+// (":/res/en/NAME") for pictures with words. Tests may point the lookup at a folder of picture
+// files instead (an empty root restores the embedded set).
 void SetResourceRoot(const QString& root);
 bool ResourceExists(const QString& name);
 QImage LoadBitmapResource(const QString& name);  // 24-bit: Format_RGB888; null when missing

@@ -4,8 +4,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QThread>
 #include <QTemporaryDir>
+#include <QTranslator>
 #include <vector>
 
 #include "entry.h"
@@ -50,6 +53,55 @@ TEST(Entry, LauncherRunStartsSplashFromTheProgramFolder) {
   EXPECT_TRUE(calls[0].args.isEmpty());
   EXPECT_EQ(calls[0].program, calls[0].dir + "splash");
   EXPECT_EQ(QCoreApplication::instance(), nullptr);  // nothing of the run outlives it
+}
+
+// The language option reaches the editor through the splash program; the locale needs no help.
+TEST(Entry, LauncherRunPassesTheLanguageOn) {
+  const struct {
+    std::vector<const char*> argv;
+    QStringList passed;
+  } cases[] = {{{"carstyler", "--lang", "en"}, {"--lang", "en"}},
+               {{"carstyler", "--lang=pl"}, {"--lang", "pl"}},
+               {{"carstyler", "x"}, {}}};
+  for (const auto& c : cases) {
+    std::vector<QByteArray> storage(c.argv.begin(), c.argv.end());
+    std::vector<char*> argv;
+    for (QByteArray& a : storage) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    QStringList passed;
+    ProgramEntry(int(storage.size()), argv.data(),
+                 [&](const QString&, const QStringList& a, const QString&) {
+                   passed = a;
+                   return true;
+                 });
+    EXPECT_EQ(passed, c.passed);
+  }
+}
+
+// Qt's own buttons and dialogs speak the interface language: Polish through Qt's Polish
+// translation, English as Qt is.
+TEST(Entry, QtTextsFollowTheLanguage) {
+  int argc = 1;
+  char arg0[] = "carstyler";
+  char* argv[] = {arg0, nullptr};
+  QCoreApplication app(argc, argv);
+  const QString yes = QStringLiteral("&Yes");
+  {
+    QTranslator texts;
+    EXPECT_TRUE(ApplyLanguageToQt(TLanguage::English, texts));
+    EXPECT_EQ(QLocale().language(), QLocale::English);
+    EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "&Yes"), yes);
+  }
+  {
+    QTranslator texts;
+    ASSERT_TRUE(ApplyLanguageToQt(TLanguage::Polish, texts))
+        << "Qt's Polish translation (qt6-translations-l10n) is missing from "
+        << QLibraryInfo::path(QLibraryInfo::TranslationsPath).toStdString();
+    EXPECT_EQ(QLocale().language(), QLocale::Polish);
+    EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "&Yes"), QStringLiteral("&Tak"));
+    QCoreApplication::removeTranslator(&texts);
+  }
+  QLocale::setDefault(QLocale::c());
 }
 
 // The real executable, started without "-nosplash" and without any display: it must start the

@@ -142,6 +142,50 @@ TEST_F(ArtTest, BlankSlotsAndUnskinnedCaptionsHaveNoResource) {
       EXPECT_FALSE(QFile::exists(Res(base + s))) << (base + s).toStdString();
 }
 
+// The English pictures: a copy of every picture with words, at the Polish one's size and format,
+// and none of a picture without words (the lookup falls back to the Polish one).
+TEST_F(ArtTest, EnglishCopiesOfThePicturesWithWords) {
+  QStringList withWords = {"INTRO", "RES_EDITMAIN_BACK", "RES_COLOR_BACK", "RES_FELGI_BACK",
+                           "RES_NAPIS_BACK"};
+  QStringList withoutWords = {"SUWNICA1", "VOLUME_SCROOL", "BAR", "RES_COLOR_HUE",
+                              "RES_EDITMAIN_TOOL_0", "FELGI_SELECTED"};
+  for (const char* s : {"HOVER", "ON"}) {
+    for (const char* c : {"MZ", "ZL", "ML", "MP", "MN", "MA", "MF", "MB", "KN"})
+      withWords << QString("RES_EDITMAIN_%1_%2").arg(c, s);
+    for (const char* picker : {"COLOR", "FELGI", "NAPIS"}) {
+      withWords << QString("RES_%1_CANCEL_%2").arg(picker, s);
+      withoutWords << QString("RES_%1_OK_%2").arg(picker, s);
+    }
+  }
+  for (const char* s : {"HOVER", "OFF"}) {
+    withWords << QString("RES_EDITMAIN_PLAYER6_%1").arg(s);
+    for (int i = 1; i <= 5; ++i) withoutWords << QString("RES_EDITMAIN_PLAYER%1_%2").arg(i).arg(s);
+    withoutWords << QString("RES_EDITMAIN_X1_%1").arg(s) << QString("RES_EDITMAIN_X2_%1").arg(s);
+  }
+  for (const char* s : {"HOVER", "ON", "OFF"}) {
+    withWords << QString("RES_EDITMAIN_ZOOM_%1").arg(s) << QString("RES_EDITMAIN_MOVE_%1").arg(s)
+              << QString("RES_EDITMAIN_LAKIER_%1").arg(s);
+    for (const char* b : {"JEDEN", "HELP", "COFNIJ", "PONOW"})
+      withoutWords << QString("RES_%1_%2").arg(b, s);
+  }
+  for (const auto& [mode, withPictures] : kSlotsWithPictures)
+    for (int n : withPictures)
+      withWords << QString("RES_EDITMAIN_%1%2_TOOLS_HOVER").arg(mode).arg(n);
+  for (const QString& name : withWords) {
+    SCOPED_TRACE(name.toStdString());
+    const QImage polish(Res(name)), english(Res("en/" + name));
+    ASSERT_FALSE(english.isNull());
+    EXPECT_EQ(english.size(), polish.size());
+    EXPECT_EQ(english.hasAlphaChannel(), polish.hasAlphaChannel());
+    EXPECT_NE(english.convertToFormat(QImage::Format_RGB32),
+              polish.convertToFormat(QImage::Format_RGB32));
+  }
+  for (const QString& name : withoutWords) {
+    EXPECT_TRUE(QFile::exists(Res(name))) << name.toStdString();
+    EXPECT_FALSE(QFile::exists(Res("en/" + name))) << name.toStdString();
+  }
+}
+
 TEST_F(ArtTest, HueBarRunsFromRedThroughBlueAndGreenBackToRed) {
   const QImage bar = QImage(Res("RES_COLOR_HUE")).convertToFormat(QImage::Format_RGB32);
   struct Row {
@@ -289,13 +333,20 @@ TEST(RuntimePictures, ToolCursorsCentreTheirMarkOnTheHotSpot) {
 }
 
 TEST(RuntimePictures, CreditsAre24BitBitmapOfTheScreenSize) {
-  QFile f(CARSTYLER_BIN_DIR "/data/credits.bmp");
-  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-  const QByteArray bytes = f.readAll();
-  ASSERT_GE(bytes.size(), 54);
-  EXPECT_EQ(bytes.left(2), "BM");
-  EXPECT_EQ(qFromLittleEndian<quint16>(bytes.constData() + 28), 24);
-  EXPECT_EQ(QImage::fromData(bytes, "BMP").size(), QSize(1024, 768));
+  QImage pictures[2];
+  int i = 0;
+  for (const char* name : {"credits.bmp", "credits-en.bmp"}) {
+    SCOPED_TRACE(name);
+    QFile f(QString(CARSTYLER_BIN_DIR "/data/") + name);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray bytes = f.readAll();
+    ASSERT_GE(bytes.size(), 54);
+    EXPECT_EQ(bytes.left(2), "BM");
+    EXPECT_EQ(qFromLittleEndian<quint16>(bytes.constData() + 28), 24);
+    pictures[i] = QImage::fromData(bytes, "BMP");
+    EXPECT_EQ(pictures[i++].size(), QSize(1024, 768));
+  }
+  EXPECT_NE(pictures[0], pictures[1]);  // each says thank you in its own language
 }
 
 QStringList RequiredKeys() {

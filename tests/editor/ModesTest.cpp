@@ -120,14 +120,12 @@ TEST_F(ModesTest, EachModeLoadsItsToolPanelAndState) {
         EXPECT_EQ(b->PictureHover, blank[n % 2]);
         EXPECT_EQ(b->PictureOn, blank[n % 2]);
       }
-      // A slot with a command has a hint of its own; the others show the panel's general one.
+      // Every slot has a hint of its own: an empty one says what the mode offers instead of the
+      // panel's general hint.
       const QString own = LangString("EDITMAIN_" + key + QString::number(n) + "_TOOLS");
-      if (row.pictured & (1u << n)) {
-        EXPECT_FALSE(own.isEmpty());
-        EXPECT_EQ(b->toolTip(), own);
-      } else {
-        EXPECT_EQ(b->toolTip(), QString::fromUtf8("Narzędzia bieżącego trybu"));
-      }
+      EXPECT_FALSE(own.isEmpty());
+      EXPECT_EQ(b->toolTip(), own);
+      EXPECT_NE(b->toolTip(), LangString("EDITMAIN_TOOLS"));
     }
     if (key == "NAKLEJKI") {
       EXPECT_EQ(Slot(10)->PictureOff.size(), QSize(142, 29));

@@ -29,127 +29,115 @@ const char* StateName(State s) {
   return "";
 }
 
+// A slot's label is the text "ETYKIETA_" + mode key + slot number.
 struct SlotArt {
   int slot;
   Icon icon;
-  const char* label;
   bool addBadge = false;
 };
 
+// The words of a mode: its button's name is the text "ETYKIETA_" + caption, the tool panel's
+// header the text "ETYKIETA_" + key.
 struct ModeArt {
   const char* key;
   const char* caption;  // the mode button
-  const char* title;    // shown in the tool panel's header
-  const char* shortName;
   Icon icon;
   std::vector<SlotArt> tools;  // slots 2..10 that have pictures
 };
+
+QString SlotLabel(const ModeArt& m, int slot) {
+  return Word(QString("ETYKIETA_%1%2").arg(m.key).arg(slot));
+}
+QString ModeTitle(const ModeArt& m) { return Word(QString("ETYKIETA_") + m.key); }
+QString ModeShortName(const ModeArt& m) { return Word(QString("ETYKIETA_") + m.caption); }
 
 const std::vector<ModeArt>& Modes() {
   static const std::vector<ModeArt> modes = {
       {"ZDJECIE",
        "MZ",
-       "ZDJĘCIE",
-       "Zdjęcie",
        Icon::Photo,
-       {{2, Icon::Open, "Otwórz"},
-        {3, Icon::Mirror, "Odbij"},
-        {4, Icon::ProjectOpen, "Projekt"},
-        {5, Icon::OpenMirrored, "Odbite"}}},
+       {{2, Icon::Open},
+        {3, Icon::Mirror},
+        {4, Icon::ProjectOpen},
+        {5, Icon::OpenMirrored}}},
       {"ZAZNACZANIE",
        "ZL",
-       "ZAZNACZANIE",
-       "Zaznacz",
        Icon::Selection,
-       {{2, Icon::PolyNew, "Nowe"},
-        {3, Icon::PolyAdd, "Dodaj"},
-        {4, Icon::Clear, "Wyczyść"},
-        {5, Icon::PolySub, "Odejmij"}}},
+       {{2, Icon::PolyNew},
+        {3, Icon::PolyAdd},
+        {4, Icon::Clear},
+        {5, Icon::PolySub}}},
       {"LAKIEROWANIE",
        "ML",
-       "LAKIEROWANIE",
-       "Lakier",
        Icon::Spray,
-       {{2, Icon::PolyNew, "Nowy obszar"},
-        {3, Icon::PolyAdd, "Dodaj"},
-        {4, Icon::Brush, "Pędzel"},
-        {5, Icon::PolySub, "Odejmij"},
-        {6, Icon::Opacity, "Krycie"},
-        {7, Icon::Palette, "Kolor"},
-        {8, Icon::Clear, "Wyczyść"},
-        {9, Icon::Eraser, "Gumka"}}},
+       {{2, Icon::PolyNew},
+        {3, Icon::PolyAdd},
+        {4, Icon::Brush},
+        {5, Icon::PolySub},
+        {6, Icon::Opacity},
+        {7, Icon::Palette},
+        {8, Icon::Clear},
+        {9, Icon::Eraser}}},
       {"PRZYCIEMNIANIE",
        "MP",
-       "PRZYCIEMNIANIE",
-       "Szyby",
        Icon::Tint,
-       {{2, Icon::PolyNew, "Nowe"},
-        {3, Icon::PolyAdd, "Dodaj"},
-        {4, Icon::Palette, "Kolor"},
-        {5, Icon::PolySub, "Odejmij"},
-        {6, Icon::Clear, "Wyczyść"},
-        {7, Icon::Opacity, "Krycie"}}},
+       {{2, Icon::PolyNew},
+        {3, Icon::PolyAdd},
+        {4, Icon::Palette},
+        {5, Icon::PolySub},
+        {6, Icon::Clear},
+        {7, Icon::Opacity}}},
       {"FELGI",
        "MF",
-       "FELGI",
-       "Felgi",
        Icon::Rim,
-       {{2, Icon::Rim, "Dodaj", true},
-        {3, Icon::Scale, "Rozciągnij"},
-        {4, Icon::Rotate, "Obróć"},
-        {5, Icon::Move, "Przesuń"},
-        {6, Icon::Corners, "Narożniki"},
-        {7, Icon::Opacity, "Krycie"},
-        {8, Icon::Delete, "Usuń"}}},
+       {{2, Icon::Rim, true},
+        {3, Icon::Scale},
+        {4, Icon::Rotate},
+        {5, Icon::Move},
+        {6, Icon::Corners},
+        {7, Icon::Opacity},
+        {8, Icon::Delete}}},
       {"BREWKI",
        "MB",
-       "BREWKI",
-       "Brewki",
        Icon::Brow,
-       {{2, Icon::Brow, "Dodaj", true},
-        {3, Icon::Move, "Przesuń"},
-        {4, Icon::Scale, "Rozciągnij"},
-        {5, Icon::Rotate, "Obróć"},
-        {6, Icon::Corners, "Narożniki"},
-        {7, Icon::Drop, "Kolor"},
-        {8, Icon::Delete, "Usuń"},
-        {9, Icon::Mirror, "Odbij"}}},
+       {{2, Icon::Brow, true},
+        {3, Icon::Move},
+        {4, Icon::Scale},
+        {5, Icon::Rotate},
+        {6, Icon::Corners},
+        {7, Icon::Drop},
+        {8, Icon::Delete},
+        {9, Icon::Mirror}}},
       {"NAKLEJKI",
        "MN",
-       "NAKLEJKI",
-       "Naklejki",
        Icon::Sticker,
-       {{2, Icon::Sticker, "Dodaj", true},
-        {3, Icon::Move, "Przesuń"},
-        {4, Icon::Scale, "Rozciągnij"},
-        {5, Icon::Rotate, "Obróć"},
-        {6, Icon::Corners, "Narożniki"},
-        {7, Icon::Opacity, "Krycie"},
-        {8, Icon::Delete, "Usuń"},
-        {9, Icon::Mirror, "Odbij"},
-        {10, Icon::Drop, "Koloruj naklejkę"}}},
+       {{2, Icon::Sticker, true},
+        {3, Icon::Move},
+        {4, Icon::Scale},
+        {5, Icon::Rotate},
+        {6, Icon::Corners},
+        {7, Icon::Opacity},
+        {8, Icon::Delete},
+        {9, Icon::Mirror},
+        {10, Icon::Drop}}},
       {"NAPISY",
        "MA",
-       "NAPISY",
-       "Napisy",
        Icon::Text,
-       {{2, Icon::Text, "Dodaj", true},
-        {3, Icon::Move, "Przesuń"},
-        {4, Icon::Scale, "Rozciągnij"},
-        {5, Icon::Rotate, "Obróć"},
-        {6, Icon::Corners, "Narożniki"},
-        {7, Icon::Opacity, "Krycie"},
-        {8, Icon::Delete, "Usuń"},
-        {9, Icon::Drop, "Kolor"}}},
+       {{2, Icon::Text, true},
+        {3, Icon::Move},
+        {4, Icon::Scale},
+        {5, Icon::Rotate},
+        {6, Icon::Corners},
+        {7, Icon::Opacity},
+        {8, Icon::Delete},
+        {9, Icon::Drop}}},
       {"KONIEC",
        "KN",
-       "KONIEC",
-       "Koniec",
        Icon::Finish,
-       {{2, Icon::Save, "Zapisz"},
-        {3, Icon::Print, "Drukuj"},
-        {4, Icon::ProjectSave, "Projekt"},
-        {5, Icon::Copy, "Kopiuj"}}},
+       {{2, Icon::Save},
+        {3, Icon::Print},
+        {4, Icon::ProjectSave},
+        {5, Icon::Copy}}},
   };
   return modes;
 }
@@ -280,8 +268,8 @@ QImage Header(const QImage& base, State s, const ModeArt& m) {
   DrawIcon(p, m.icon, QRectF(14, 9, 26, 26), s == State::Hover ? kAccentHi : kText, kAccent);
   p.setFont(Font(8, true, true));
   p.setPen(kTextDim);
-  p.drawText(QRectF(46, 7, 108, 11), Qt::AlignLeft | Qt::AlignVCenter, "TRYB");
-  Label(p, QRectF(44, 16, 112, 20), m.title, 14, true, s == State::Hover ? kAccentHi : kText);
+  p.drawText(QRectF(46, 7, 108, 11), Qt::AlignLeft | Qt::AlignVCenter, Word("ETYKIETA_TRYB"));
+  Label(p, QRectF(44, 16, 112, 20), ModeTitle(m), 14, true, s == State::Hover ? kAccentHi : kText);
   p.end();
   return img;
 }
@@ -294,7 +282,7 @@ QImage ModeButton(const QImage& base, State s, const ModeArt& m) {
   // Mode buttons have no OFF picture: ON is their idle face as well as the pressed one.
   Plate(p, r, 9, s == State::Hover ? State::Hover : State::Off);
   DrawIcon(p, m.icon, QRectF(12.5, 6.5, 30, 30), s == State::Hover ? kAccentHi : kText, kAccent);
-  Label(p, QRectF(4, 37, 47, 13), m.shortName, 9, true, s == State::Hover ? kText : kTextDim);
+  Label(p, QRectF(4, 37, 47, 13), ModeShortName(m), 9, true, s == State::Hover ? kText : kTextDim);
   p.end();
   return img;
 }
@@ -338,7 +326,7 @@ QImage PlayerDisplay(const QImage& base, State s) {
   p.drawRoundedRect(glass, 4, 4);
   p.setFont(Font(8, true, false));
   p.setPen(QColor(kAccent.red(), kAccent.green(), kAccent.blue(), 150));
-  p.drawText(QRectF(9, 5, 50, 11), Qt::AlignLeft | Qt::AlignVCenter, "utwór");
+  p.drawText(QRectF(9, 5, 50, 11), Qt::AlignLeft | Qt::AlignVCenter, Word("ETYKIETA_UTWOR"));
   p.end();
   return img;
 }
@@ -414,7 +402,7 @@ QImage ColorBar(const QImage& base, State s) {
   Plate(p, r, 6, s);
   const Face f = FaceFor(s);
   DrawIcon(p, Icon::Drop, QRectF(7, 4.5 + (f.pressed ? 0.5 : 0), 20, 20), f.icon, f.iconAccent);
-  Label(p, QRectF(29, 3, 108, 23), "Koloruj naklejkę", 11, true, s == State::Off ? kText : f.label);
+  Label(p, QRectF(29, 3, 108, 23), Word("ETYKIETA_NAKLEJKI10"), 11, true, s == State::Off ? kText : f.label);
   p.end();
   return img;
 }
@@ -440,8 +428,8 @@ QImage ShadingSwitch(const QImage& base, State s) {
   const QRectF left(track.left() + 2, track.top(), half - 4, track.height());
   const QRectF right(track.left() + half + 2, track.top(), half - 4, track.height());
   const QColor idle = s == State::Hover ? kAccentHi : kTextDim;
-  Label(p, left, "Klasyczny", 10, true, natural ? idle : kAccentHi);
-  Label(p, right, "Naturalny", 10, true, natural ? kAccentHi : idle);
+  Label(p, left, Word("ETYKIETA_KLASYCZNY"), 10, true, natural ? idle : kAccentHi);
+  Label(p, right, Word("ETYKIETA_NATURALNY"), 10, true, natural ? kAccentHi : idle);
   p.end();
   return img;
 }
@@ -489,7 +477,7 @@ QImage DrawMainBack() {
   p.drawText(QPointF(19 + carW, 51), "styler");
   p.setFont(Font(11, false, false));
   p.setPen(kTextDim);
-  p.drawText(QPointF(22, 71), "edytor stylizacji samochodów");
+  p.drawText(QPointF(22, 71), Word("ETYKIETA_PODTYTUL"));
 
   // Window buttons' corner.
   p.setPen(Qt::NoPen);
@@ -521,12 +509,11 @@ QImage DrawMainBack() {
           QColor(0x23, 0x30, 0x3c));
   p.setFont(Font(8, true, true));
   p.setPen(kAccent);
-  p.drawText(QRectF(10, 244, 140, 12), Qt::AlignLeft, "WSKAZÓWKA");
+  p.drawText(QRectF(10, 244, 140, 12), Qt::AlignLeft, Word("ETYKIETA_WSKAZOWKA"));
   p.setFont(Font(10, false, true));
   p.setPen(kTextDim);
   p.drawText(QRectF(10, 258, 138, 70), Qt::AlignLeft | Qt::TextWordWrap,
-             "Prawy przycisk myszy wyłącza narzędzie. Po najechaniu na przycisk pojawi się "
-             "podpowiedź.");
+             Word("ETYKIETA_WSKAZOWKA_TRESC"));
   p.end();
 
   // Drawing panel: a calm carbon weave behind small photos.
@@ -605,7 +592,8 @@ void AddEditorArt(const QImage& back, std::vector<Picture>& out) {
           Add(out, name, ColorBar(base, s));
         else
           Add(out, name,
-              ToolTile(base, SlotPlateHeight(slot.slot), s, slot.icon, slot.label, slot.addBadge));
+              ToolTile(base, SlotPlateHeight(slot.slot), s, slot.icon, SlotLabel(m, slot.slot),
+                       slot.addBadge));
       }
     }
   }
@@ -615,9 +603,9 @@ void AddEditorArt(const QImage& back, std::vector<Picture>& out) {
   // View tools.
   for (State s : all) {
     Add(out, QString("RES_EDITMAIN_ZOOM_%1").arg(StateName(s)),
-        ToolTile(Crop(back, {0, 609}, {72, 60}), 58, s, Icon::Zoom, "Powiększ", false));
+        ToolTile(Crop(back, {0, 609}, {72, 60}), 58, s, Icon::Zoom, Word("ETYKIETA_ZOOM"), false));
     Add(out, QString("RES_EDITMAIN_MOVE_%1").arg(StateName(s)),
-        ToolTile(Crop(back, {72, 609}, {70, 60}), 58, s, Icon::Hand, "Przewiń", false));
+        ToolTile(Crop(back, {72, 609}, {70, 60}), 58, s, Icon::Hand, Word("ETYKIETA_MOVE"), false));
   }
   for (State s : all) {
     Add(out, QString("RES_JEDEN_%1").arg(StateName(s)),

@@ -6,12 +6,17 @@
 #include <QPainterPath>
 #include <QStringList>
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+
+#include "IniFile.h"
 
 namespace artgen {
 
 namespace {
 QString g_sans = "DejaVu Sans";
 QString g_condensed = "DejaVu Sans Condensed";
+const TIniFile* g_words = nullptr;
 
 int Clamp255(int v) {
   return std::clamp(v, 0, 255);
@@ -163,6 +168,17 @@ void Glow(QPainter& p, const QRectF& r, double radius, const QColor& c, int stre
     p.drawRoundedRect(r, radius, radius);
   }
   p.restore();
+}
+
+void SetWords(const TIniFile* texts) { g_words = texts; }
+
+QString Word(const QString& key) {
+  const QString text = g_words ? g_words->ReadString(QStringLiteral("Strings"), key) : QString();
+  if (text.isEmpty()) {
+    std::fprintf(stderr, "artgen: no text for the picture word %s\n", qPrintable(key));
+    std::exit(1);
+  }
+  return text;
 }
 
 void Label(QPainter& p, const QRectF& box, const QString& text, double pixels, bool bold,

@@ -10,7 +10,15 @@
 #include <QString>
 #include <cstdint>
 
+class TIniFile;
+
 namespace artgen {
+
+// Every word drawn into a picture is an interface text: the generator draws one set per
+// language from that language's file. Word(key) is the key's text in the file set last; a key
+// without a text ends the run, so no picture silently loses its words.
+void SetWords(const TIniFile* texts);
+QString Word(const QString& key);
 
 // Dark graphite with a warm amber accent.
 namespace theme {

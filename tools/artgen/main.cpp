@@ -1,7 +1,10 @@
-// artgen <artdir> <bindir> [assetdir]
+// artgen <artdir> <bindir> <textdir> [assetdir]
 // Draws every picture of the interface into <artdir> with art.qrc listing them (and the files
 // of [assetdir]) under the prefix "/res", writes the cursors and the credits picture into the
-// runtime folder <bindir>, and a contact sheet of everything for review.
+// runtime folder <bindir>, and a contact sheet of everything for review. The words in the
+// pictures are the interface texts of <textdir>: the Polish set is the full one, and each other
+// language adds its own copy of every picture its words change (under "/res/en/" for English,
+// the credits as data/credits-en.bmp).
 
 #include <QBuffer>
 #include <QDataStream>
@@ -16,6 +19,8 @@
 #include <QTextStream>
 #include <cstdio>
 
+#include "IniFile.h"
+#include "Language.h"
 #include "kit.h"
 #include "scenes.h"
 
@@ -132,23 +137,57 @@ QImage ContactSheet(const std::vector<SheetItem>& items) {
 
 int main(int argc, char** argv) {
   QGuiApplication app(argc, argv);
-  if (argc < 3) {
-    std::fprintf(stderr, "usage: artgen <artdir> <bindir> [assetdir]\n");
+  if (argc < 4) {
+    std::fprintf(stderr, "usage: artgen <artdir> <bindir> <textdir> [assetdir]\n");
     return 2;
   }
   const QString artDir = QString::fromLocal8Bit(argv[1]);
   const QString binDir = QString::fromLocal8Bit(argv[2]);
-  const QString assetDir = argc > 3 ? QString::fromLocal8Bit(argv[3]) : QString();
+  const QString textDir = QString::fromLocal8Bit(argv[3]);
+  const QString assetDir = argc > 4 ? QString::fromLocal8Bit(argv[4]) : QString();
   if (!artgen::LoadFonts()) std::fprintf(stderr, "artgen: DejaVu fonts not found\n");
   if (!QDir().mkpath(artDir) || !QDir().mkpath(binDir + "/data/cursors")) {
     Fail("cannot create the output folders");
     return 1;
   }
 
-  std::vector<Picture> pictures;
-  pictures.push_back({"INTRO", artgen::DrawIntro(), false});
-  artgen::AddEditorArt(artgen::DrawMainBack(), pictures);
-  artgen::AddPickerArt(pictures);
+  // Every picture in every language; a language's own copy is kept where it differs from the
+  // Polish picture of the same name.
+  struct LanguageArt {
+    TLanguage language;
+    std::vector<Picture> pictures;
+    QImage credits;
+  };
+  std::vector<LanguageArt> languages;
+  for (TLanguage language : {TLanguage::Polish, TLanguage::English}) {
+    const QString textFile = textDir + "/" + LanguageFileName(language);
+    if (!QFileInfo(textFile).isFile()) {
+      Fail("no interface texts in " + textFile);
+      return 1;
+    }
+    const TIniFile texts = TIniFile::FromFile(textFile);
+    artgen::SetWords(&texts);
+    LanguageArt art{language, {}, {}};
+    art.pictures.push_back({"INTRO", artgen::DrawIntro(), false});
+    artgen::AddEditorArt(artgen::DrawMainBack(), art.pictures);
+    artgen::AddPickerArt(art.pictures);
+    art.credits = artgen::DrawCredits();
+    artgen::SetWords(nullptr);
+    languages.push_back(std::move(art));
+  }
+  const std::vector<Picture>& polish = languages.front().pictures;
+  std::vector<Picture> pictures = polish;
+  for (size_t i = 1; i < languages.size(); ++i) {
+    const QString folder = LanguagePictureFolder(languages[i].language);
+    if (!QDir().mkpath(artDir + "/" + folder)) {
+      Fail("cannot create the output folders");
+      return 1;
+    }
+    const std::vector<Picture>& own = languages[i].pictures;
+    for (size_t k = 0; k < own.size(); ++k)
+      if (own[k].name != polish[k].name || own[k].image != polish[k].image)
+        pictures.push_back({folder + own[k].name, own[k].image, own[k].alpha});
+  }
 
   QString qrc;
   QTextStream q(&qrc);
@@ -177,10 +216,10 @@ int main(int argc, char** argv) {
   for (const CursorArt& c : cursors)
     if (!WriteFile(QString("%1/data/cursors/%2.ico").arg(binDir).arg(c.number), CursorFile(c)))
       return 1;
-  const QImage credits = artgen::DrawCredits();
-  if (!WriteFile(binDir + "/data/credits.bmp",
-                 Encode(credits.convertToFormat(QImage::Format_RGB888), "BMP")))
-    return 1;
+  for (const LanguageArt& art : languages)
+    if (!WriteFile(binDir + "/" + LanguageFilePath("data/credits.bmp", art.language),
+                   Encode(art.credits.convertToFormat(QImage::Format_RGB888), "BMP")))
+      return 1;
   // The desktop's icon in the sizes of the freedesktop icon theme.
   std::vector<QImage> appIcons;
   for (int size : {16, 24, 32, 48, 64, 128, 256}) {
@@ -201,15 +240,18 @@ int main(int argc, char** argv) {
                          .arg(c.hotspot.x())
                          .arg(c.hotspot.y()),
                      c.image, 1.0});
-  items.push_back({"data/credits.bmp", credits, 0.5});
+  for (const LanguageArt& art : languages)
+    items.push_back({LanguageFilePath("data/credits.bmp", art.language), art.credits, 0.5});
   items.push_back({"application icon, 256 px", appIcons.back(), 1.0});
-  for (const char* mode : {"ZDJECIE", "LAKIEROWANIE", "NAKLEJKI"}) {
-    const QImage preview = artgen::EditorPreview(pictures, mode);
-    items.push_back({QString("preview: main editor in %1").arg(mode), preview, 0.5});
-    if (!WriteFile(QString("%1/preview-%2.png").arg(artDir, QString(mode).toLower()),
-                   Encode(preview, "PNG")))
-      return 1;
-  }
+  for (const LanguageArt& art : languages)
+    for (const char* mode : {"ZDJECIE", "LAKIEROWANIE", "NAKLEJKI"}) {
+      const QImage preview = artgen::EditorPreview(art.pictures, mode);
+      const QString code = LanguageCode(art.language);
+      items.push_back({QString("preview (%1): main editor in %2").arg(code, mode), preview, 0.5});
+      const QString file =
+          LanguageFilePath(QString("preview-%1.png").arg(QString(mode).toLower()), art.language);
+      if (!WriteFile(artDir + "/" + file, Encode(preview, "PNG"))) return 1;
+    }
   if (!WriteFile(artDir + "/contact-sheet.png", Encode(ContactSheet(items), "PNG"))) return 1;
   // The qrc goes last: its time stamp tells the build that everything above is done.
   return WriteFile(artDir + "/art.qrc", qrc.toUtf8()) ? 0 : 1;

@@ -1,6 +1,7 @@
 // The three picker windows: backgrounds with wells where their controls sit, their OK and
 // CANCEL skins (cut from the backgrounds), and the small markers.
 
+#include <QFontMetricsF>
 #include <QLinearGradient>
 #include <QPainterPath>
 #include <QRadialGradient>
@@ -43,10 +44,14 @@ QImage WindowFace(int w, int h, const QString& seed) {
   return img;
 }
 
+// A window's title, shrunk where a language's words are longer than the box.
 void Title(QImage& img, const QRectF& box, const QString& text) {
   QPainter p;
   BeginPainter(p, img);
-  p.setFont(Font(11, true, true));
+  double px = 11;
+  while (px > 7 && QFontMetricsF(Font(px, true, true)).horizontalAdvance(text) > box.width())
+    px -= 0.5;
+  p.setFont(Font(px, true, true));
   p.setPen(QColor(0, 0, 0, 150));
   p.drawText(box.translated(0, 1), Qt::AlignCenter, text);
   p.setPen(kTextDim);
@@ -61,7 +66,7 @@ void DrawWell(QImage& img, const QRectF& r, double radius, const QColor& fill = 
   p.end();
 }
 
-// OK (a tick) and CANCEL (a cross and "Anuluj") cut from the picker's face; ON is the idle
+// OK (a tick) and CANCEL (a cross and the word for cancel) cut from the picker's face; ON is the idle
 // look, HOVER lights up.
 QImage PickerButton(const QImage& face, const QRect& at, bool ok, bool hover) {
   QImage img = face.copy(at).convertToFormat(QImage::Format_RGB32);
@@ -79,7 +84,7 @@ QImage PickerButton(const QImage& face, const QRect& at, bool ok, bool hover) {
     const double small = side * 0.7;
     DrawIcon(p, Icon::Cross, QRectF(r.left() + 5, r.center().y() - small / 2, small, small), ink,
              ink);
-    Label(p, QRectF(r.left() + 5 + small, r.top(), r.width() - small - 7, r.height()), "Anuluj", 12,
+    Label(p, QRectF(r.left() + 5 + small, r.top(), r.width() - small - 7, r.height()), Word("ETYKIETA_ANULUJ"), 12,
           true, ink, true, true);
   }
   p.end();
@@ -206,7 +211,7 @@ void AddPickerArt(std::vector<Picture>& out) {
   DrawWell(color, QRectF(5.5, 5.5, 246, 245), 4);
   DrawWell(color, QRectF(254.5, 4.5, 42, 248), 4);
   DrawWell(color, QRectF(188.5, 253.5, 108, 43), 5);
-  Title(color, QRectF(100, 256, 86, 37), "Wybierz kolor");
+  Title(color, QRectF(100, 256, 86, 37), Word("ETYKIETA_WYBIERZ_KOLOR"));
   out.push_back({"RES_COLOR_BACK", color, false});
   out.push_back({"RES_COLOR_HUE", HueBar(), false});
   out.push_back({"RES_PICK_COLOR1", HueMarker(), true});
@@ -235,7 +240,7 @@ void AddPickerArt(std::vector<Picture>& out) {
   Arrow(felgi, QPointF(308, 8.5), true);
   Arrow(felgi, QPointF(308, 202.5), false);
   DrawWell(felgi, QRectF(245.5, 215.5, 55, 21), 4, QColor(0x1d, 0x14, 0x0a));
-  Title(felgi, QRectF(104, 213, 138, 26), "Wybierz element");
+  Title(felgi, QRectF(104, 213, 138, 26), Word("ETYKIETA_WYBIERZ_ELEMENT"));
   out.push_back({"RES_FELGI_BACK", felgi, false});
   out.push_back({"FELGI_BAR", Thumb(), true});
   out.push_back({"FELGI_SELECTED", Selection(), true});
@@ -249,7 +254,7 @@ void AddPickerArt(std::vector<Picture>& out) {
     BeginPainter(p, napis);
     p.setFont(Font(11, true, true));
     p.setPen(kTextDim);
-    p.drawText(QRectF(9, 5, 300, 16), Qt::AlignLeft | Qt::AlignVCenter, "Treść napisu");
+    p.drawText(QRectF(9, 5, 300, 16), Qt::AlignLeft | Qt::AlignVCenter, Word("ETYKIETA_TRESC_NAPISU"));
     p.setPen(QPen(QColor(0, 0, 0, 200), 1));
     p.setBrush(QColor(0xfb, 0xfb, 0xfc));
     p.drawRoundedRect(QRectF(5.5, 21.5, 390, 38), 3, 3);
@@ -263,7 +268,7 @@ void AddPickerArt(std::vector<Picture>& out) {
     p.fillRect(QRectF(2, 70, 396, 1), QColor(255, 255, 255, 20));
     p.setFont(Font(11, true, true));
     p.setPen(kTextDim);
-    p.drawText(QRectF(137, 78, 240, 18), Qt::AlignLeft | Qt::AlignVCenter, "Czcionka");
+    p.drawText(QRectF(137, 78, 240, 18), Qt::AlignLeft | Qt::AlignVCenter, Word("ETYKIETA_CZCIONKA"));
     p.end();
   }
   DrawWell(napis, QRectF(132.5, 96.5, 257, 40), 4);

@@ -92,10 +92,10 @@ QImage DrawIntro() {
   QPainter p;
   BeginPainter(p, img);
   WordMark(p, QPointF(512, 150), 96);
-  Centered(p, 214, 20, false, kTextDim, "Twój samochód. Twój styl.");
+  Centered(p, 214, 20, false, kTextDim, Word("ETYKIETA_HASLO"));
   DrawCar(p, QRectF(192, 330, 640, 246), QColor(0xc8, 0x6a, 0x1a), QColor(0, 0, 0, 220),
           QColor(0x1c, 0x2a, 0x38));
-  Centered(p, 660, 15, true, kAccent, "Wczytywanie…");
+  Centered(p, 660, 15, true, kAccent, Word("ETYKIETA_WCZYTYWANIE"));
   QLinearGradient bar(412, 0, 612, 0);
   bar.setColorAt(0, kAccentDark);
   bar.setColorAt(1, kAccentHi);
@@ -107,7 +107,7 @@ QImage DrawIntro() {
   p.setFont(Font(11, false, false));
   p.setPen(QColor(0x60, 0x66, 0x70));
   p.drawText(QRectF(0, 738, 1010, 20), Qt::AlignRight | Qt::AlignVCenter,
-             "Lakier · szyby · felgi · naklejki · napisy");
+             Word("ETYKIETA_ZAKRES"));
   p.end();
   return img;
 }
@@ -117,14 +117,14 @@ QImage DrawCredits() {
   QPainter p;
   BeginPainter(p, img);
   WordMark(p, QPointF(512, 110), 64);
-  Centered(p, 176, 44, true, kAccentHi, "Dziękujemy!");
-  Centered(p, 236, 18, false, kText, "za wspólną jazdę i za każdy odświeżony lakier");
+  Centered(p, 176, 44, true, kAccentHi, Word("ETYKIETA_DZIEKUJEMY"));
+  Centered(p, 236, 18, false, kText, Word("ETYKIETA_PODZIEKOWANIE"));
   p.setPen(QPen(QColor(kAccent.red(), kAccent.green(), kAccent.blue(), 120), 1));
   p.drawLine(QPointF(412, 290), QPointF(612, 290));
-  Centered(p, 308, 13, true, kTextDim, "STWORZYŁ");
-  Centered(p, 330, 30, true, kText, "Zespół carstyler");
-  const QString roles[] = {"projekt i programowanie", "grafika i interfejs", "muzyka",
-                           "testy i dokumentacja"};
+  Centered(p, 308, 13, true, kTextDim, Word("ETYKIETA_STWORZYL"));
+  Centered(p, 330, 30, true, kText, Word("ETYKIETA_ZESPOL"));
+  const QString roles[] = {Word("ETYKIETA_ROLA1"), Word("ETYKIETA_ROLA2"),
+                           Word("ETYKIETA_ROLA3"), Word("ETYKIETA_ROLA4")};
   double y = 384;
   for (const QString& r : roles) {
     Centered(p, y, 15, false, kTextDim, r);
@@ -132,7 +132,7 @@ QImage DrawCredits() {
   }
   DrawCar(p, QRectF(332, 520, 360, 138), QColor(0x3a, 0x6a, 0xa8), QColor(0, 0, 0, 220),
           QColor(0x1c, 0x2a, 0x38));
-  Centered(p, 700, 16, true, kAccent, "Do zobaczenia na drodze!");
+  Centered(p, 700, 16, true, kAccent, Word("ETYKIETA_POZEGNANIE"));
   p.end();
   return img;
 }
