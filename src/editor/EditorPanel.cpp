@@ -13,6 +13,7 @@
 #include "Hints.h"
 #include "History.h"
 #include "MEditor.h"
+#include "MagneticPolygon.h"
 #include "PaintStroke.h"
 #include "EditingState.h"
 
@@ -76,13 +77,10 @@ void TMainEditor::DrawFrame() {
   if (PhotoLayer && DrawingPanel->GLReady() && MakeCurrentGL()) {
     TFrameInputs in = FrameInputs();
     QVarLengthArray<QPoint, 64> line;
-    if (!Polygon.PolygonIdle && Polygon.PolygonCount > 0) {
-      const int n = std::min<int>(Polygon.PolygonCount + 2, int(Polygon.PolygonPoints.size()));
-      line.resize(n);
-      for (int i = 0; i < n; ++i)
-        line[i] = QPoint(Polygon.PolygonPoints[i].x, Polygon.PolygonPoints[i].y);
+    MagneticEdges->FrameLine(Polygon, line);
+    if (line.size() >= 3) {
       in.PolygonPoints = line.data();
-      in.PolygonCount = n - 2;
+      in.PolygonCount = int(line.size()) - 2;
       in.PolygonIdle = false;
     }
     ComposeFrame(in);
@@ -123,7 +121,10 @@ void TMainEditor::PanelMouseDown(const TPanelMouse& m) {
 void TMainEditor::PanelMouseMove(const TPanelMouse& m) {
   const TPointF d = PointerDelta(View, m.X, m.Y);
   if (PhotoLoaded()) {
-    if (PointerAction == ActionPolygon) SetMovingPoint(Polygon, PointerCorner(View));
+    if (PointerAction == ActionPolygon) {
+      SetMovingPoint(Polygon, PointerCorner(View));
+      MagneticEdges->PointerMoved(Polygon, PointerCorner(View));
+    }
     if (View.MouseHeld) {
       switch (PointerAction) {
         case ActionPan: PanDrag(View, d.x, d.y); break;
@@ -164,7 +165,14 @@ void TMainEditor::PanelMouseUp(const TPanelMouse& m) {
     Polygon.PolygonCount = 0;
     return;
   }
+  // Shift places a straight edge in the magnetic mode; the first corner hands the photo over to
+  // the magnetic search if it has not seen it yet.
+  if (PhotoLoaded() && Polygon.PolygonCount == 0)
+    MagneticEdges->EnsurePhoto(*PhotoLayer, View.PhotoWidth, View.PhotoHeight);
+  MagneticEdges->FixRunTo(Polygon, Polygon.PolygonPoints[std::max(Polygon.PolygonCount + 1, 0)],
+                          m.Modifiers & Qt::ShiftModifier);
   AddPolygonCorner(Polygon);
+  MagneticEdges->CornerAdded(Polygon);
 }
 
 void TMainEditor::PanelDoubleClick() {
@@ -176,6 +184,8 @@ void TMainEditor::CloseEditedPolygon() {
   if (!PolygonTarget) return;
   THistoryStep step;
   HistoryTouchLayer(LayerIndexOf(PolygonTarget));
+  // In the magnetic mode the closing edge follows the photo's edges to the first corner too.
+  if (Polygon.PolygonCount > 1) MagneticEdges->FixRunTo(Polygon, Polygon.PolygonPoints[1], false);
   if (ClosePolygon(Polygon, *PolygonTarget, View.PhotoWidth, View.PhotoHeight,
                    InMode(TMode::Paint)))
     Upload(*PolygonTarget);

@@ -23,13 +23,14 @@ void TMagneticWorker::SetPicture(const QImage& picture) {
   wake_.notify_all();
 }
 
-uint64_t TMagneticWorker::StartAt(TPolygonPoint source) {
+uint64_t TMagneticWorker::StartAt(TPolygonPoint source, std::vector<TPolygonPoint> avoid) {
   uint64_t generation;
   {
     std::lock_guard lock(mutex_);
     generation = ++generation_;
     searching_ = true;
     source_ = source;
+    avoid_ = std::move(avoid);
     target_ = source;
     targetWanted_ = false;
     haveLatest_ = false;
@@ -68,6 +69,11 @@ bool TMagneticWorker::MapReady() const {
   return map_ != nullptr;
 }
 
+std::shared_ptr<const TEdgeCostMap> TMagneticWorker::Map() const {
+  std::lock_guard lock(mutex_);
+  return map_;
+}
+
 void TMagneticWorker::Run() {
   std::unique_ptr<TEdgeSearch> search;
   uint64_t searchGeneration = 0;
@@ -96,8 +102,9 @@ void TMagneticWorker::Run() {
       searchGeneration = generation_;
       const auto map = map_;
       const TPolygonPoint source = source_;
+      const std::vector<TPolygonPoint> avoid = avoid_;
       lock.unlock();
-      search = std::make_unique<TEdgeSearch>(map, source);
+      search = std::make_unique<TEdgeSearch>(map, source, avoid);
       lock.lock();
       continue;
     }

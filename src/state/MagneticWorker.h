@@ -32,8 +32,9 @@ class TMagneticWorker {
 
   // A new photo: its cost map is prepared in the background; searches wait for it.
   void SetPicture(const QImage& picture);
-  // A new corner: the search from it replaces the old one. Returns its generation.
-  uint64_t StartAt(TPolygonPoint source);
+  // A new corner: the search from it replaces the old one; its paths keep off avoid (the polygon's
+  // corners so far, see TEdgeSearch). Returns its generation.
+  uint64_t StartAt(TPolygonPoint source, std::vector<TPolygonPoint> avoid = {});
   // The pointer moved: the path to it is wanted.
   void Aim(TPolygonPoint target);
   // Forgets the corner: no search until the next StartAt.
@@ -42,6 +43,8 @@ class TMagneticWorker {
   // The newest path found, if any, for the current corner.
   bool Latest(TMagneticResult& result) const;
   bool MapReady() const;
+  // The prepared map (null until ready), for a path wanted at once on the caller's thread.
+  std::shared_ptr<const TEdgeCostMap> Map() const;
 
  private:
   void Run();
@@ -54,6 +57,7 @@ class TMagneticWorker {
   uint64_t generation_ = 0;
   bool searching_ = false;
   TPolygonPoint source_;
+  std::vector<TPolygonPoint> avoid_;
   TPolygonPoint target_;
   bool targetWanted_ = false;
   bool quit_ = false;
