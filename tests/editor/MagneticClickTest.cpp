@@ -46,8 +46,8 @@ class MagneticClickTest : public EditorTest {
   }
 
   // A click as a user makes it in the magnetic mode: the pointer rests until the live path
-  // reaches it, then press and release (with Shift if asked).
-  void ClickMagnetic(QPointF photo, Qt::KeyboardModifiers modifiers = {}) {
+  // reaches it, then press and release (with Shift if asked; only the rest without click).
+  void ClickMagnetic(QPointF photo, Qt::KeyboardModifiers modifiers = {}, bool click = true) {
     PointAt(photo);
     const TPolygonPoint target = Landing(photo);
     QElapsedTimer waited;
@@ -55,6 +55,7 @@ class MagneticClickTest : public EditorTest {
     while (E().MagneticEdges->On() && Polygon.PolygonCount > 0 &&
            !E().MagneticEdges->LivePathReady(Polygon, target) && waited.elapsed() < 20000)
       QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    if (!click) return;
     const QPoint p = PanelPosOf(photo);
     QTest::mousePress(E().DrawingPanel, Qt::LeftButton, modifiers, p);
     QTest::mouseRelease(E().DrawingPanel, Qt::LeftButton, modifiers, p);
@@ -83,6 +84,15 @@ TEST_F(MagneticClickTest, RunsCornersShiftBackspaceAndEscape) {
     Click(Slot(2));
     ASSERT_EQ(PointerAction, ActionPolygon);
     ClickMagnetic(roofRear);
+    // The frame's line runs from the corner to the pointer: along the roof's edge in the
+    // magnetic mode, straight otherwise.
+    ClickMagnetic(roofFront, {}, false);
+    QVarLengthArray<QPoint, 64> line;
+    E().MagneticEdges->FrameLine(Polygon, line);
+    if (magnetic)
+      EXPECT_GT(line.size(), 100);
+    else
+      EXPECT_EQ(line.size(), 3);
     ClickMagnetic(roofFront);
     const int afterRun = Polygon.PolygonCount;
     if (magnetic)
@@ -172,4 +182,24 @@ TEST_F(MagneticClickTest, TwelveClicksMarkTheStartUpCarsBody) {
   const double iou = double(both) / double(either);
   std::printf("start-up car, twelve magnetic clicks in the editor: IoU %.4f\n", iou);
   EXPECT_GE(iou, 0.97);
+}
+
+// The editor with a magnetic polygon under way on the start-up car and the live path to the
+// pointer: run it on its own with --gtest_also_run_disabled_tests; MAGNETIC_SHOT names the file.
+TEST_F(MagneticClickTest, DISABLED_LivePathScreenshot) {
+  WaitForMap();
+  ChooseMagnetic(true);
+  Click(Slot(2));
+  for (QPointF c : {QPointF(190, 440), QPointF(300, 292), QPointF(560, 290)}) ClickMagnetic(c);
+  const QPointF pointer(1100, 470);
+  PointAt(pointer);
+  QElapsedTimer waited;
+  waited.start();
+  while (!E().MagneticEdges->LivePathReady(Polygon, Landing(pointer)) && waited.elapsed() < 20000)
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+  const QString path = qEnvironmentVariable("MAGNETIC_SHOT", QStringLiteral("magnetic-live.png"));
+  ASSERT_TRUE(EditorShot().save(path));
+  // The same view without the polygon, to tell its thin line from the photo.
+  Key(Qt::Key_Escape);
+  ASSERT_TRUE(EditorShot().save(path + QStringLiteral(".without.png")));
 }
