@@ -91,13 +91,15 @@ void BM_Baseline_OpenCVScissorsFeatures(benchmark::State& state) {
 }
 BENCHMARK(BM_Baseline_OpenCVScissorsFeatures)->Unit(benchmark::kMillisecond)->Iterations(2);
 
-// After a click: the search from the new corner to the next corner.
+// After a click: the search from the new corner to the next corner, keeping off the polygon's
+// edges so far (the corners before it), as the tool does.
 void BM_PathAfterClick(benchmark::State& state) {
   const auto& map = Map();
   const auto& corners = Corners();
   size_t k = 0;
   for (auto _ : state) {
-    TEdgeSearch search(map, corners[k]);
+    const std::vector<TPolygonPoint> before(corners.begin(), corners.begin() + long(k) + 1);
+    TEdgeSearch search(map, corners[k], before);
     benchmark::DoNotOptimize(search.PathTo(corners[(k + 1) % corners.size()]));
     k = (k + 1) % corners.size();
   }
