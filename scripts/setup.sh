@@ -6,6 +6,7 @@ packages=(
   cmake ninja-build g++ pkg-config
   qt6-base-dev libqt6opengl6-dev libgl-dev libglu1-mesa-dev
   libjpeg-dev libpng-dev libsdl2-dev libmpg123-dev libzip-dev libgtest-dev libgmock-dev libbenchmark-dev
+  libopencv-imgproc-dev
   xvfb xauth libgl1-mesa-dri fonts-dejavu-core qt6-translations-l10n
   # Lettering for inscriptions; each family writes every Polish letter.
   fonts-bebas-neue fonts-league-spartan fonts-kaushanscript fonts-bajaderka fonts-havana

@@ -17,6 +17,7 @@
 #include "Elements.h"
 #include "History.h"
 #include "MEditor.h"
+#include "MagneticPolygon.h"
 #include "ProjectFile.h"
 #include "ToolPanel.h"
 #include "ViewZoom.h"
@@ -277,6 +278,14 @@ bool SwitchToolOff(TMainEditor& e) {
   return true;
 }
 
+// Takes back the polygon's last run of corners (magnetic) or its last corner (straight).
+bool RemoveLastRun(TMainEditor& e) {
+  TEditSession& session = e.Session();
+  if (session.PointerAction != ActionPolygon) return false;
+  e.MagneticEdges->RemoveLast(session.Polygon);
+  return true;
+}
+
 // The element under the pointer, in an element mode.
 bool DeleteElementUnderPointer(TMainEditor& e) {
   TEditSession& session = e.Session();
@@ -307,6 +316,7 @@ constexpr TKeyBinding kKeys[] = {
     {Qt::Key_0, false, TShift::Either, Fit},
     {Qt::Key_F1, false, TShift::Either, Help},
     {Qt::Key_Escape, false, TShift::Either, SwitchToolOff},
+    {Qt::Key_Backspace, false, TShift::Either, RemoveLastRun},
     {Qt::Key_Delete, false, TShift::Either, DeleteElementUnderPointer},
 };
 

@@ -12,6 +12,7 @@
 #include "Hints.h"
 #include "History.h"
 #include "MEditor.h"
+#include "MagneticPolygon.h"
 #include "PaintStroke.h"
 #include "EditSession.h"
 
@@ -78,13 +79,10 @@ void TMainEditor::DrawFrame() {
   if (session_.PhotoLayer && DrawingPanel->GLReady() && MakeCurrentGL()) {
     TFrameInputs in = FrameInputs();
     QVarLengthArray<QPoint, 64> line;
-    if (!session_.Polygon.PolygonIdle && session_.Polygon.PolygonCount > 0) {
-      const int n = std::min<int>(session_.Polygon.PolygonCount + 2, int(session_.Polygon.PolygonPoints.size()));
-      line.resize(n);
-      for (int i = 0; i < n; ++i)
-        line[i] = QPoint(session_.Polygon.PolygonPoints[i].x, session_.Polygon.PolygonPoints[i].y);
+    MagneticEdges->FrameLine(session_.Polygon, line);
+    if (line.size() >= 3) {
       in.PolygonPoints = line.data();
-      in.PolygonCount = n - 2;
+      in.PolygonCount = int(line.size()) - 2;
       in.PolygonIdle = false;
     }
     ComposeFrame(in);
@@ -125,7 +123,10 @@ void TMainEditor::PanelMouseDown(const TPanelMouse& m) {
 void TMainEditor::PanelMouseMove(const TPanelMouse& m) {
   const TPointF d = PointerDelta(session_.View, m.X, m.Y);
   if (session_.PhotoLoaded()) {
-    if (session_.PointerAction == ActionPolygon) SetMovingPoint(session_.Polygon, PointerCorner(session_.View));
+    if (session_.PointerAction == ActionPolygon) {
+      SetMovingPoint(session_.Polygon, PointerCorner(session_.View));
+      MagneticEdges->PointerMoved(session_.Polygon, PointerCorner(session_.View));
+    }
     if (session_.View.MouseHeld) {
       switch (session_.PointerAction) {
         case ActionPan: PanDrag(session_.View, d.x, d.y); break;
@@ -166,7 +167,16 @@ void TMainEditor::PanelMouseUp(const TPanelMouse& m) {
     session_.Polygon.PolygonCount = 0;
     return;
   }
-  AddPolygonCorner(session_.Polygon);
+  // Shift places a straight edge in the magnetic mode; the first corner hands the photo over to
+  // the magnetic search if it has not seen it yet.
+  TPolygonState& polygon = session_.Polygon;
+  if (session_.PhotoLoaded() && polygon.PolygonCount == 0)
+    MagneticEdges->EnsurePhoto(*session_.PhotoLayer, session_.View.PhotoWidth,
+                               session_.View.PhotoHeight);
+  MagneticEdges->FixRunTo(polygon, polygon.PolygonPoints[std::max(polygon.PolygonCount + 1, 0)],
+                          m.Modifiers & Qt::ShiftModifier);
+  AddPolygonCorner(polygon);
+  MagneticEdges->CornerAdded(polygon);
 }
 
 void TMainEditor::PanelDoubleClick() {
@@ -178,8 +188,11 @@ void TMainEditor::CloseEditedPolygon() {
   if (!session_.PolygonTarget) return;
   THistoryStep step(session_);
   HistoryTouchLayer(session_, session_.LayerIndexOf(session_.PolygonTarget));
-  if (ClosePolygon(session_.Polygon, *session_.PolygonTarget, session_.View.PhotoWidth, session_.View.PhotoHeight,
-                   session_.InMode(TMode::Paint)))
+  // In the magnetic mode the closing edge follows the photo's edges to the first corner too.
+  if (session_.Polygon.PolygonCount > 1)
+    MagneticEdges->FixRunTo(session_.Polygon, session_.Polygon.PolygonPoints[1], false);
+  if (ClosePolygon(session_.Polygon, *session_.PolygonTarget, session_.View.PhotoWidth,
+                   session_.View.PhotoHeight, session_.InMode(TMode::Paint)))
     Upload(*session_.PolygonTarget);
 }
 

@@ -15,6 +15,7 @@
 #include "HintPanel.h"
 #include "Hints.h"
 #include "MEditor.h"
+#include "MagneticPolygon.h"
 #include "InscriptionEditor.h"
 #include "PickElement.h"
 #include "PickColor.h"
@@ -26,12 +27,21 @@
 bool TMainEditor::OpenPhoto(const QString& fileName, bool mirror) {
   const bool demo = fileName == QLatin1String("DEMO");
   if (demo && !ResourceExists(QStringLiteral("DEMO_FOTO"))) return false;
-  if (!demo && IsProjectFile(fileName)) return OpenProjectFile(*this, fileName);
-  const TPhotoStatus status =
-      LoadPhoto(session_, demo ? QStringLiteral(":/res/DEMO_FOTO") : fileName, mirror);
-  // On failure nothing has changed: the current photo and the work on it stay.
-  if (!status.Ok() && !demo) ReportError(PhotoOpenError(status, fileName));
-  return status.Ok();
+  bool opened;
+  if (!demo && IsProjectFile(fileName)) {
+    opened = OpenProjectFile(*this, fileName);
+  } else {
+    const TPhotoStatus status =
+        LoadPhoto(session_, demo ? QStringLiteral(":/res/DEMO_FOTO") : fileName, mirror);
+    // On failure nothing has changed: the current photo and the work on it stay.
+    if (!status.Ok() && !demo) ReportError(PhotoOpenError(status, fileName));
+    opened = status.Ok();
+  }
+  // The magnetic edges' cost map is prepared meanwhile, before the first corner needs it.
+  if (opened && session_.PhotoLayer)
+    MagneticEdges->PhotoChanged(*session_.PhotoLayer, session_.View.PhotoWidth,
+                                session_.View.PhotoHeight);
+  return opened;
 }
 
 void TMainEditor::ToolSlotClick(int slot, TButtonImage* sender) {

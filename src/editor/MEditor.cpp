@@ -1,5 +1,7 @@
 #include "MEditor.h"
 
+#include "MagneticPolygon.h"
+
 #include <QApplication>
 #include <QCloseEvent>
 #include <QPainter>
@@ -102,6 +104,8 @@ TMainEditor::TMainEditor(TEditSession& session, QWidget* parent)
   SizeSlider = new TBrushSlider(this, QRect(0, 672, 142, 29), QRect(118, 8, 9, 14));
   SoftnessSlider = new TBrushSlider(this, QRect(0, 712, 142, 35), QRect(118, 13, 9, 14));
   ShadingSwitch = MakeShadingSwitch(session_, this);
+  MagneticEdges = std::make_unique<TMagneticPolygon>();
+  MagneticEdges->MakeSwitch(this);
 
   MinimiseButton = MakeButton(992, 0, 16, 16, QStringLiteral("X1"), true);
   ExitButton = MakeButton(1008, 0, 16, 16, QStringLiteral("X2"), true);
@@ -242,6 +246,7 @@ void TMainEditor::StartUp() {
   SoftnessSlider->SetPictures(LoadBitmapResource(QStringLiteral("SUWNICA2")),
                               LoadPngResource(QStringLiteral("BAR")));
   SkinShadingSwitch(session_, ShadingSwitch);
+  MagneticEdges->SkinSwitch();
   VolumeTrack->SetPicture(LoadBitmapResource(QStringLiteral("VOLUME_SCROOL")));
   // The view, its background textures and clear colour come with the panel's context
   // (GLReady), which exists once the window is shown.
@@ -294,6 +299,7 @@ void TMainEditor::LoadTools(TMode mode) {
     const bool sliders = mode == TMode::Paint;
     for (TBrushSlider* s : {SizeSlider, SoftnessSlider}) s->setVisible(sliders);
     ShadingSwitch->setVisible(sliders);
+    MagneticEdges->Switch()->setVisible(mode == TMode::Selection || mode == TMode::Tint);
     // Leaving the marking mode: the photo becomes transparent where the body is marked.
     if (session_.InMode(TMode::Selection) && session_.PhotoLayer && session_.SelectionLayer) {
       session_.PhotoLayer->InvertAlphaFrom(*session_.SelectionLayer);

@@ -17,6 +17,7 @@
 #include "GLFuncs.h"
 #include "Image.h"
 #include "Frame.h"
+#include "MagneticPolygon.h"
 #include "Modes.h"
 
 class TMusicPlayer;
@@ -136,6 +137,8 @@ class TMainEditor : public QWidget, public TEditorEnv {
   TButtonImage *ZoomToolButton, *MoveToolButton;
   TBrushSlider *SizeSlider, *SoftnessSlider;
   TButtonImage* ShadingSwitch;  // the shading switch under the brush sliders
+  // The polygon's magnetic edges: their switch, live path and background search.
+  std::unique_ptr<TMagneticPolygon> MagneticEdges;
   TButtonImage *MinimiseButton, *ExitButton;
   TGLPanel* DrawingPanel;
   QWidget* OneToOneFrame;

@@ -213,6 +213,22 @@ void ApplyMask(const uint8_t* mask, TTiledLayer& target, bool subtract, bool alp
   }
 }
 
+int RemoveLastCorners(TPolygonState& state, int count) {
+  int removed = 0;
+  const TPolygonPoint moving = state.PolygonPoints[std::max(state.PolygonCount + 1, 0)];
+  for (; removed < count && state.PolygonCount > 0; ++removed) {
+    // An edge's toggle undoes itself: the mask is 0 or 255 while the polygon is open.
+    if (state.PolygonCount > 1) {
+      const TPolygonPoint a = state.PolygonPoints[state.PolygonCount - 1];
+      const TPolygonPoint b = state.PolygonPoints[state.PolygonCount];
+      ToggleEdge(state.PolygonMask.data(), a.x, a.y, b.x, b.y);
+    }
+    --state.PolygonCount;
+  }
+  SetMovingPoint(state, moving);
+  return removed;
+}
+
 bool ClosePolygon(TPolygonState& state, TTiledLayer& target, int photoWidth, int photoHeight,
                   bool paintingMode) {
   if (state.PolygonIdle) return false;

@@ -53,6 +53,9 @@ void SetMovingPoint(TPolygonState& state, TPolygonPoint point);
 // on No) AddPolygonCorner turns the moving point into a corner and toggles the edge to it.
 bool ReleaseAsksToClose(const TPolygonState& state, float viewScale);
 void AddPolygonCorner(TPolygonState& state);
+// Takes back the last count corners (fewer if fewer are placed) with their edges; the rubber band
+// then starts at the corner left last. Returns how many went.
+int RemoveLastCorners(TPolygonState& state, int count);
 // A double click closes when more than one corner is placed (and the tool is on).
 inline bool DoubleClickCloses(const TPolygonState& state) {
   return state.PolygonCount > 1;

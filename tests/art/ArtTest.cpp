@@ -77,6 +77,9 @@ std::vector<Expect> ExpectedResources() {
     skin(QString("RES_EDITMAIN_") + c, {"HOVER", "ON"}, 55, 55);
   skin("RES_EDITMAIN_ZOOM", all, 72, 60);
   skin("RES_EDITMAIN_MOVE", all, 70, 60);
+  // The two-way switches: the paint's shading and the polygon's edges.
+  skin("RES_EDITMAIN_LAKIER", all, 140, 18);
+  skin("RES_EDITMAIN_MAGNES", all, 140, 18);
   skin("RES_EDITMAIN_X1", {"HOVER", "OFF"}, 16, 16);
   skin("RES_EDITMAIN_X2", {"HOVER", "OFF"}, 16, 16);
   skin("RES_JEDEN", all, 27, 26);

@@ -351,3 +351,40 @@ TEST(ClosePolygon, AddingTheSamePolygonTwiceSaturatesInside) {
 }
 
 }  // namespace
+
+// Taking corners back leaves the mask as if they had never been placed, whatever their number;
+// more than are placed empties the polygon and no more.
+TEST(PolygonTool, RemovingCornersLeavesTheMaskOfThoseBefore) {
+  const std::vector<TPolygonPoint> corners = {{100, 80}, {400, 120}, {380, 390}, {150, 300},
+                                              {60, 200}, {90, 95}};
+  for (int kept : {0, 1, 2, 4, 5}) {
+    SCOPED_TRACE(kept);
+    auto placed = std::make_unique<TPolygonState>();
+    uint8_t action = ActionNone;
+    StartPolygon(*placed, false, action);
+    for (TPolygonPoint p : corners) {
+      SetMovingPoint(*placed, p);
+      AddPolygonCorner(*placed);
+    }
+    SetMovingPoint(*placed, {333, 222});
+    EXPECT_EQ(RemoveLastCorners(*placed, int(corners.size()) - kept), int(corners.size()) - kept);
+    ASSERT_EQ(placed->PolygonCount, kept);
+    EXPECT_EQ(placed->PolygonPoints[kept + 1], (TPolygonPoint{333, 222}));  // the band stays put
+
+    auto fewer = std::make_unique<TPolygonState>();
+    StartPolygon(*fewer, false, action);
+    for (int i = 0; i < kept; ++i) {
+      SetMovingPoint(*fewer, corners[i]);
+      AddPolygonCorner(*fewer);
+    }
+    EXPECT_TRUE(placed->PolygonMask == fewer->PolygonMask);
+  }
+  auto s = std::make_unique<TPolygonState>();
+  uint8_t action = ActionNone;
+  StartPolygon(*s, false, action);
+  SetMovingPoint(*s, {10, 10});
+  AddPolygonCorner(*s);
+  EXPECT_EQ(RemoveLastCorners(*s, 5), 1);
+  EXPECT_EQ(s->PolygonCount, 0);
+  EXPECT_TRUE(MaskIsZero(*s));
+}

@@ -409,17 +409,17 @@ QImage ColorBar(const QImage& base, State s) {
 
 }  // namespace
 
-// The shading switch under the brush sliders: a recessed track with two halves, the model in use
-// lit. Off is the photo's grey shift, on the natural model; hover lights the other half's text.
-QImage ShadingSwitch(const QImage& base, State s) {
+// A two-way switch: a recessed track with two halves, the choice in use lit. Off lights the left
+// half, on the right one; hover lights the other half's text.
+QImage TwoWaySwitch(const QImage& base, State s, const char* offLabel, const char* onLabel) {
   QImage img = base;
   QPainter p;
   BeginPainter(p, img);
   const QRectF track(1.5, 1.5, img.width() - 3, img.height() - 3);
   Well(p, track, 5, QColor(0x16, 0x18, 0x1c));
-  const bool natural = s == State::On;
+  const bool rightOn = s == State::On;
   const double half = track.width() / 2;
-  const QRectF lit = natural ? QRectF(track.left() + half, track.top() + 1, half - 1, track.height() - 2)
+  const QRectF lit = rightOn ? QRectF(track.left() + half, track.top() + 1, half - 1, track.height() - 2)
                              : QRectF(track.left() + 1, track.top() + 1, half - 1, track.height() - 2);
   RaisedPlate(p, lit, 4, kRaisedHi, kRaised);
   p.setPen(QPen(QColor(kAccent.red(), kAccent.green(), kAccent.blue(), 210), 1));
@@ -428,8 +428,8 @@ QImage ShadingSwitch(const QImage& base, State s) {
   const QRectF left(track.left() + 2, track.top(), half - 4, track.height());
   const QRectF right(track.left() + half + 2, track.top(), half - 4, track.height());
   const QColor idle = s == State::Hover ? kAccentHi : kTextDim;
-  Label(p, left, Word("ETYKIETA_KLASYCZNY"), 10, true, natural ? idle : kAccentHi);
-  Label(p, right, Word("ETYKIETA_NATURALNY"), 10, true, natural ? kAccentHi : idle);
+  Label(p, left, Word(offLabel), 10, true, rightOn ? idle : kAccentHi);
+  Label(p, right, Word(onLabel), 10, true, rightOn ? kAccentHi : idle);
   p.end();
   return img;
 }
@@ -632,7 +632,11 @@ void AddEditorArt(const QImage& back, std::vector<Picture>& out) {
   Add(out, "BAR", Knob(9, 14, false), true);
   for (State s : all)
     Add(out, QString("RES_EDITMAIN_LAKIER_%1").arg(StateName(s)),
-        ShadingSwitch(Crop(back, {2, 749}, {140, 18}), s));
+        TwoWaySwitch(Crop(back, {2, 749}, {140, 18}), s, "ETYKIETA_KLASYCZNY", "ETYKIETA_NATURALNY"));
+  // The polygon's edge switch in the marking and tint modes, below the last tool slot.
+  for (State s : all)
+    Add(out, QString("RES_EDITMAIN_MAGNES_%1").arg(StateName(s)),
+        TwoWaySwitch(Crop(back, {2, 712}, {140, 18}), s, "ETYKIETA_PROSTY", "ETYKIETA_MAGNETYCZNY"));
 }
 
 QImage EditorPreview(const std::vector<Picture>& pictures, const QString& mode) {

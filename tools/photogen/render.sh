@@ -7,6 +7,7 @@
 #   tools/photogen/render.sh            all pictures
 #   tools/photogen/render.sh demo       only the start-up photo
 #   tools/photogen/render.sh dark       only the black car (the BMP's scene)
+#   tools/photogen/render.sh masks      only the body masks (seconds each)
 #   THREADS=4 tools/photogen/render.sh  use more cores
 set -eu
 
@@ -14,7 +15,8 @@ here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
 gen="$here/gen"
 threads=${THREADS:-2}
-mkdir -p "$gen" "$root/assets/resources" "$root/runtime/sample"
+masks="$root/tests/fixtures/bodymask"
+mkdir -p "$gen" "$root/assets/resources" "$root/runtime/sample" "$masks"
 
 python3 "$here/carbody.py" "$gen/carbody.inc"
 
@@ -54,4 +56,15 @@ if want big; then
   # cheaper set-up (no antialiasing, coarser soft shadow)
   render duze.pov 4000 3000 "-A" "$gen/duze.png" Declare=Quality=2
   convert "$gen/duze.png" -strip -quality 82 -type TrueColor "$root/runtime/sample/duze-auto.jpg"
+fi
+if want masks; then
+  # Each sample car's painted body panels, white on black, pixel for pixel over
+  # its photo: the reference for measuring how well a marking follows the body.
+  # No light, no antialiasing and no reflections (+Q7), so the picture is two-valued;
+  # the closing fills the panel gaps, which are painted with the body.
+  for scene in demo:1280:960 profil:800:600 ciemny:800:600; do
+    name=${scene%%:*} size=${scene#*:}
+    render "$name.pov" "${size%%:*}" "${size#*:}" "-A +Q7" "$gen/$name-mask.png" Declare=BodyMask=1
+    convert "$gen/$name-mask.png" -threshold 50% -morphology Close Disk:2 -type Bilevel -strip "$masks/$name.png"
+  done
 fi

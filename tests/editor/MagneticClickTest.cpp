@@ -1,0 +1,205 @@
+// The polygon tool's magnetic edges driven through the editor with the real mouse and keys, on
+// the start-up car: the switch, a click fixing the live path as a run of corners, Shift for a
+// straight edge, Backspace and Esc in both modes, closing, undo, and twelve clicks round the
+// body marking it closely against the car's ray-traced body mask.
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QTest>
+#include <cmath>
+
+#include "BodyOutline.h"
+#include "EditSession.h"
+#include "EditorFixture.h"
+#include "History.h"
+
+namespace {
+
+QImage DemoMask() {
+  return QImage(QStringLiteral(CARSTYLER_SOURCE_DIR "/tests/fixtures/bodymask/demo.png"))
+      .convertToFormat(QImage::Format_Grayscale8);
+}
+
+}  // namespace
+
+class MagneticClickTest : public EditorTest {
+ protected:
+  void SetUp() override {
+    EditorTest::SetUp();
+    SwitchMode("ZAZNACZANIE");
+  }
+  void TearDown() override {
+    E().MagneticEdges->SetOn(false);  // the choice holds for the run: leave it as found
+    EditorTest::TearDown();
+  }
+
+  void ChooseMagnetic(bool on) {
+    if (E().MagneticEdges->On() != on) Click(E().MagneticEdges->Switch());
+    ASSERT_EQ(E().MagneticEdges->On(), on);
+  }
+
+  // The photo pixel a click at photo point lands on.
+  TPolygonPoint Landing(QPointF photo) const {
+    const QPoint p = PanelPosOf(photo);
+    return PanelToPolygonPoint(p.x(), p.y(), session.View.ScrollX, session.View.ScrollY, session.View.CentreX,
+                               session.View.CentreY, session.View.ViewScale, session.View.PhotoWidth, session.View.PhotoHeight);
+  }
+
+  // A click as a user makes it in the magnetic mode: the pointer rests until the live path
+  // reaches it, then press and release (with Shift if asked; only the rest without click).
+  void ClickMagnetic(QPointF photo, Qt::KeyboardModifiers modifiers = {}, bool click = true) {
+    PointAt(photo);
+    const TPolygonPoint target = Landing(photo);
+    QElapsedTimer waited;
+    waited.start();
+    while (E().MagneticEdges->On() && session.Polygon.PolygonCount > 0 &&
+           !E().MagneticEdges->LivePathReady(session.Polygon, target) && waited.elapsed() < 20000)
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    if (!click) return;
+    const QPoint p = PanelPosOf(photo);
+    QTest::mousePress(E().DrawingPanel, Qt::LeftButton, modifiers, p);
+    QTest::mouseRelease(E().DrawingPanel, Qt::LeftButton, modifiers, p);
+  }
+
+  void Key(Qt::Key key) { QTest::keyClick(E().DrawingPanel, key); }
+
+  void WaitForMap() {
+    QElapsedTimer waited;
+    waited.start();
+    while (!E().MagneticEdges->MapReady() && waited.elapsed() < 20000)
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    ASSERT_TRUE(E().MagneticEdges->MapReady());
+  }
+};
+
+// Along the roof, between two points on the body's edge, the magnetic click lays a run of
+// corners; Shift lays one straight edge. Backspace takes back a run in the magnetic mode and a
+// corner in the straight one; Esc drops the polygon in both.
+TEST_F(MagneticClickTest, RunsCornersShiftBackspaceAndEscape) {
+  WaitForMap();
+  const QPointF roofRear(300, 292), roofFront(560, 290), rearWing(190, 440);
+  for (bool magnetic : {false, true}) {
+    SCOPED_TRACE(magnetic);
+    ChooseMagnetic(magnetic);
+    Click(Slot(2));
+    ASSERT_EQ(session.PointerAction, ActionPolygon);
+    ClickMagnetic(roofRear);
+    // The frame's line runs from the corner to the pointer: along the roof's edge in the
+    // magnetic mode, straight otherwise.
+    ClickMagnetic(roofFront, {}, false);
+    QVarLengthArray<QPoint, 64> line;
+    E().MagneticEdges->FrameLine(session.Polygon, line);
+    if (magnetic)
+      EXPECT_GT(line.size(), 100);
+    else
+      EXPECT_EQ(line.size(), 3);
+    ClickMagnetic(roofFront);
+    const int afterRun = session.Polygon.PolygonCount;
+    if (magnetic)
+      EXPECT_GT(afterRun, 2) << "the roof's curve needs more than one edge";
+    else
+      EXPECT_EQ(afterRun, 2);
+    EXPECT_EQ(session.Polygon.PolygonPoints[afterRun], Landing(roofFront));
+    ClickMagnetic(rearWing, Qt::ShiftModifier);
+    EXPECT_EQ(session.Polygon.PolygonCount, afterRun + 1) << "Shift: one straight edge";
+    Key(Qt::Key_Backspace);
+    EXPECT_EQ(session.Polygon.PolygonCount, afterRun);
+    Key(Qt::Key_Backspace);
+    EXPECT_EQ(session.Polygon.PolygonCount, magnetic ? 1 : afterRun - 1);
+    EXPECT_EQ(session.Polygon.PolygonPoints[1], Landing(roofRear));
+    // The mask holds only the edges left: clicking on and closing gives the same figure as
+    // clicking those corners afresh would.
+    ClickMagnetic(rearWing);
+    EXPECT_GT(session.Polygon.PolygonCount, 1);
+    Key(Qt::Key_Escape);
+    EXPECT_TRUE(session.Polygon.PolygonIdle);
+    EXPECT_EQ(session.Polygon.PolygonCount, 0);
+    EXPECT_EQ(session.PointerAction, ActionNone);
+  }
+}
+
+// A magnetic polygon closes as a straight one does: the question at the first corner, the layer
+// marked in one step of the history, undone in one; subtracting works the same way.
+TEST_F(MagneticClickTest, ClosingAddingSubtractingAndUndo) {
+  WaitForMap();
+  ChooseMagnetic(true);
+  const int stepsBefore = session.History ? int(session.History->Steps()) : 0;
+  const QPointF corners[] = {{300, 292}, {560, 290}, {640, 420}, {190, 440}};
+  Click(Slot(2));
+  for (QPointF c : corners) ClickMagnetic(c);
+  answers = {true};
+  ClickMagnetic(corners[0]);
+  ASSERT_EQ(questions.size(), 1);
+  EXPECT_EQ(session.Polygon.PolygonCount, 0);
+  EXPECT_GE(Alpha(*session.SelectionLayer, 420, 360), 250);
+  EXPECT_EQ(int(session.History->Steps()), stepsBefore + 1);
+
+  // A subtracted magnetic polygon takes a window out.
+  Click(Slot(5));
+  for (QPointF c : {QPointF(330, 330), QPointF(430, 330), QPointF(430, 380), QPointF(330, 380)})
+    ClickMagnetic(c, Qt::ShiftModifier);
+  answers = {true};
+  ClickMagnetic({330, 330}, Qt::ShiftModifier);
+  EXPECT_LE(Alpha(*session.SelectionLayer, 380, 355), 5);
+  EXPECT_EQ(int(session.History->Steps()), stepsBefore + 2);
+
+  E().UndoEdit();
+  EXPECT_GE(Alpha(*session.SelectionLayer, 380, 355), 250);
+  E().UndoEdit();
+  EXPECT_EQ(Alpha(*session.SelectionLayer, 420, 360), 0);
+}
+
+// Twelve clicks spread evenly along the body's outline (its openings subtracted, the far mirror
+// added) mark the start-up car's body closely.
+TEST_F(MagneticClickTest, TwelveClicksMarkTheStartUpCarsBody) {
+  WaitForMap();
+  ChooseMagnetic(true);
+  const QImage mask = DemoMask();
+  ASSERT_EQ(mask.size(), QSize(session.View.PhotoWidth, session.View.PhotoHeight));
+  const std::vector<TOutline> outlines = MaskOutlines(mask);
+  const std::vector<TOutline> clicks = EvenClicks(outlines, 12);
+  for (size_t k = 0; k < clicks.size(); ++k) {
+    // The body first; then each further outline is an opening (subtracted) or a separate piece
+    // (added), as the mask says at its middle.
+    double cx = 0, cy = 0;
+    for (TPolygonPoint p : outlines[k]) cx += p.x, cy += p.y;
+    cx /= double(outlines[k].size());
+    cy /= double(outlines[k].size());
+    const bool opening = k > 0 && mask.pixelColor(int(cx), int(cy)).value() < 128;
+    Click(Slot(k == 0 ? 2 : opening ? 5 : 3));
+    for (TPolygonPoint p : clicks[k]) ClickMagnetic(QPointF(p.x + 0.5, p.y + 0.5));
+    answers = {true};
+    ClickMagnetic(QPointF(clicks[k][0].x + 0.5, clicks[k][0].y + 0.5));
+    ASSERT_EQ(session.Polygon.PolygonCount, 0) << k;
+  }
+  size_t both = 0, either = 0;
+  for (int y = 0; y < mask.height(); ++y)
+    for (int x = 0; x < mask.width(); ++x) {
+      const bool body = mask.constScanLine(y)[x] >= 128, marked = Alpha(*session.SelectionLayer, x, y) >= 128;
+      both += body && marked;
+      either += body || marked;
+    }
+  const double iou = double(both) / double(either);
+  std::printf("start-up car, twelve magnetic clicks in the editor: IoU %.4f\n", iou);
+  EXPECT_GE(iou, 0.97);
+}
+
+// The editor with a magnetic polygon under way on the start-up car and the live path to the
+// pointer: run it on its own with --gtest_also_run_disabled_tests; MAGNETIC_SHOT names the file.
+TEST_F(MagneticClickTest, DISABLED_LivePathScreenshot) {
+  WaitForMap();
+  ChooseMagnetic(true);
+  Click(Slot(2));
+  for (QPointF c : {QPointF(190, 440), QPointF(300, 292), QPointF(560, 290)}) ClickMagnetic(c);
+  const QPointF pointer(1100, 470);
+  PointAt(pointer);
+  QElapsedTimer waited;
+  waited.start();
+  while (!E().MagneticEdges->LivePathReady(session.Polygon, Landing(pointer)) && waited.elapsed() < 20000)
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+  const QString path = qEnvironmentVariable("MAGNETIC_SHOT", QStringLiteral("magnetic-live.png"));
+  ASSERT_TRUE(EditorShot().save(path));
+  // The same view without the polygon, to tell its thin line from the photo.
+  Key(Qt::Key_Escape);
+  ASSERT_TRUE(EditorShot().save(path + QStringLiteral(".without.png")));
+}
