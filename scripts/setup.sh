@@ -5,7 +5,8 @@ set -euo pipefail
 packages=(
   cmake ninja-build g++ pkg-config
   qt6-base-dev libqt6opengl6-dev libgl-dev libglu1-mesa-dev
-  libjpeg-dev libpng-dev libsdl2-dev libmpg123-dev libzip-dev libgtest-dev libgmock-dev libbenchmark-dev
+  libjpeg-dev libpng-dev libheif-dev libwebp-dev libtiff-dev liblcms2-dev zlib1g-dev
+  libsdl2-dev libmpg123-dev libzip-dev libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth libgl1-mesa-dri fonts-dejavu-core qt6-translations-l10n
   # Lettering for inscriptions; each family writes every Polish letter.
   fonts-bebas-neue fonts-league-spartan fonts-kaushanscript fonts-bajaderka fonts-havana

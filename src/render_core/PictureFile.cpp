@@ -1,6 +1,7 @@
 #include "PictureFile.h"
 
 #include <QBuffer>
+#include <QColorSpace>
 #include <QFileInfo>
 #include <QImageWriter>
 #include <QRegularExpression>
@@ -13,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "ColourProfile.h"
 #include "JpegError.h"
 
 namespace {
@@ -57,6 +59,10 @@ QByteArray EncodeJpeg(const QImage& picture) {
   for (int c = 0; c < info.num_components; ++c)
     info.comp_info[c].h_samp_factor = info.comp_info[c].v_samp_factor = 1;
   jpeg_start_compress(&info, TRUE);
+  // The picture's colours are sRGB, said so for programs that would otherwise guess.
+  const QByteArray& profile = SrgbIccProfile();
+  jpeg_write_icc_profile(&info, reinterpret_cast<const JOCTET*>(profile.constData()),
+                         unsigned(profile.size()));
   while (info.next_scanline < info.image_height) {
     JSAMPROW row = const_cast<JSAMPROW>(rgb.constScanLine(int(info.next_scanline)));
     jpeg_write_scanlines(&info, &row, 1);
@@ -70,6 +76,7 @@ QByteArray EncodeJpeg(const QImage& picture) {
 
 QByteArray EncodeWithQt(const QImage& picture, const char* format) {
   QByteArray bytes;
+  // The PNG writer stores the picture's colour space as its profile chunk.
   QBuffer buffer(&bytes);
   buffer.open(QIODevice::WriteOnly);
   QImageWriter writer(&buffer, format);
@@ -110,7 +117,12 @@ QString PictureExtension(TPictureFormat format) {
 }
 
 QString WithPictureExtension(const QString& fileName, TPictureFormat format) {
-  if (fileName.isEmpty() || !QFileInfo(fileName).suffix().isEmpty()) return fileName;
+  if (fileName.isEmpty()) return fileName;
+  // A name ending in another format's extension ("auto.gif") keeps it and gets the written
+  // format's after it: the extension always tells what the bytes are.
+  const QString suffix = QFileInfo(fileName).suffix();
+  TPictureFormat named;
+  if (FormatOfExtension(suffix, named) && named == format) return fileName;
   // "name." has an empty suffix too; it gets the extension without a second dot.
   return fileName.endsWith(QLatin1Char('.')) ? fileName + PictureExtension(format)
                                              : fileName + QLatin1Char('.') + PictureExtension(format);
@@ -120,7 +132,11 @@ QByteArray EncodePicture(const QImage& picture, TPictureFormat format) {
   if (picture.isNull()) return {};
   switch (format) {
     case TPictureFormat::Jpeg: return EncodeJpeg(picture);
-    case TPictureFormat::Png: return EncodeWithQt(picture, "png");
+    case TPictureFormat::Png: {
+      QImage srgb = picture;
+      srgb.setColorSpace(QColorSpace(QColorSpace::SRgb));
+      return EncodeWithQt(srgb, "png");
+    }
     case TPictureFormat::Bmp:
       // Qt writes pictures without a palette as 24-bit BMP.
       return EncodeWithQt(picture.convertToFormat(QImage::Format_RGB888), "bmp");

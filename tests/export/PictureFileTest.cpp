@@ -7,6 +7,7 @@
 #include <QImageReader>
 #include <QTemporaryDir>
 #include <csignal>
+#include <map>
 #include <random>
 #include <cstdlib>
 #include <unistd.h>
@@ -67,7 +68,11 @@ TEST(PictureFile, FormatFromTheNameElseFromTheFilter) {
       {"auto.Bmp", jpeg, F::Bmp, "auto.Bmp"},
       {"dir.v2/auto.png", bmp, F::Png, "dir.v2/auto.png"},
       {"dir.v2/auto", bmp, F::Bmp, "dir.v2/auto.bmp"},
-      {"golf.gti", png, F::Png, "golf.gti"},  // an extension of its own stays
+      // An extension of another format, or of none we write, gets the written one after it.
+      {"golf.gti", png, F::Png, "golf.gti.png"},
+      {"auto.gif", jpeg, F::Jpeg, "auto.gif.jpg"},
+      {"auto.gif", png, F::Png, "auto.gif.png"},
+      {"auto.webp", bmp, F::Bmp, "auto.webp.bmp"},
       {"auto", "", F::Jpeg, "auto.jpg"},
   };
   for (const Case& c : cases) {
@@ -76,6 +81,29 @@ TEST(PictureFile, FormatFromTheNameElseFromTheFilter) {
     EXPECT_EQ(f, c.format);
     EXPECT_EQ(WithPictureExtension(c.name, f), QString(c.saved));
   }
+}
+
+// What a save writes is what its name says: the bytes' own format (read from the content) is the
+// one the file's extension names, whatever was typed and whichever filter was chosen.
+TEST(PictureFile, SavedBytesAreTheFormatTheNameSays) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QString filters[] = {"JPEG (*.jpg *.jpeg)", "PNG (*.png)", "Bitmapy (*.bmp)"};
+  const char* typed[] = {"a.gif", "b.tif", "c.PNG", "d", "e.jpeg", "f.bmp.gif", "g.heic"};
+  const std::map<QString, QByteArray> contentOf = {
+      {"jpg", "jpeg"}, {"jpeg", "jpeg"}, {"png", "png"}, {"bmp", "bmp"}};
+  for (const QString& filter : filters)
+    for (const char* name : typed) {
+      SCOPED_TRACE(filter.toStdString() + " " + name);
+      const QString chosen = dir.filePath(filter.left(3) + "-" + name);
+      const F format = PictureFormatFor(chosen, filter);
+      const QString saved = WithPictureExtension(chosen, format);
+      ASSERT_EQ(SavePicture(Sample(), saved, format), TSaveFailure::None);
+      const auto known = contentOf.find(QFileInfo(saved).suffix().toLower());
+      ASSERT_NE(known, contentOf.end()) << saved.toStdString();
+      EXPECT_EQ(QImageReader::imageFormat(saved), known->second);
+      if (saved != chosen) EXPECT_FALSE(QFileInfo::exists(chosen));
+    }
 }
 
 TEST(PictureFile, EachFormatReadsBack) {

@@ -1,0 +1,181 @@
+#include "ColourProfile.h"
+
+#include <lcms2.h>
+#include <zlib.h>
+
+#include <array>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+namespace {
+
+quint32 Be32(const uchar* p) {
+  return (quint32{p[0]} << 24) | (quint32{p[1]} << 16) | (quint32{p[2]} << 8) | p[3];
+}
+
+struct TProfileCloser {
+  void operator()(void* p) const { cmsCloseProfile(p); }
+};
+using TProfile = std::unique_ptr<void, TProfileCloser>;
+
+struct TCurveFree {
+  void operator()(cmsToneCurve* c) const { cmsFreeToneCurve(c); }
+};
+
+QByteArray SaveProfile(cmsHPROFILE profile) {
+  cmsUInt32Number size = 0;
+  if (!profile || !cmsSaveProfileToMem(profile, nullptr, &size) || size == 0) return {};
+  QByteArray bytes(qsizetype(size), Qt::Uninitialized);
+  if (!cmsSaveProfileToMem(profile, bytes.data(), &size)) return {};
+  return bytes;
+}
+
+// Inflates a zlib stream, giving up past kMaxIccProfileBytes.
+QByteArray Inflate(const uchar* data, qint64 size) {
+  z_stream stream{};
+  if (inflateInit(&stream) != Z_OK) return {};
+  QByteArray out;
+  std::array<char, 16384> chunk;
+  stream.next_in = const_cast<Bytef*>(data);
+  stream.avail_in = uInt(std::min<qint64>(size, UINT32_MAX));
+  int result = Z_OK;
+  while (result == Z_OK) {
+    stream.next_out = reinterpret_cast<Bytef*>(chunk.data());
+    stream.avail_out = uInt(chunk.size());
+    result = inflate(&stream, Z_NO_FLUSH);
+    if (result != Z_OK && result != Z_STREAM_END) break;
+    out.append(chunk.data(), qsizetype(chunk.size() - stream.avail_out));
+    if (out.size() > kMaxIccProfileBytes) break;
+    if (result == Z_OK && stream.avail_in == 0 && stream.avail_out != 0) break;  // cut short
+  }
+  inflateEnd(&stream);
+  return result == Z_STREAM_END && out.size() <= kMaxIccProfileBytes ? out : QByteArray();
+}
+
+}  // namespace
+
+QByteArray JpegIccProfile(const uchar* data, qint64 size) {
+  if (!data || size < 4 || data[0] != 0xFF || data[1] != 0xD8) return {};
+  static constexpr char kTag[12] = {'I', 'C', 'C', '_', 'P', 'R', 'O', 'F', 'I', 'L', 'E', 0};
+  std::vector<QByteArray> pieces;
+  qint64 pos = 2, total = 0;
+  while (pos + 4 <= size) {
+    if (data[pos] != 0xFF) break;
+    const uchar code = data[pos + 1];
+    if (code == 0xFF) {
+      ++pos;
+      continue;
+    }
+    pos += 2;
+    if (code == 0x01 || (code >= 0xD0 && code <= 0xD8)) continue;
+    if (code == 0xDA || code == 0xD9) break;
+    const qint64 length = qint64{data[pos]} << 8 | data[pos + 1];
+    if (length < 2 || pos + length > size) break;
+    // APP2: the tag, this piece's number (from 1) and the number of pieces, then the bytes.
+    if (code == 0xE2 && length > 2 + 14 && std::memcmp(data + pos + 2, kTag, 12) == 0) {
+      const int number = data[pos + 14], count = data[pos + 15];
+      if (count == 0 || number == 0 || number > count) return {};
+      if (pieces.empty()) pieces.resize(size_t(count));
+      if (size_t(count) != pieces.size() || !pieces[size_t(number - 1)].isNull()) return {};
+      pieces[size_t(number - 1)] =
+          QByteArray(reinterpret_cast<const char*>(data + pos + 16), qsizetype(length - 16));
+      total += length - 16;
+      if (total > kMaxIccProfileBytes) return {};
+    }
+    pos += length;
+  }
+  QByteArray profile;
+  for (const QByteArray& piece : pieces) {
+    if (piece.isNull()) return {};
+    profile += piece;
+  }
+  return profile;
+}
+
+QByteArray PngIccProfile(const uchar* data, qint64 size) {
+  if (!data || size < 8 || std::memcmp(data, "\x89PNG\r\n\x1a\n", 8) != 0) return {};
+  qint64 pos = 8;
+  while (pos + 12 <= size) {
+    const quint32 length = Be32(data + pos);
+    if (qint64{length} > size - pos - 12) return {};
+    const uchar* type = data + pos + 4;
+    const uchar* body = data + pos + 8;
+    if (std::memcmp(type, "IDAT", 4) == 0 || std::memcmp(type, "IEND", 4) == 0) return {};
+    if (std::memcmp(type, "iCCP", 4) == 0) {
+      // A name of 1 to 79 bytes, its terminating zero, the compression method (0: zlib), data.
+      const void* end = std::memchr(body, 0, std::min<size_t>(length, 80));
+      if (!end) return {};
+      const qint64 nameLength = static_cast<const uchar*>(end) - body;
+      if (nameLength + 2 > qint64{length} || body[nameLength + 1] != 0) return {};
+      return Inflate(body + nameLength + 2, qint64{length} - nameLength - 2);
+    }
+    pos += 12 + qint64{length};
+  }
+  return {};
+}
+
+QByteArray RgbIccProfile(const TRgbPrimaries& p, TToneCurve curve, double gamma) {
+  const cmsCIExyY white{p.WhiteX, p.WhiteY, 1.0};
+  const cmsCIExyYTRIPLE primaries{{p.RedX, p.RedY, 1.0}, {p.GreenX, p.GreenY, 1.0},
+                                  {p.BlueX, p.BlueY, 1.0}};
+  // Type 4: Y = (a X + b)^g above d, c X below it.
+  static const cmsFloat64Number kSrgb[5] = {2.4, 1 / 1.055, 0.055 / 1.055, 1 / 12.92, 0.04045};
+  static const cmsFloat64Number kBt709[5] = {1 / 0.45, 1 / 1.099, 0.099 / 1.099, 1 / 4.5, 0.081};
+  std::unique_ptr<cmsToneCurve, TCurveFree> tone(
+      curve == TToneCurve::Gamma
+          ? cmsBuildGamma(nullptr, gamma)
+          : cmsBuildParametricToneCurve(nullptr, 4, curve == TToneCurve::Srgb ? kSrgb : kBt709));
+  if (!tone) return {};
+  cmsToneCurve* curves[3] = {tone.get(), tone.get(), tone.get()};
+  const TProfile profile(cmsCreateRGBProfile(&white, &primaries, curves));
+  return SaveProfile(profile.get());
+}
+
+const QByteArray& SrgbIccProfile() {
+  static const QByteArray bytes = [] {
+    const TProfile profile(cmsCreate_sRGBProfile());
+    return SaveProfile(profile.get());
+  }();
+  return bytes;
+}
+
+namespace {
+
+// The lcms2 layout of a picture's pixels; 0 for layouts not converted.
+cmsUInt32Number PixelType(QImage::Format format) {
+  switch (format) {
+    case QImage::Format_RGB888: return TYPE_RGB_8;
+    case QImage::Format_RGB32:
+    case QImage::Format_ARGB32:
+      return Q_BYTE_ORDER == Q_LITTLE_ENDIAN ? TYPE_BGRA_8 : TYPE_ARGB_8;
+    case QImage::Format_RGBX8888:
+    case QImage::Format_RGBA8888: return TYPE_RGBA_8;
+    default: return 0;
+  }
+}
+
+}  // namespace
+
+bool ConvertToSrgb(QImage& picture, const QByteArray& iccProfile) {
+  const cmsUInt32Number type = PixelType(picture.format());
+  if (iccProfile.isEmpty() || picture.isNull() || type == 0) return false;
+  const TProfile source(cmsOpenProfileFromMem(iccProfile.constData(),
+                                              cmsUInt32Number(iccProfile.size())));
+  if (!source || cmsGetColorSpace(source.get()) != cmsSigRgbData) return false;
+  const cmsProfileClassSignature kind = cmsGetDeviceClass(source.get());
+  if (kind != cmsSigInputClass && kind != cmsSigDisplayClass && kind != cmsSigColorSpaceClass &&
+      kind != cmsSigOutputClass)
+    return false;
+  const TProfile srgb(cmsCreate_sRGBProfile());
+  cmsHTRANSFORM transform =
+      cmsCreateTransform(source.get(), type, srgb.get(), type, INTENT_PERCEPTUAL,
+                         type == TYPE_RGB_8 ? 0 : cmsFLAGS_COPY_ALPHA);
+  if (!transform) return false;
+  const cmsUInt32Number line = cmsUInt32Number(picture.bytesPerLine());
+  uchar* pixels = picture.bits();  // detaches a shared picture before it is written
+  cmsDoTransformLineStride(transform, pixels, pixels, cmsUInt32Number(picture.width()),
+                           cmsUInt32Number(picture.height()), line, line, 0, 0);
+  cmsDeleteTransform(transform);
+  return true;
+}
