@@ -21,7 +21,8 @@ QString WithPictureExtension(const QString& fileName, TPictureFormat format);
 constexpr int kJpegQuality = 92;
 
 // The file's bytes: JPEG at kJpegQuality with full-resolution colour (4:4:4), PNG, or a 24-bit
-// BMP; JPEG and PNG carry the sRGB profile. Empty for a null picture.
+// BMP; JPEG and PNG carry the sRGB profile, the BMP's header names sRGB as its colour space.
+// Empty for a null picture.
 QByteArray EncodePicture(const QImage& picture, TPictureFormat format);
 
 // Why a save failed; each has its text in lang.ini.

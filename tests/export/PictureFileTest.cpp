@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <QBuffer>
+#include <QColorSpace>
+#include <QtEndian>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -15,6 +17,7 @@
 #include <sys/mount.h>
 #include <sys/resource.h>
 
+#include "ColourProfile.h"
 #include "PictureFile.h"
 
 namespace {
@@ -102,7 +105,9 @@ TEST(PictureFile, SavedBytesAreTheFormatTheNameSays) {
       const auto known = contentOf.find(QFileInfo(saved).suffix().toLower());
       ASSERT_NE(known, contentOf.end()) << saved.toStdString();
       EXPECT_EQ(QImageReader::imageFormat(saved), known->second);
-      if (saved != chosen) EXPECT_FALSE(QFileInfo::exists(chosen));
+      if (saved != chosen) {
+        EXPECT_FALSE(QFileInfo::exists(chosen));
+      }
     }
 }
 
@@ -121,7 +126,9 @@ TEST(PictureFile, EachFormatReadsBack) {
   EXPECT_NEAR(qRed(edge), 200, 12);
   EXPECT_NEAR(qGreen(edge), 20, 12);
 
-  const QImage fromPng = QImage::fromData(EncodePicture(picture, F::Png), "PNG");
+  QImage fromPng = QImage::fromData(EncodePicture(picture, F::Png), "PNG");
+  EXPECT_EQ(fromPng.colorSpace(), QColorSpace(QColorSpace::SRgb));
+  fromPng.setColorSpace(QColorSpace());  // the pixels alone
   EXPECT_EQ(fromPng.convertToFormat(QImage::Format_RGB888), picture);
 
   const QByteArray bmp = EncodePicture(picture, F::Bmp);
@@ -131,6 +138,25 @@ TEST(PictureFile, EachFormatReadsBack) {
   EXPECT_EQ(QImage::fromData(bmp, "BMP").convertToFormat(QImage::Format_RGB888), picture);
 
   EXPECT_TRUE(EncodePicture(QImage(), F::Jpeg).isEmpty());
+}
+
+// Other programs show a saved picture as the editor did: each file says its colours are sRGB.
+TEST(PictureFile, SavedPicturesSayTheyAreSrgb) {
+  const QImage picture = Sample(4000, 3000);
+  const QByteArray jpeg = EncodePicture(picture, F::Jpeg);
+  EXPECT_EQ(JpegIccProfile(reinterpret_cast<const uchar*>(jpeg.constData()), jpeg.size()),
+            SrgbIccProfile());
+  EXPECT_EQ(QImage::fromData(jpeg, "JPEG").colorSpace(), QColorSpace(QColorSpace::SRgb));
+  const QByteArray png = EncodePicture(picture, F::Png);
+  const QByteArray pngProfile =
+      PngIccProfile(reinterpret_cast<const uchar*>(png.constData()), png.size());
+  EXPECT_EQ(QColorSpace::fromIccProfile(pngProfile), QColorSpace(QColorSpace::SRgb));
+  const QByteArray bmp = EncodePicture(picture, F::Bmp);
+  ASSERT_GT(bmp.size(), 14 + 124);
+  EXPECT_EQ(qFromLittleEndian<quint32>(bmp.constData() + 14), 124u);     // the header with a colour space
+  EXPECT_EQ(bmp.mid(14 + 56, 4), QByteArray("BGRs"));                     // 'sRGB', little-endian
+  const QImage fromBmp = QImage::fromData(bmp, "BMP");
+  EXPECT_EQ(fromBmp.convertToFormat(QImage::Format_RGB888), picture);
 }
 
 // A failed save leaves the file that was there byte for byte and says why.
