@@ -12,6 +12,11 @@ packages=(
   fonts-bebas-neue fonts-league-spartan fonts-kaushanscript fonts-bajaderka fonts-havana
   fonts-lobster fonts-apropal fonts-roboto-slab fonts-ebgaramond fonts-quicksand fonts-comfortaa
 )
+# libheif's HEVC and AV1 decoders (and the encoders that write test photos) are built into
+# Debian 12's libheif1; later releases ship them as plugins, installed where they exist.
+for p in libheif-plugin-libde265 libheif-plugin-dav1d libheif-plugin-x265 libheif-plugin-aomenc; do
+  apt-cache show "$p" >/dev/null 2>&1 && packages+=("$p")
+done
 # The fuzz targets (scripts/fuzz.sh) need clang and its libFuzzer runtime.
 [[ ${FUZZ:-OFF} == ON ]] && packages+=(clang libclang-rt-dev)
 missing=()
