@@ -3,7 +3,9 @@
 #include <lcms2.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -157,6 +159,95 @@ cmsUInt32Number PixelType(QImage::Format format) {
 
 }  // namespace
 
+// A matrix-and-curves RGB profile to sRGB, as lcms2 composes it (the intents coincide for such
+// profiles: they have no tables of their own): the source curves to linear light, the profile's
+// colourants and sRGB's inverted into one matrix, sRGB's curve back. Tabulated: 256 entries in,
+// linear light in 16 bits, 65536 entries out; a pixel costs three look-ups and nine products,
+// several times less than lcms2's general 8-bit path.
+class TMatrixShaperTransform {
+ public:
+  bool Build(cmsHPROFILE source, cmsHPROFILE srgb) {
+    if (!cmsIsMatrixShaper(source) || !cmsIsMatrixShaper(srgb)) return false;
+    double from[3][3], to[3][3];
+    if (!Colourants(source, from) || !Colourants(srgb, to)) return false;
+    double inverse[3][3];
+    if (!Invert(to, inverse)) return false;
+    static const cmsTagSignature kCurves[3] = {cmsSigRedTRCTag, cmsSigGreenTRCTag,
+                                               cmsSigBlueTRCTag};
+    for (int c = 0; c < 3; ++c) {
+      const auto* curve = static_cast<const cmsToneCurve*>(cmsReadTag(source, kCurves[c]));
+      if (!curve) return false;
+      for (int v = 0; v < 256; ++v)
+        in_[c][v] = uint16_t(std::lround(
+            std::clamp(double(cmsEvalToneCurveFloat(curve, cmsFloat32Number(v / 255.0))), 0.0, 1.0) *
+            65535));
+    }
+    // Rows of the whole matrix: sRGB's inverse after the source's colourants, in 2.14 fixed point.
+    for (int r = 0; r < 3; ++r)
+      for (int c = 0; c < 3; ++c) {
+        double sum = 0;
+        for (int k = 0; k < 3; ++k) sum += inverse[r][k] * from[k][c];
+        matrix_[r][c] = int32_t(std::lround(sum * 16384));
+      }
+    const auto* srgbCurve = static_cast<const cmsToneCurve*>(cmsReadTag(srgb, cmsSigRedTRCTag));
+    if (!srgbCurve) return false;
+    cmsToneCurve* back = cmsReverseToneCurve(srgbCurve);
+    if (!back) return false;
+    out_.resize(65536);
+    for (int v = 0; v < 65536; ++v)
+      out_[size_t(v)] = uint8_t(std::lround(
+          std::clamp(double(cmsEvalToneCurveFloat(back, cmsFloat32Number(v / 65535.0))), 0.0, 1.0) *
+          255));
+    cmsFreeToneCurve(back);
+    return true;
+  }
+
+  void Apply(uchar* pixels, int width, int height, qsizetype line, int channels) const {
+    for (int y = 0; y < height; ++y) {
+      uchar* p = pixels + line * y;
+      for (int x = 0; x < width; ++x, p += channels) {
+        // RGB888 keeps red first; the 32-bit formats are handled through their own order.
+        const int32_t r = in_[0][p[order_[0]]], g = in_[1][p[order_[1]]], b = in_[2][p[order_[2]]];
+        for (int c = 0; c < 3; ++c) {
+          const int32_t v = (matrix_[c][0] * r + matrix_[c][1] * g + matrix_[c][2] * b + 8192) >> 14;
+          p[order_[c]] = out_[size_t(std::clamp(v, 0, 65535))];
+        }
+      }
+    }
+  }
+  void SetOrder(int red, int green, int blue) { order_[0] = red, order_[1] = green, order_[2] = blue; }
+
+ private:
+  // The profile's colourants (relative to the D50 connection space) as matrix columns.
+  static bool Colourants(cmsHPROFILE profile, double m[3][3]) {
+    static const cmsTagSignature kTags[3] = {cmsSigRedColorantTag, cmsSigGreenColorantTag,
+                                             cmsSigBlueColorantTag};
+    for (int c = 0; c < 3; ++c) {
+      const auto* xyz = static_cast<const cmsCIEXYZ*>(cmsReadTag(profile, kTags[c]));
+      if (!xyz) return false;
+      m[0][c] = xyz->X, m[1][c] = xyz->Y, m[2][c] = xyz->Z;
+    }
+    return true;
+  }
+  static bool Invert(const double m[3][3], double out[3][3]) {
+    const double det = m[0][0] * (m[1][1] * m[2][2] - m[1][2] * m[2][1]) -
+                       m[0][1] * (m[1][0] * m[2][2] - m[1][2] * m[2][0]) +
+                       m[0][2] * (m[1][0] * m[2][1] - m[1][1] * m[2][0]);
+    if (std::abs(det) < 1e-9) return false;
+    for (int r = 0; r < 3; ++r)
+      for (int c = 0; c < 3; ++c) {
+        const int r1 = (c + 1) % 3, r2 = (c + 2) % 3, c1 = (r + 1) % 3, c2 = (r + 2) % 3;
+        out[r][c] = (m[r1][c1] * m[r2][c2] - m[r1][c2] * m[r2][c1]) / det;
+      }
+    return true;
+  }
+
+  uint16_t in_[3][256] = {};
+  int32_t matrix_[3][3] = {};
+  std::vector<uint8_t> out_;
+  int order_[3] = {0, 1, 2};
+};
+
 bool ConvertToSrgb(QImage& picture, const QByteArray& iccProfile) {
   const cmsUInt32Number type = PixelType(picture.format());
   if (iccProfile.isEmpty() || picture.isNull() || type == 0) return false;
@@ -168,11 +259,19 @@ bool ConvertToSrgb(QImage& picture, const QByteArray& iccProfile) {
       kind != cmsSigOutputClass)
     return false;
   const TProfile srgb(cmsCreate_sRGBProfile());
+  const cmsUInt32Number line = cmsUInt32Number(picture.bytesPerLine());
+  TMatrixShaperTransform fast;
+  if (fast.Build(source.get(), srgb.get())) {
+    const bool words = type != TYPE_RGB_8;
+    if (type == TYPE_BGRA_8) fast.SetOrder(2, 1, 0);
+    if (type == TYPE_ARGB_8) fast.SetOrder(1, 2, 3);
+    fast.Apply(picture.bits(), picture.width(), picture.height(), qsizetype(line), words ? 4 : 3);
+    return true;
+  }
   cmsHTRANSFORM transform =
       cmsCreateTransform(source.get(), type, srgb.get(), type, INTENT_PERCEPTUAL,
                          type == TYPE_RGB_8 ? 0 : cmsFLAGS_COPY_ALPHA);
   if (!transform) return false;
-  const cmsUInt32Number line = cmsUInt32Number(picture.bytesPerLine());
   uchar* pixels = picture.bits();  // detaches a shared picture before it is written
   cmsDoTransformLineStride(transform, pixels, pixels, cmsUInt32Number(picture.width()),
                            cmsUInt32Number(picture.height()), line, line, 0, 0);

@@ -315,6 +315,31 @@ TEST(ColourProfiles, WideGamutPhotosAreConvertedToSrgbInEveryFormat) {
     }
 }
 
+// The tabulated matrix-and-curves path gives lcms2's own 8-bit answers, over the whole cube.
+TEST(ColourProfiles, ConversionMatchesLcmsAcrossTheColourCube) {
+  for (const QByteArray& icc : {DisplayP3(), AdobeRgb()}) {
+    QImage picture(32 * 32, 32, QImage::Format_RGB888);
+    for (int y = 0; y < 32; ++y)
+      for (int x = 0; x < 32 * 32; ++x)
+        picture.setPixel(x, y, qRgb((x % 32) * 255 / 31, (x / 32) * 255 / 31, y * 255 / 31));
+    QImage reference = picture;
+    ASSERT_TRUE(ConvertToSrgb(picture, icc));
+    cmsHPROFILE source = cmsOpenProfileFromMem(icc.constData(), cmsUInt32Number(icc.size()));
+    cmsHPROFILE srgb = cmsCreate_sRGBProfile();
+    cmsHTRANSFORM t = cmsCreateTransform(source, TYPE_RGB_8, srgb, TYPE_RGB_8, INTENT_PERCEPTUAL, 0);
+    for (int y = 0; y < reference.height(); ++y)
+      cmsDoTransform(t, reference.constScanLine(y), reference.scanLine(y), cmsUInt32Number(reference.width()));
+    cmsDeleteTransform(t);
+    cmsCloseProfile(srgb);
+    cmsCloseProfile(source);
+    int worst = 0;
+    for (int y = 0; y < picture.height(); ++y)
+      for (int x = 0; x < picture.width(); ++x)
+        worst = std::max(worst, ChannelDistance(picture.pixel(x, y), reference.pixel(x, y)));
+    EXPECT_LE(worst, 2);
+  }
+}
+
 TEST(ColourProfiles, ARealSizeJpegIsConvertedWhenPrepared) {
   const QByteArray p3 = DisplayP3();
   const QRgb patch = qRgb(200, 60, 40);
