@@ -72,6 +72,21 @@ void BM_OpenHeic12Mp(benchmark::State& state) { Prepare(state, Files().heic12); 
 void BM_OpenJpeg4000x3000(benchmark::State& state) { Prepare(state, Files().jpegPlain); }
 void BM_OpenJpeg4000x3000DisplayP3(benchmark::State& state) { Prepare(state, Files().jpegP3); }
 
+// The conversion alone, on a prepared picture of the 4000x3000 photo's editing size.
+void BM_ConvertDisplayP3ToSrgb2000x1500(benchmark::State& state) {
+  const QImage prepared = PhotoLike(2000, 1500);
+  const QByteArray p3 =
+      RgbIccProfile({0.680, 0.320, 0.265, 0.690, 0.150, 0.060, 0.3127, 0.3290}, TToneCurve::Srgb);
+  for (auto _ : state) {
+    state.PauseTiming();
+    QImage picture = prepared.copy();
+    state.ResumeTiming();
+    ConvertToSrgb(picture, p3);
+    benchmark::DoNotOptimize(picture.constBits());
+  }
+}
+
+BENCHMARK(BM_ConvertDisplayP3ToSrgb2000x1500)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OpenJpeg12Mp)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OpenHeic12Mp)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OpenJpeg4000x3000)->Unit(benchmark::kMillisecond)->MinTime(2.0);

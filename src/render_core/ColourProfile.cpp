@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -164,88 +165,138 @@ cmsUInt32Number PixelType(QImage::Format format) {
 // colourants and sRGB's inverted into one matrix, sRGB's curve back. Tabulated: 256 entries in,
 // linear light in 16 bits, 65536 entries out; a pixel costs three look-ups and nine products,
 // several times less than lcms2's general 8-bit path.
+// The profile's colourants (relative to the D50 connection space) as matrix columns.
+bool Colourants(cmsHPROFILE profile, double m[3][3]) {
+  static const cmsTagSignature kTags[3] = {cmsSigRedColorantTag, cmsSigGreenColorantTag,
+                                           cmsSigBlueColorantTag};
+  for (int c = 0; c < 3; ++c) {
+    const auto* xyz = static_cast<const cmsCIEXYZ*>(cmsReadTag(profile, kTags[c]));
+    if (!xyz) return false;
+    m[0][c] = xyz->X, m[1][c] = xyz->Y, m[2][c] = xyz->Z;
+  }
+  return true;
+}
+
+bool Invert(const double m[3][3], double out[3][3]) {
+  const double det = m[0][0] * (m[1][1] * m[2][2] - m[1][2] * m[2][1]) -
+                     m[0][1] * (m[1][0] * m[2][2] - m[1][2] * m[2][0]) +
+                     m[0][2] * (m[1][0] * m[2][1] - m[1][1] * m[2][0]);
+  if (std::abs(det) < 1e-9) return false;
+  for (int r = 0; r < 3; ++r)
+    for (int c = 0; c < 3; ++c) {
+      const int r1 = (c + 1) % 3, r2 = (c + 2) % 3, c1 = (r + 1) % 3, c2 = (r + 2) % 3;
+      out[r][c] = (m[r1][c1] * m[r2][c2] - m[r1][c2] * m[r2][c1]) / det;
+    }
+  return true;
+}
+
+// sRGB's side of every conversion, from lcms2's sRGB profile, built once: the inverse of its
+// colourants, and its curve from linear light back to 8-bit values, in 4096 steps a unit (finer
+// than one output level but at the very darkest) from -1 to 2: the clipping of colours outside
+// sRGB is in the table, not in the loop.
+constexpr int kEncodeSteps = 4096;
+constexpr qint64 kPixelsForTwoThreads = 1 << 20;
+
+struct TSrgbTarget {
+  bool Valid = false;
+  double FromXyz[3][3] = {};
+  std::vector<uint8_t> Encode;
+};
+
+const TSrgbTarget& SrgbTarget() {
+  static const TSrgbTarget target = [] {
+    TSrgbTarget t;
+    const TProfile srgb(cmsCreate_sRGBProfile());
+    double to[3][3];
+    const auto* curve = static_cast<const cmsToneCurve*>(cmsReadTag(srgb.get(), cmsSigRedTRCTag));
+    if (!srgb || !Colourants(srgb.get(), to) || !Invert(to, t.FromXyz) || !curve) return t;
+    cmsToneCurve* back = cmsReverseToneCurve(curve);
+    if (!back) return t;
+    t.Encode.resize(3 * kEncodeSteps);
+    for (int i = 0; i < 3 * kEncodeSteps; ++i) {
+      const double linear = std::clamp(double(i - kEncodeSteps) / kEncodeSteps, 0.0, 1.0);
+      t.Encode[size_t(i)] = uint8_t(std::lround(
+          std::clamp(double(cmsEvalToneCurveFloat(back, cmsFloat32Number(linear))), 0.0, 1.0) * 255));
+    }
+    cmsFreeToneCurve(back);
+    t.Valid = true;
+    return t;
+  }();
+  return target;
+}
+
+// A matrix-and-curves RGB profile to sRGB, as lcms2 composes it (the intents coincide for such
+// profiles: they have no tables of their own): the source curves to linear light, the source's
+// colourants and sRGB's inverted into one matrix, sRGB's curve back. Tabulated: 256 entries in,
+// linear light in 16 bits, a table out, so a pixel costs look-ups and nine products.
 class TMatrixShaperTransform {
  public:
-  bool Build(cmsHPROFILE source, cmsHPROFILE srgb) {
-    if (!cmsIsMatrixShaper(source) || !cmsIsMatrixShaper(srgb)) return false;
-    double from[3][3], to[3][3];
-    if (!Colourants(source, from) || !Colourants(srgb, to)) return false;
-    double inverse[3][3];
-    if (!Invert(to, inverse)) return false;
+  bool Build(cmsHPROFILE source) {
+    const TSrgbTarget& target = SrgbTarget();
+    if (!target.Valid || !cmsIsMatrixShaper(source)) return false;
+    double from[3][3];
+    if (!Colourants(source, from)) return false;
     static const cmsTagSignature kCurves[3] = {cmsSigRedTRCTag, cmsSigGreenTRCTag,
                                                cmsSigBlueTRCTag};
     for (int c = 0; c < 3; ++c) {
       const auto* curve = static_cast<const cmsToneCurve*>(cmsReadTag(source, kCurves[c]));
       if (!curve) return false;
       for (int v = 0; v < 256; ++v)
-        in_[c][v] = uint16_t(std::lround(
+        in_[c][v] = int32_t(std::lround(
             std::clamp(double(cmsEvalToneCurveFloat(curve, cmsFloat32Number(v / 255.0))), 0.0, 1.0) *
             65535));
     }
-    // Rows of the whole matrix: sRGB's inverse after the source's colourants, in 2.14 fixed point.
-    for (int r = 0; r < 3; ++r)
+    // sRGB's inverse after the source's colourants, in 2.14 fixed point. A row whose weights
+    // could overflow 32 bits (a gamut far wider than any photo's) goes the general way.
+    for (int r = 0; r < 3; ++r) {
+      double weight = 0;
       for (int c = 0; c < 3; ++c) {
         double sum = 0;
-        for (int k = 0; k < 3; ++k) sum += inverse[r][k] * from[k][c];
+        for (int k = 0; k < 3; ++k) sum += target.FromXyz[r][k] * from[k][c];
         matrix_[r][c] = int32_t(std::lround(sum * 16384));
+        weight += std::abs(sum);
       }
-    const auto* srgbCurve = static_cast<const cmsToneCurve*>(cmsReadTag(srgb, cmsSigRedTRCTag));
-    if (!srgbCurve) return false;
-    cmsToneCurve* back = cmsReverseToneCurve(srgbCurve);
-    if (!back) return false;
-    out_.resize(65536);
-    for (int v = 0; v < 65536; ++v)
-      out_[size_t(v)] = uint8_t(std::lround(
-          std::clamp(double(cmsEvalToneCurveFloat(back, cmsFloat32Number(v / 65535.0))), 0.0, 1.0) *
-          255));
-    cmsFreeToneCurve(back);
+      if (weight >= 1.99) return false;
+    }
+    encode_ = target.Encode.data();
     return true;
   }
 
-  void Apply(uchar* pixels, int width, int height, qsizetype line, int channels) const {
+  // red, green, blue: where each channel sits in a pixel of `channels` bytes.
+  void Apply(uchar* pixels, int width, int height, qsizetype line, int channels, int red,
+             int green, int blue) const {
+    // Locals: the pixel stores may alias anything the object holds, locals they cannot.
+    const int32_t m00 = matrix_[0][0], m01 = matrix_[0][1], m02 = matrix_[0][2];
+    const int32_t m10 = matrix_[1][0], m11 = matrix_[1][1], m12 = matrix_[1][2];
+    const int32_t m20 = matrix_[2][0], m21 = matrix_[2][1], m22 = matrix_[2][2];
+    const int32_t* const inR = in_[0];
+    const int32_t* const inG = in_[1];
+    const int32_t* const inB = in_[2];
+    const uint8_t* const encode = encode_;
+    // Linear light in 16 bits times the 2.14 matrix: 2^30 a unit; the table has 2^12 steps a unit
+    // and starts at -1. Sums stay within -1 .. 2 for any real profile; beyond, they are clamped.
+    const auto out = [encode](int32_t v) {
+      return encode[std::clamp((v + (1 << 17)) >> 18, -kEncodeSteps, 2 * kEncodeSteps - 1) +
+                    kEncodeSteps];
+    };
     for (int y = 0; y < height; ++y) {
       uchar* p = pixels + line * y;
       for (int x = 0; x < width; ++x, p += channels) {
-        // RGB888 keeps red first; the 32-bit formats are handled through their own order.
-        const int32_t r = in_[0][p[order_[0]]], g = in_[1][p[order_[1]]], b = in_[2][p[order_[2]]];
-        for (int c = 0; c < 3; ++c) {
-          const int32_t v = (matrix_[c][0] * r + matrix_[c][1] * g + matrix_[c][2] * b + 8192) >> 14;
-          p[order_[c]] = out_[size_t(std::clamp(v, 0, 65535))];
-        }
+        const int32_t r = inR[p[red]], g = inG[p[green]], b = inB[p[blue]];
+        const uint8_t outR = out(m00 * r + m01 * g + m02 * b);
+        const uint8_t outG = out(m10 * r + m11 * g + m12 * b);
+        const uint8_t outB = out(m20 * r + m21 * g + m22 * b);
+        p[red] = outR;
+        p[green] = outG;
+        p[blue] = outB;
       }
     }
   }
-  void SetOrder(int red, int green, int blue) { order_[0] = red, order_[1] = green, order_[2] = blue; }
 
  private:
-  // The profile's colourants (relative to the D50 connection space) as matrix columns.
-  static bool Colourants(cmsHPROFILE profile, double m[3][3]) {
-    static const cmsTagSignature kTags[3] = {cmsSigRedColorantTag, cmsSigGreenColorantTag,
-                                             cmsSigBlueColorantTag};
-    for (int c = 0; c < 3; ++c) {
-      const auto* xyz = static_cast<const cmsCIEXYZ*>(cmsReadTag(profile, kTags[c]));
-      if (!xyz) return false;
-      m[0][c] = xyz->X, m[1][c] = xyz->Y, m[2][c] = xyz->Z;
-    }
-    return true;
-  }
-  static bool Invert(const double m[3][3], double out[3][3]) {
-    const double det = m[0][0] * (m[1][1] * m[2][2] - m[1][2] * m[2][1]) -
-                       m[0][1] * (m[1][0] * m[2][2] - m[1][2] * m[2][0]) +
-                       m[0][2] * (m[1][0] * m[2][1] - m[1][1] * m[2][0]);
-    if (std::abs(det) < 1e-9) return false;
-    for (int r = 0; r < 3; ++r)
-      for (int c = 0; c < 3; ++c) {
-        const int r1 = (c + 1) % 3, r2 = (c + 2) % 3, c1 = (r + 1) % 3, c2 = (r + 2) % 3;
-        out[r][c] = (m[r1][c1] * m[r2][c2] - m[r1][c2] * m[r2][c1]) / det;
-      }
-    return true;
-  }
-
-  uint16_t in_[3][256] = {};
+  int32_t in_[3][256] = {};
   int32_t matrix_[3][3] = {};
-  std::vector<uint8_t> out_;
-  int order_[3] = {0, 1, 2};
+  const uint8_t* encode_ = nullptr;
 };
 
 bool ConvertToSrgb(QImage& picture, const QByteArray& iccProfile) {
@@ -258,16 +309,29 @@ bool ConvertToSrgb(QImage& picture, const QByteArray& iccProfile) {
   if (kind != cmsSigInputClass && kind != cmsSigDisplayClass && kind != cmsSigColorSpaceClass &&
       kind != cmsSigOutputClass)
     return false;
-  const TProfile srgb(cmsCreate_sRGBProfile());
   const cmsUInt32Number line = cmsUInt32Number(picture.bytesPerLine());
   TMatrixShaperTransform fast;
-  if (fast.Build(source.get(), srgb.get())) {
-    const bool words = type != TYPE_RGB_8;
-    if (type == TYPE_BGRA_8) fast.SetOrder(2, 1, 0);
-    if (type == TYPE_ARGB_8) fast.SetOrder(1, 2, 3);
-    fast.Apply(picture.bits(), picture.width(), picture.height(), qsizetype(line), words ? 4 : 3);
+  if (fast.Build(source.get())) {
+    uchar* pixels = picture.bits();
+    const int w = picture.width(), h = picture.height();
+    const auto rows = [&](int first, int count) {
+      uchar* start = pixels + qsizetype(line) * first;
+      if (type == TYPE_RGB_8) fast.Apply(start, w, count, line, 3, 0, 1, 2);
+      else if (type == TYPE_RGBA_8) fast.Apply(start, w, count, line, 4, 0, 1, 2);
+      else if (type == TYPE_BGRA_8) fast.Apply(start, w, count, line, 4, 2, 1, 0);
+      else fast.Apply(start, w, count, line, 4, 1, 2, 3);
+    };
+    // A photo-sized picture is shared with a second thread: opening a photo waits on this.
+    if (qint64{w} * h >= kPixelsForTwoThreads) {
+      std::thread other(rows, h / 2, h - h / 2);
+      rows(0, h / 2);
+      other.join();
+    } else {
+      rows(0, h);
+    }
     return true;
   }
+  const TProfile srgb(cmsCreate_sRGBProfile());
   cmsHTRANSFORM transform =
       cmsCreateTransform(source.get(), type, srgb.get(), type, INTENT_PERCEPTUAL,
                          type == TYPE_RGB_8 ? 0 : cmsFLAGS_COPY_ALPHA);
