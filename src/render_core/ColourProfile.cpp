@@ -309,10 +309,12 @@ bool ConvertToSrgb(QImage& picture, const QByteArray& iccProfile) {
   if (kind != cmsSigInputClass && kind != cmsSigDisplayClass && kind != cmsSigColorSpaceClass &&
       kind != cmsSigOutputClass)
     return false;
+  // A shared picture (or one over another library's pixels) gets its own copy here, whose rows
+  // may be laid out differently: the row length is read after.
+  uchar* pixels = picture.bits();
   const cmsUInt32Number line = cmsUInt32Number(picture.bytesPerLine());
   TMatrixShaperTransform fast;
   if (fast.Build(source.get())) {
-    uchar* pixels = picture.bits();
     const int w = picture.width(), h = picture.height();
     const auto rows = [&](int first, int count) {
       uchar* start = pixels + qsizetype(line) * first;
@@ -336,7 +338,6 @@ bool ConvertToSrgb(QImage& picture, const QByteArray& iccProfile) {
       cmsCreateTransform(source.get(), type, srgb.get(), type, INTENT_PERCEPTUAL,
                          type == TYPE_RGB_8 ? 0 : cmsFLAGS_COPY_ALPHA);
   if (!transform) return false;
-  uchar* pixels = picture.bits();  // detaches a shared picture before it is written
   cmsDoTransformLineStride(transform, pixels, pixels, cmsUInt32Number(picture.width()),
                            cmsUInt32Number(picture.height()), line, line, 0, 0);
   cmsDeleteTransform(transform);

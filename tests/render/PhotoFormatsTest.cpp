@@ -304,7 +304,8 @@ TEST(ColourProfiles, WideGamutPhotosAreConvertedToSrgbInEveryFormat) {
   for (const Profile& profile : profiles)
     for (const auto& [name, make] : makers) {
       SCOPED_TRACE(std::string(profile.name) + " " + name);
-      const QImage source = PatchAndRamp(256, 64, profile.patch);
+      // An odd row length: the decoders' rows and the picture's are laid out differently.
+      const QImage source = PatchAndRamp(250, 64, profile.patch);
       QImage prepared, decoded;
       const QByteArray bytes = make(source, profile.icc);
       ASSERT_TRUE(PreparePhotoBytes(bytes, false, prepared).Ok());
