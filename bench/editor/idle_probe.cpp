@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "Device.h"
+#include "EditSession.h"
 #include "MEditor.h"
 #include "InscriptionEditor.h"
 #include "PickColor.h"
@@ -54,17 +55,18 @@ int main(int argc, char** argv) {
   }
   SetProgramDir(QString::fromLocal8Bit(argv[1]));
   OpenLangIni();
-  new TColorChooser();
-  new TElementsChooser();
-  new TInscriptionEditor();
-  new TMainEditor();
-  MainEditor->ShowCentred();
-  if (!QTest::qWaitFor([] { return MainEditor->DrawingPanel->GLReady(); }, 10000)) return 1;
+  static TEditSession session;  // outlives the windows: the probe ends without tearing down
+  auto* editor = new TMainEditor(session);
+  editor->ColorChooser = new TColorChooser();
+  editor->ElementsChooser = new TElementsChooser(session);
+  editor->InscriptionEditor = new TInscriptionEditor(session);
+  editor->ShowCentred();
+  if (!QTest::qWaitFor([editor] { return editor->DrawingPanel->GLReady(); }, 10000)) return 1;
   QTest::qWait(2000);  // start-up settles
   std::printf("resident after start-up: %ld MB\n", ResidentKb() / 1024);
-  MainEditor->DrawEveryTick = true;
+  editor->DrawEveryTick = true;
   std::printf("idle, a frame every tick:      %.1f%% of one core\n", 100 * IdleShare(10000));
-  MainEditor->DrawEveryTick = false;
+  editor->DrawEveryTick = false;
   std::printf("idle, frames only on a change: %.1f%% of one core\n", 100 * IdleShare(10000));
   std::fflush(stdout);
   _exit(0);  // the measurement is all; skip the credits and shutdown

@@ -22,7 +22,7 @@
 #include "Elements.h"
 #include "Frame.h"
 #include "GLFuncs.h"
-#include "EditingState.h"
+#include "EditSession.h"
 
 namespace {
 
@@ -32,6 +32,7 @@ struct Scene {
   std::unique_ptr<TTiledLayer> layers[5];
   TFrameInputs in;
   std::vector<TPlacedElement> elements;
+  TEditSession session;
 };
 
 Scene* g_scene = nullptr;
@@ -63,6 +64,7 @@ TPlacedElement Spread(int i, uint32_t texture) {
 }
 
 void Setup(Scene& s) {
+  TEditSession& session = s.session;
   s.panel = new TGLPanel;
   s.panel->setFixedSize(TViewState::kPanelWidth, TViewState::kPanelHeight);
   s.panel->OnGLReady = [&s] { InitGL(s.panel, TViewState::kPanelWidth, TViewState::kPanelHeight); };
@@ -88,13 +90,13 @@ void Setup(Scene& s) {
     for (int x = 120; x < 1160; ++x) std::memcpy(s.layers[1]->Pixel(x, y), &marked, 4);
   s.layers[0]->InvertAlphaFrom(*s.layers[1]);
   for (auto& l : s.layers) l->UploadTiles(false);
-  FitPhoto(View, photo.width(), photo.height());
+  FitPhoto(session.View, photo.width(), photo.height());
   s.in.PhotoLayer = s.layers[0].get();
   s.in.SelectionLayer = s.layers[1].get();
   s.in.TintLayer = s.layers[2].get();
   s.in.PaintAreaLayer = s.layers[3].get();
   s.in.PaintLayer = s.layers[4].get();
-  s.in.View = &View;
+  s.in.View = &session.View;
   s.in.TimeMs = 1000;
 
   const uint32_t textures[4] = {
@@ -107,45 +109,49 @@ void Setup(Scene& s) {
 
 void BM_Frame(benchmark::State& state) {
   auto& s = *g_scene;
+  TEditSession& session = s.session;
   const int mode = static_cast<int>(state.range(0));
-  Elements = mode == 0 ? std::vector<TPlacedElement>() : s.elements;
-  LastElementIndex = int(Elements.size()) - 1;
-  ActiveElement = -1;
-  PointerAction = mode == 3 ? ActionCorner : ActionNone;
+  session.Elements = mode == 0 ? std::vector<TPlacedElement>() : s.elements;
+  session.LastElementIndex = int(session.Elements.size()) - 1;
+  session.ActiveElement = -1;
+  session.PointerAction = mode == 3 ? ActionCorner : ActionNone;
   TFrameInputs in = s.in;
   in.ElementsBetweenPasses = mode == 1 || mode == 3;
-  in.DrawElements = [](int category) { DrawElements(category); };
-  in.DrawMarks = [t = in.TimeMs] { DrawElementOverlay(ElementCategory, t); };
-  ElementCategory = 1;
+  in.DrawElements = [&session](int category) { DrawElements(session, category); };
+  in.DrawMarks = [&session, t = in.TimeMs] {
+    DrawElementOverlay(session, session.ElementCategory, t);
+  };
+  session.ElementCategory = 1;
   for (auto _ : state) {
     MakeCurrentGL();
     ComposeFrame(in);
     MakeCurrentGL();
     glFinish();
   }
-  Elements.clear();
-  LastElementIndex = -1;
-  PointerAction = ActionNone;
+  session.Elements.clear();
+  session.LastElementIndex = -1;
+  session.PointerAction = ActionNone;
 }
 BENCHMARK(BM_Frame)->Arg(0)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The 20 elements alone over a cleared view: the cost of their own triangles and textures.
 void BM_ElementsOnly(benchmark::State& state) {
   auto& s = *g_scene;
-  Elements = s.elements;
-  LastElementIndex = int(Elements.size()) - 1;
-  UpdateCentre(View);
+  TEditSession& session = s.session;
+  session.Elements = s.elements;
+  session.LastElementIndex = int(session.Elements.size()) - 1;
+  UpdateCentre(session.View);
   for (auto _ : state) {
     MakeCurrentGL();
     ClearFrame();
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    for (int c = 0; c < 4; ++c) DrawElements(c);
+    for (int c = 0; c < 4; ++c) DrawElements(session, c);
     glDisable(GL_BLEND);
     glFinish();
   }
-  Elements.clear();
-  LastElementIndex = -1;
+  session.Elements.clear();
+  session.LastElementIndex = -1;
 }
 BENCHMARK(BM_ElementsOnly)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -153,8 +159,9 @@ BENCHMARK(BM_ElementsOnly)->Unit(benchmark::kMillisecond)->UseRealTime();
 // fully transparent texels out of blending: what that test saves under this driver.
 void BM_ElementQuads(benchmark::State& state) {
   auto& s = *g_scene;
-  UpdateCentre(View);
-  const float dx = View.CentreX - View.ScrollX, dy = View.CentreY - View.ScrollY;
+  TEditSession& session = s.session;
+  UpdateCentre(session.View);
+  const float dx = session.View.CentreX - session.View.ScrollX, dy = session.View.CentreY - session.View.ScrollY;
   for (auto _ : state) {
     MakeCurrentGL();
     ClearFrame();
@@ -165,8 +172,8 @@ void BM_ElementQuads(benchmark::State& state) {
       glAlphaFunc(GL_GREATER, 0.0f);
     }
     for (const TPlacedElement& e : s.elements)
-      DrawTexturedCorners(e.Texture, e.Corners, View.ViewScale, dx, dy, View.ViewWidth,
-                          View.ViewHeight, 255, 255, 255, 255);
+      DrawTexturedCorners(e.Texture, e.Corners, session.View.ViewScale, dx, dy, session.View.ViewWidth,
+                          session.View.ViewHeight, 255, 255, 255, 255);
     glDisable(GL_ALPHA_TEST);
     glDisable(GL_BLEND);
     glFinish();

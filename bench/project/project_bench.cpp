@@ -15,7 +15,7 @@
 #include "Elements.h"
 #include "Photo.h"
 #include "ProjectFile.h"
-#include "EditingState.h"
+#include "EditSession.h"
 
 namespace {
 
@@ -26,6 +26,7 @@ struct Work {
   QString project;
   QImage merged;
   std::array<QString, kLayerCount> names = {"photo", "selection", "tint", "paint area", "paint"};
+  TEditSession session;
 };
 
 Work* g_work = nullptr;
@@ -36,27 +37,28 @@ bool InBody(int x, int y) {
 }
 
 void Setup(Work& w) {
-  for (auto* layer : {&PhotoLayer, &SelectionLayer, &TintLayer, &PaintAreaLayer, &PaintLayer})
+  TEditSession& session = w.session;
+  for (auto* layer : {&session.PhotoLayer, &session.SelectionLayer, &session.TintLayer, &session.PaintAreaLayer, &session.PaintLayer})
     *layer = std::make_unique<TTiledLayer>();
   QImage decoded;
   DecodePhotoFile(CARSTYLER_SAMPLE_PHOTO, decoded);
   const QImage photo = decoded.scaled(kW, kH).convertToFormat(QImage::Format_RGB888);
-  TintColor.Color = 0x201810;
-  LoadPhotoIntoLayers(photo, *PhotoLayer, *SelectionLayer, *TintLayer, *PaintAreaLayer,
-                      *PaintLayer, TintColor.Color);
-  FitPhoto(View, kW, kH);
+  session.TintColor.Color = 0x201810;
+  LoadPhotoIntoLayers(photo, *session.PhotoLayer, *session.SelectionLayer, *session.TintLayer, *session.PaintAreaLayer,
+                      *session.PaintLayer, session.TintColor.Color);
+  FitPhoto(session.View, kW, kH);
   // The body painted over and marked, the windows tinted: every layer carries real content.
   for (int y = 0; y < kH; ++y)
     for (int x = 0; x < kW; ++x) {
-      const uint8_t* p = PhotoLayer->Pixel(x, y);
+      const uint8_t* p = session.PhotoLayer->Pixel(x, y);
       const bool body = InBody(x, y);
-      uint8_t* paint = PaintLayer->Pixel(x, y);
+      uint8_t* paint = session.PaintLayer->Pixel(x, y);
       paint[0] = uint8_t(p[0] / 2 + 100), paint[1] = uint8_t(p[1] / 3), paint[2] = uint8_t(p[2] / 3);
       paint[3] = body ? 255 : 0;
-      PaintAreaLayer->Pixel(x, y)[3] = body ? 255 : 0;
-      SelectionLayer->Pixel(x, y)[3] = body ? 255 : 0;
-      PhotoLayer->Pixel(x, y)[3] = body ? 0 : 255;
-      TintLayer->Pixel(x, y)[3] = y < kH / 3 && body ? uint8_t(180 + (x % 64)) : 0;
+      session.PaintAreaLayer->Pixel(x, y)[3] = body ? 255 : 0;
+      session.SelectionLayer->Pixel(x, y)[3] = body ? 255 : 0;
+      session.PhotoLayer->Pixel(x, y)[3] = body ? 0 : 255;
+      session.TintLayer->Pixel(x, y)[3] = y < kH / 3 && body ? uint8_t(180 + (x % 64)) : 0;
     }
   QImage mask(512, 512, QImage::Format_RGB888);
   mask.fill(Qt::black);
@@ -64,7 +66,7 @@ void Setup(Work& w) {
     for (int x = 50; x < 460; ++x)
       if ((x / 40 + y / 60) % 2) mask.setPixel(x, y, qRgb(255, 255, 255));
   for (int i = 0; i < 20; ++i) {
-    TPlacedElement& e = AppendElement();
+    TPlacedElement& e = AppendElement(session);
     e.Present = 1;
     e.Category = i < 2 ? 3 : i % 3;
     e.Corners = {{{float(i), 10, 0, 1}, {float(i) + 300, 10, 1, 1}, {float(i) + 300, 200, 1, 0},
@@ -83,8 +85,9 @@ void Setup(Work& w) {
 }
 
 void BM_SaveProject(benchmark::State& state) {
+  TEditSession& session = g_work->session;
   for (auto _ : state) {
-    const TUserError e = SaveProjectFile(g_work->project, CaptureProject(), g_work->merged, g_work->names);
+    const TUserError e = SaveProjectFile(g_work->project, CaptureProject(session), g_work->merged, g_work->names);
     if (!e.Key.isEmpty()) state.SkipWithError("save failed");
   }
   state.counters["MB"] = double(QFileInfo(g_work->project).size()) / 1e6;
@@ -92,12 +95,13 @@ void BM_SaveProject(benchmark::State& state) {
 BENCHMARK(BM_SaveProject)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_OpenProject(benchmark::State& state) {
-  SaveProjectFile(g_work->project, CaptureProject(), g_work->merged, g_work->names);
+  TEditSession& session = g_work->session;
+  SaveProjectFile(g_work->project, CaptureProject(session), g_work->merged, g_work->names);
   for (auto _ : state) {
     TProject p;
     const TUserError e = ReadProjectFile(g_work->project, p);
     if (!e.Key.isEmpty()) state.SkipWithError("open failed");
-    ApplyProject(p);
+    ApplyProject(session, p);
   }
 }
 BENCHMARK(BM_OpenProject)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -106,7 +110,8 @@ QString PlainFile(int i) { return g_work->dir.filePath(QStringLiteral("plain%1.p
 
 // The baseline: the same five layers and the finished picture through QImageWriter.
 void BM_PlainPngWrite(benchmark::State& state) {
-  const TProject p = CaptureProject();
+  TEditSession& session = g_work->session;
+  const TProject p = CaptureProject(session);
   for (auto _ : state) {
     for (int i = 0; i < kLayerCount; ++i) QImageWriter(PlainFile(i), "png").write(p.Layers[size_t(i)]);
     QImageWriter(PlainFile(kLayerCount), "png").write(g_work->merged);
@@ -118,7 +123,8 @@ void BM_PlainPngWrite(benchmark::State& state) {
 BENCHMARK(BM_PlainPngWrite)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_PlainPngRead(benchmark::State& state) {
-  const TProject p = CaptureProject();
+  TEditSession& session = g_work->session;
+  const TProject p = CaptureProject(session);
   for (int i = 0; i < kLayerCount; ++i) QImageWriter(PlainFile(i), "png").write(p.Layers[size_t(i)]);
   for (auto _ : state)
     for (int i = 0; i < kLayerCount; ++i) benchmark::DoNotOptimize(QImageReader(PlainFile(i), "png").read());
@@ -127,7 +133,8 @@ BENCHMARK(BM_PlainPngRead)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Reading and checking alone, without making it the editing state.
 void BM_DecodeOnly(benchmark::State& state) {
-  SaveProjectFile(g_work->project, CaptureProject(), g_work->merged, g_work->names);
+  TEditSession& session = g_work->session;
+  SaveProjectFile(g_work->project, CaptureProject(session), g_work->merged, g_work->names);
   for (auto _ : state) {
     TProject p;
     ReadProjectFile(g_work->project, p);

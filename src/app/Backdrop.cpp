@@ -11,6 +11,7 @@
 #include <QScreen>
 
 #include "Device.h"
+#include "EditSession.h"
 #include "MEditor.h"
 #include "InscriptionEditor.h"
 #include "PickColor.h"
@@ -18,10 +19,7 @@
 #include "UserError.h"
 #include "RegularFile.h"
 
-TBackdrop* Backdrop = nullptr;
-
-TBackdrop::TBackdrop(TBackTiming timing) {
-  Backdrop = this;
+TBackdrop::TBackdrop(TBackTiming timing) : session_(std::make_unique<TEditSession>()) {
   setWindowFlags(Qt::FramelessWindowHint | Qt::Window);
   setWindowTitle(QStringLiteral("Back"));
   setAutoFillBackground(false);
@@ -42,7 +40,6 @@ TBackdrop::~TBackdrop() {
   delete InscriptionEditor;
   delete ElementsChooser;
   delete ColorChooser;
-  if (Backdrop == this) Backdrop = nullptr;
 }
 
 void TBackdrop::LoadIntro() { Picture = LoadBitmapResource(QStringLiteral("INTRO")); }
@@ -56,7 +53,8 @@ void TBackdrop::StartEditor() {
   OpenLangIni();
   // The colour chooser comes before the editor: the editor's default colours follow its square.
   ColorChooser = new TColorChooser();
-  MainEditor = new TMainEditor();
+  MainEditor = new TMainEditor(*session_);
+  MainEditor->ColorChooser = ColorChooser;
   MainEditor->OnHiddenForCredits = [this] { StartCredits(); };
   MainEditor->WriteOnBackdrop = [this](const QString& text, const QFont& font, const QColor& color,
                                        QPoint at) { WriteText(text, font, color, at); };
@@ -75,8 +73,10 @@ void TBackdrop::SetArrowCursor(std::initializer_list<QWidget*> windows) {
 }
 
 void TBackdrop::StartRest() {
-  if (!ElementsChooser) ElementsChooser = new TElementsChooser();
-  if (!InscriptionEditor) InscriptionEditor = new TInscriptionEditor();
+  if (!ElementsChooser) ElementsChooser = new TElementsChooser(*session_);
+  if (!InscriptionEditor) InscriptionEditor = new TInscriptionEditor(*session_);
+  MainEditor->ElementsChooser = ElementsChooser;
+  MainEditor->InscriptionEditor = InscriptionEditor;
   SetArrowCursor({ElementsChooser, InscriptionEditor});
   LoadCredits();
 }

@@ -4,11 +4,13 @@
 #include <QTimer>
 #include <QWidget>
 #include <initializer_list>
+#include <memory>
 
 class TColorChooser;
 class TElementsChooser;
 class TInscriptionEditor;
 class TMainEditor;
+class TEditSession;
 
 struct TBackTiming {
   int startMs = 1000;  // intro → windows created
@@ -16,7 +18,8 @@ struct TBackTiming {
 };
 
 // The black full-screen backdrop: shows the intro picture, creates the other windows once a
-// second after start, and shows the credits picture for the last four seconds of a run.
+// second after start, and shows the credits picture for the last four seconds of a run. It is
+// the program's composition root: it owns the editing session and hands it to every window.
 class TBackdrop : public QWidget {
   Q_OBJECT
  public:
@@ -51,6 +54,8 @@ class TBackdrop : public QWidget {
   TInscriptionEditor* InscriptionEditor = nullptr;
   TMainEditor* MainEditor = nullptr;
 
+  TEditSession& Session() { return *session_; }
+
  protected:
   void paintEvent(QPaintEvent*) override;
   void closeEvent(QCloseEvent*) override;
@@ -60,8 +65,7 @@ class TBackdrop : public QWidget {
  private:
   void SetArrowCursor(std::initializer_list<QWidget*> windows);
 
+  std::unique_ptr<TEditSession> session_;
   QImage writing_;
   bool creditsLoaded_ = false;
 };
-
-extern TBackdrop* Backdrop;

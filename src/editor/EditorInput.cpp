@@ -20,7 +20,7 @@
 #include "ProjectFile.h"
 #include "ToolPanel.h"
 #include "ViewZoom.h"
-#include "EditingState.h"
+#include "EditSession.h"
 
 namespace {
 
@@ -105,7 +105,7 @@ class TEditorInput : public QObject {
       auto* m = static_cast<QMouseEvent*>(event);
       const QPoint p = m->position().toPoint();
       // The picture follows the pointer; the armed tool stays armed and untouched.
-      if (PhotoLoaded()) PanDrag(View, float(p.x() - last_.x()), float(p.y() - last_.y()));
+      if (e_->session_.PhotoLoaded()) PanDrag(e_->session_.View, float(p.x() - last_.x()), float(p.y() - last_.y()));
       last_ = p;
       return !(m->buttons() & ~Qt::MiddleButton);
     }
@@ -134,27 +134,27 @@ void TMainEditor::InstallInput() {
 
 namespace {
 
-void UploadRestoredTiles() {
-  for (auto* layer : LayerHolders())
+void UploadRestoredTiles(TEditSession& session) {
+  for (auto* layer : session.LayerHolders())
     if (*layer) (*layer)->UploadTiles(true);
 }
 
 }  // namespace
 
 void TMainEditor::UndoEdit() {
-  if (!EditHistory) return;
-  AbandonPolygon(Polygon);
-  EditHistory->Undo();
-  UploadRestoredTiles();
+  if (!session_.History) return;
+  AbandonPolygon(session_.Polygon);
+  session_.History->Undo();
+  UploadRestoredTiles(session_);
   UpdateHistoryButtons();
   frameWanted_ = true;
 }
 
 void TMainEditor::RedoEdit() {
-  if (!EditHistory) return;
-  AbandonPolygon(Polygon);
-  EditHistory->Redo();
-  UploadRestoredTiles();
+  if (!session_.History) return;
+  AbandonPolygon(session_.Polygon);
+  session_.History->Redo();
+  UploadRestoredTiles(session_);
   UpdateHistoryButtons();
   frameWanted_ = true;
 }
@@ -177,8 +177,8 @@ void TMainEditor::MakeHistoryButtons() {
 }
 
 void TMainEditor::UpdateHistoryButtons() {
-  for (auto [b, can] : {std::pair{UndoButton, EditHistory && EditHistory->CanUndo()},
-                        std::pair{RedoButton, EditHistory && EditHistory->CanRedo()}}) {
+  for (auto [b, can] : {std::pair{UndoButton, session_.History && session_.History->CanUndo()},
+                        std::pair{RedoButton, session_.History && session_.History->CanRedo()}}) {
     if (!b || b->Enabled() == can) continue;
     b->SetEnabled(can);
     if (auto* e = qobject_cast<QGraphicsOpacityEffect*>(b->graphicsEffect()))
@@ -187,7 +187,7 @@ void TMainEditor::UpdateHistoryButtons() {
 }
 
 bool TMainEditor::ConfirmDiscard() {
-  if (!EditHistory || !EditHistory->Modified()) return true;
+  if (!session_.History || !session_.History->Modified()) return true;
   const QString caption = LangString(QStringLiteral("Pytanie"));
   const QString text = LangString(QStringLiteral("NiezapisaneZmiany"));
   const TUnsavedAnswer answer = dialogs_->AskUnsaved(caption, text);
@@ -196,7 +196,7 @@ bool TMainEditor::ConfirmDiscard() {
       // The work itself is saved, as a project: a flattened picture would lose the layers, the
       // marking and every element. A cancelled or failed save keeps the picture.
       const QString file = ChooseFile(TFileChoice::SaveProject);
-      return !file.isEmpty() && SaveProjectAs(*this, file) && !EditHistory->Modified();
+      return !file.isEmpty() && SaveProjectAs(*this, file) && !session_.History->Modified();
     }
     case TUnsavedAnswer::Discard: return true;
     case TUnsavedAnswer::Cancel: return false;
@@ -211,8 +211,8 @@ void TMainEditor::OpenDroppedPhoto(const QString& fileName) {
 }
 
 void TMainEditor::WheelZoom(int x, int y, int steps) {
-  if (!PhotoLoaded()) return;
-  ZoomAround(View, std::pow(kZoomFactor, float(steps)), float(x), float(y));
+  if (!session_.PhotoLoaded()) return;
+  ZoomAround(session_.View, std::pow(kZoomFactor, float(steps)), float(x), float(y));
   frameWanted_ = true;
 }
 
@@ -239,7 +239,8 @@ bool Command(TMainEditor& e) {
 }
 template <TToolCommand command>
 bool DroppingPolygon(TMainEditor& e) {
-  AbandonPolygon(Polygon);
+  TEditSession& session = e.Session();
+  AbandonPolygon(session.Polygon);
   return Command<command>(e);
 }
 
@@ -253,13 +254,15 @@ bool ZoomStep(TMainEditor& e, int steps) {
 bool ZoomIn(TMainEditor& e) { return ZoomStep(e, 1); }
 bool ZoomOut(TMainEditor& e) { return ZoomStep(e, -1); }
 
-bool OneToOne(TMainEditor&) {
-  if (PhotoLoaded()) ZoomOneToOne(View);
+bool OneToOne(TMainEditor& e) {
+  TEditSession& session = e.Session();
+  if (session.PhotoLoaded()) ZoomOneToOne(session.View);
   return true;
 }
 
-bool Fit(TMainEditor&) {
-  if (PhotoLoaded()) FitPhoto(View, View.PhotoWidth, View.PhotoHeight);
+bool Fit(TMainEditor& e) {
+  TEditSession& session = e.Session();
+  if (session.PhotoLoaded()) FitPhoto(session.View, session.View.PhotoWidth, session.View.PhotoHeight);
   return true;
 }
 
@@ -267,21 +270,23 @@ bool Help(TMainEditor& e) { return e.HelpClick(e.HelpButton), true; }
 
 // What the right button does on the panel.
 bool SwitchToolOff(TMainEditor& e) {
-  PointerAction = ActionNone;
-  AbandonPolygon(Polygon);
+  TEditSession& session = e.Session();
+  session.PointerAction = ActionNone;
+  AbandonPolygon(session.Polygon);
   e.BounceUpAll(nullptr);
   return true;
 }
 
 // The element under the pointer, in an element mode.
-bool DeleteElementUnderPointer(TMainEditor&) {
-  if (ElementCategory == CategoryNone || !PhotoLoaded()) return false;
+bool DeleteElementUnderPointer(TMainEditor& e) {
+  TEditSession& session = e.Session();
+  if (session.ElementCategory == CategoryNone || !session.PhotoLoaded()) return false;
   int active = -1, corner = 0;
-  ChooseActiveElement(Elements, LastElementIndex, ElementCategory, false, View, active, corner);
+  ChooseActiveElement(session.Elements, session.LastElementIndex, session.ElementCategory, false, session.View, active, corner);
   if (active < 0) return true;
-  THistoryStep step;
-  DeleteElement(active);
-  ActiveElement = -1;
+  THistoryStep step(session);
+  DeleteElement(session, active);
+  session.ActiveElement = -1;
   return true;
 }
 
@@ -320,9 +325,9 @@ bool TMainEditor::KeyPress(int key, Qt::KeyboardModifiers modifiers) {
 bool TMainEditor::FrameAnimating() const {
   // The pulsing overlays of the selection and the paint area, the polygon's line, the corner
   // handles and the overlays of an armed element tool change with time alone.
-  if (InMode(TMode::Selection) || InMode(TMode::Paint)) return true;
-  if (!Polygon.PolygonIdle || PointerAction == ActionPolygon) return true;
-  return ElementCategory != CategoryNone && PointerAction != ActionNone;
+  if (session_.InMode(TMode::Selection) || session_.InMode(TMode::Paint)) return true;
+  if (!session_.Polygon.PolygonIdle || session_.PointerAction == ActionPolygon) return true;
+  return session_.ElementCategory != CategoryNone && session_.PointerAction != ActionNone;
 }
 
 uint64_t TMainEditor::FrameSignature() const {
@@ -332,22 +337,23 @@ uint64_t TMainEditor::FrameSignature() const {
     const auto* b = static_cast<const unsigned char*>(p);
     for (size_t i = 0; i < n; ++i) h = (h ^ b[i]) * 1099511628211ull;
   };
-  const float view[] = {View.ViewScale, View.CentreX, View.CentreY, TintOpacity, PaintOpacity};
-  const int ints[] = {View.ScrollX,      View.ScrollY,     View.PanelMouseX, View.PanelMouseY,
-                      View.PhotoWidth,   View.PhotoHeight, LastElementIndex, ActiveElement,
-                      int(PointerAction), int(sink_.Uploads), int(CaptureRunning),
-                      int(Polygon.PolygonCount)};
+  const float view[] = {session_.View.ViewScale, session_.View.CentreX, session_.View.CentreY, session_.TintOpacity, session_.PaintOpacity};
+  const int ints[] = {session_.View.ScrollX,      session_.View.ScrollY,     session_.View.PanelMouseX, session_.View.PanelMouseY,
+                      session_.View.PhotoWidth,   session_.View.PhotoHeight, session_.LastElementIndex, session_.ActiveElement,
+                      int(session_.PointerAction), int(sink_.Uploads), int(session_.CaptureRunning),
+                      int(session_.Polygon.PolygonCount)};
   mix(view, sizeof view);
   mix(ints, sizeof ints);
-  mix(CurrentTool.constData(), size_t(CurrentTool.size()) * sizeof(QChar));
-  for (int i = 0; i <= LastElementIndex && i < int(Elements.size()); ++i) {
-    const TPlacedElement& e = Elements[i];
+  const int mode = session_.Mode ? int(*session_.Mode) : -1;
+  mix(&mode, sizeof mode);
+  for (int i = 0; i <= session_.LastElementIndex && i < int(session_.Elements.size()); ++i) {
+    const TPlacedElement& e = session_.Elements[i];
     mix(&e.Corners, sizeof e.Corners);
     mix(&e.Opacity, sizeof e.Opacity);
     mix(&e.Color.Color, sizeof e.Color.Color);
     mix(&e.Texture, sizeof e.Texture);
   }
-  if (PaintLayer) mix(PaintLayer->Dirty, sizeof PaintLayer->Dirty);
+  if (session_.PaintLayer) mix(session_.PaintLayer->Dirty, sizeof session_.PaintLayer->Dirty);
   return h;
 }
 

@@ -6,7 +6,6 @@
 #include "Brush.h"
 #include "Device.h"
 #include "ElementDraw.h"
-#include "ElementTools.h"
 #include "Elements.h"
 #include "Frame.h"
 #include "HintPanel.h"
@@ -14,7 +13,7 @@
 #include "History.h"
 #include "MEditor.h"
 #include "PaintStroke.h"
-#include "EditingState.h"
+#include "EditSession.h"
 
 namespace {
 
@@ -34,53 +33,56 @@ TPolygonPoint PointerCorner(const TViewState& v) {
 
 }  // namespace
 
-// What the frame draws from: the layers, the view and the editing state as they are now.
+// What the frame draws from: the layers, the view and the session as they are now.
 TFrameInputs TMainEditor::FrameInputs() const {
   TFrameInputs in;
-  in.PhotoLayer = PhotoLayer.get();
-  in.SelectionLayer = SelectionLayer.get();
-  in.TintLayer = TintLayer.get();
-  in.PaintAreaLayer = PaintAreaLayer.get();
-  in.PaintLayer = PaintLayer.get();
+  in.PhotoLayer = session_.PhotoLayer.get();
+  in.SelectionLayer = session_.SelectionLayer.get();
+  in.TintLayer = session_.TintLayer.get();
+  in.PaintAreaLayer = session_.PaintAreaLayer.get();
+  in.PaintLayer = session_.PaintLayer.get();
   for (int i = 0; i < 4; ++i) in.BackgroundTextures[i] = BackgroundTextures[i];
-  in.View = &View;
-  in.ShowSelection = InMode(TMode::Selection);
-  in.ShowPaintArea = InMode(TMode::Paint);
-  in.TintOpacity = TintOpacity;
-  in.PaintOpacity = PaintOpacity;
+  in.View = &session_.View;
+  in.ShowSelection = session_.InMode(TMode::Selection);
+  in.ShowPaintArea = session_.InMode(TMode::Paint);
+  in.TintOpacity = session_.TintOpacity;
+  in.PaintOpacity = session_.PaintOpacity;
   in.TimeMs = TickMs();
-  in.CaptureRunning = CaptureRunning;
+  in.CaptureRunning = session_.CaptureRunning;
   // Stickers and inscriptions are drawn between the photo's passes; without any, the second
   // pass can leave out the tiles the photo covers completely.
   in.ElementsBetweenPasses = false;
-  for (int i = 0; i <= LastElementIndex && i < int(Elements.size()); ++i)
-    if (Elements[i].Present && (Elements[i].Category == CategoryStickers ||
-                                Elements[i].Category == CategoryInscriptions))
+  for (int i = 0; i <= session_.LastElementIndex && i < int(session_.Elements.size()); ++i)
+    if (session_.Elements[i].Present && (session_.Elements[i].Category == CategoryStickers ||
+                                session_.Elements[i].Category == CategoryInscriptions))
       in.ElementsBetweenPasses = true;
-  in.BodyMarked = SelectionLayer && LayerHasCoverage(*SelectionLayer);
-  in.DrawElements = [](int category) { DrawElements(category); };
-  in.DrawMarks = [t = in.TimeMs] { DrawElementOverlay(ElementCategory, t); };
+  in.BodyMarked = session_.SelectionLayer && LayerHasCoverage(*session_.SelectionLayer);
+  TEditSession& session = session_;
+  in.DrawElements = [&session](int category) { DrawElements(session, category); };
+  in.DrawMarks = [&session, t = in.TimeMs] {
+    DrawElementOverlay(session, session.ElementCategory, t);
+  };
   return in;
 }
 
 void TMainEditor::DrawFrame() {
   QElapsedTimer elapsed;
   elapsed.start();
-  if (!CaptureRunning && PointerAction == ActionPolygon) EdgeScroll(View);
-  const int cursor = PanelCursor(PointerAction, Polygon.PolygonSubtract);
+  if (!session_.CaptureRunning && session_.PointerAction == ActionPolygon) EdgeScroll(session_.View);
+  const int cursor = PanelCursor(session_.PointerAction, session_.Polygon.PolygonSubtract);
   if (cursor != shownCursor_) {
     shownCursor_ = cursor;
     DrawingPanel->setCursor(ScreenCursor(cursor));
   }
-  if (!View.MouseHeld) ActiveElement = -1;
-  if (PhotoLayer && DrawingPanel->GLReady() && MakeCurrentGL()) {
+  if (!session_.View.MouseHeld) session_.ActiveElement = -1;
+  if (session_.PhotoLayer && DrawingPanel->GLReady() && MakeCurrentGL()) {
     TFrameInputs in = FrameInputs();
     QVarLengthArray<QPoint, 64> line;
-    if (!Polygon.PolygonIdle && Polygon.PolygonCount > 0) {
-      const int n = std::min<int>(Polygon.PolygonCount + 2, int(Polygon.PolygonPoints.size()));
+    if (!session_.Polygon.PolygonIdle && session_.Polygon.PolygonCount > 0) {
+      const int n = std::min<int>(session_.Polygon.PolygonCount + 2, int(session_.Polygon.PolygonPoints.size()));
       line.resize(n);
       for (int i = 0; i < n; ++i)
-        line[i] = QPoint(Polygon.PolygonPoints[i].x, Polygon.PolygonPoints[i].y);
+        line[i] = QPoint(session_.Polygon.PolygonPoints[i].x, session_.Polygon.PolygonPoints[i].y);
       in.PolygonPoints = line.data();
       in.PolygonCount = n - 2;
       in.PolygonIdle = false;
@@ -94,26 +96,26 @@ void TMainEditor::DrawFrame() {
 
 void TMainEditor::PanelMouseDown(const TPanelMouse& m) {
   if (m.Button == Qt::RightButton) {
-    PointerAction = ActionNone;
-    AbandonPolygon(Polygon);
+    session_.PointerAction = ActionNone;
+    AbandonPolygon(session_.Polygon);
     BounceUpAll(nullptr);
   }
-  View.MouseHeld = true;
+  session_.View.MouseHeld = true;
   // A pen or a touch may press where no move went before: the tools act at the press.
-  StorePointer(View, m.X, m.Y);
-  if (!PhotoLoaded()) return;
-  Hints->ShowKey(PressHintKey(PointerAction, LayerHasCoverage(*SelectionLayer)));
+  StorePointer(session_.View, m.X, m.Y);
+  if (!session_.PhotoLoaded()) return;
+  Hints->ShowKey(PressHintKey(session_.PointerAction, LayerHasCoverage(*session_.SelectionLayer)));
   // Whatever the press and its drag change is one step of the history.
   if (!pointerStep_) {
-    HistoryBegin();
+    HistoryBegin(session_);
     pointerStep_ = true;
   }
-  if (PointerAction == ActionPaint) {
-    BeginPaintStroke(PaintStroke, ShadingModel, PaintColor.Color,
-                     {*PaintLayer, *PhotoLayer, *PaintAreaLayer, Polygon.PaintLimitedToArea},
-                     *SelectionLayer, View.PhotoWidth, View.PhotoHeight);
+  if (session_.PointerAction == ActionPaint) {
+    BeginPaintStroke(session_.PaintStroke, session_.ShadingModel, session_.PaintColor.Color,
+                     {*session_.PaintLayer, *session_.PhotoLayer, *session_.PaintAreaLayer, session_.Polygon.PaintLimitedToArea},
+                     *session_.SelectionLayer, session_.View.PhotoWidth, session_.View.PhotoHeight);
     StartStroke(false);
-  } else if (PointerAction == ActionErase) {
+  } else if (session_.PointerAction == ActionErase) {
     StartStroke(true);
   } else {
     ElementMouseDown();
@@ -121,120 +123,120 @@ void TMainEditor::PanelMouseDown(const TPanelMouse& m) {
 }
 
 void TMainEditor::PanelMouseMove(const TPanelMouse& m) {
-  const TPointF d = PointerDelta(View, m.X, m.Y);
-  if (PhotoLoaded()) {
-    if (PointerAction == ActionPolygon) SetMovingPoint(Polygon, PointerCorner(View));
-    if (View.MouseHeld) {
-      switch (PointerAction) {
-        case ActionPan: PanDrag(View, d.x, d.y); break;
-        case ActionZoom: ZoomDrag(View, d.y); break;
+  const TPointF d = PointerDelta(session_.View, m.X, m.Y);
+  if (session_.PhotoLoaded()) {
+    if (session_.PointerAction == ActionPolygon) SetMovingPoint(session_.Polygon, PointerCorner(session_.View));
+    if (session_.View.MouseHeld) {
+      switch (session_.PointerAction) {
+        case ActionPan: PanDrag(session_.View, d.x, d.y); break;
+        case ActionZoom: ZoomDrag(session_.View, d.y); break;
         case ActionPaint:
         case ActionErase:
-          StrokeMove(PointerAction == ActionErase, View.PanelMouseX + int(d.x),
-                     View.PanelMouseY + int(d.y));
+          StrokeMove(session_.PointerAction == ActionErase, session_.View.PanelMouseX + int(d.x),
+                     session_.View.PanelMouseY + int(d.y));
           break;
-        case ActionPaintOpacity: PaintOpacity = std::clamp(PaintOpacity - d.y / 400, 0.0f, 1.0f); break;
-        case ActionTintOpacity: TintOpacity = std::clamp(TintOpacity - d.y / 400, 0.0f, 1.0f); break;
+        case ActionPaintOpacity: session_.PaintOpacity = std::clamp(session_.PaintOpacity - d.y / 400, 0.0f, 1.0f); break;
+        case ActionTintOpacity: session_.TintOpacity = std::clamp(session_.TintOpacity - d.y / 400, 0.0f, 1.0f); break;
         default: break;
       }
     }
-    if (View.MouseHeld && ActiveElement != -1) ElementDrag(d.x, d.y, m.Buttons & Qt::RightButton);
+    if (session_.View.MouseHeld && session_.ActiveElement != -1) ElementDrag(session_, d.x, d.y, m.Buttons & Qt::RightButton);
   }
-  StorePointer(View, m.X, m.Y);
+  StorePointer(session_.View, m.X, m.Y);
 }
 
 void TMainEditor::PanelMouseUp(const TPanelMouse& m) {
-  View.MouseHeld = false;
+  session_.View.MouseHeld = false;
   strokeTrail_.Stop();
   // A press that opened a chooser ends its step when the chooser closes.
   if (pointerStep_ && isEnabled()) {
     pointerStep_ = false;
-    HistoryCommit();
+    HistoryCommit(session_);
   }
-  if (PointerAction != ActionPolygon) return;
+  if (session_.PointerAction != ActionPolygon) return;
   // The corner goes where the button is released, not where the move before last left the
   // rubber band.
-  if (PhotoLoaded()) {
-    StorePointer(View, m.X, m.Y);
-    SetMovingPoint(Polygon, PointerCorner(View));
+  if (session_.PhotoLoaded()) {
+    StorePointer(session_.View, m.X, m.Y);
+    SetMovingPoint(session_.Polygon, PointerCorner(session_.View));
   }
-  if (ReleaseAsksToClose(Polygon, View.ViewScale) &&
+  if (ReleaseAsksToClose(session_.Polygon, session_.View.ViewScale) &&
       Ask(QStringLiteral("ZakonczycEdycjeZaznaczenia"))) {
     CloseEditedPolygon();
-    Polygon.PolygonCount = 0;
+    session_.Polygon.PolygonCount = 0;
     return;
   }
-  AddPolygonCorner(Polygon);
+  AddPolygonCorner(session_.Polygon);
 }
 
 void TMainEditor::PanelDoubleClick() {
-  if (PointerAction != ActionPolygon || !DoubleClickCloses(Polygon) || !PolygonTarget) return;
+  if (session_.PointerAction != ActionPolygon || !DoubleClickCloses(session_.Polygon) || !session_.PolygonTarget) return;
   CloseEditedPolygon();
 }
 
 void TMainEditor::CloseEditedPolygon() {
-  if (!PolygonTarget) return;
-  THistoryStep step;
-  HistoryTouchLayer(LayerIndexOf(PolygonTarget));
-  if (ClosePolygon(Polygon, *PolygonTarget, View.PhotoWidth, View.PhotoHeight,
-                   InMode(TMode::Paint)))
-    Upload(*PolygonTarget);
+  if (!session_.PolygonTarget) return;
+  THistoryStep step(session_);
+  HistoryTouchLayer(session_, session_.LayerIndexOf(session_.PolygonTarget));
+  if (ClosePolygon(session_.Polygon, *session_.PolygonTarget, session_.View.PhotoWidth, session_.View.PhotoHeight,
+                   session_.InMode(TMode::Paint)))
+    Upload(*session_.PolygonTarget);
 }
 
 void TMainEditor::BackgroundMouseMove() {
-  View.PanelMouseX = -1;
-  View.PanelMouseY = -1;
+  session_.View.PanelMouseX = -1;
+  session_.View.PanelMouseY = -1;
 }
 
 TDabCentre TMainEditor::PointerDabCentre(int x, int y) const {
-  return StampCentre(int(std::trunc(x + View.ScrollX - View.CentreX)),
-                     int(std::trunc(y + View.ScrollY - View.CentreY)), View.ViewScale);
+  return StampCentre(int(std::trunc(x + session_.View.ScrollX - session_.View.CentreX)),
+                     int(std::trunc(y + session_.View.ScrollY - session_.View.CentreY)), session_.View.ViewScale);
 }
 
 void TMainEditor::StartStroke(bool erase) {
-  const TDabCentre c = PointerDabCentre(View.PanelMouseX, View.PanelMouseY);
-  strokeTrail_.Start(c, DabSpacing(BrushDiameter(CurrentBrush)));
+  const TDabCentre c = PointerDabCentre(session_.View.PanelMouseX, session_.View.PanelMouseY);
+  strokeTrail_.Start(c, DabSpacing(BrushDiameter(session_.CurrentBrush)));
   StampDab(erase, c);
 }
 
 void TMainEditor::StrokeMove(bool erase, int pointerX, int pointerY) {
-  const TDabCentre acted = PointerDabCentre(View.PanelMouseX, View.PanelMouseY);
+  const TDabCentre acted = PointerDabCentre(session_.View.PanelMouseX, session_.View.PanelMouseY);
   // Should the tool be armed while the button is held, its stroke begins where this move acts.
-  if (!strokeTrail_.Started()) strokeTrail_.Start(acted, DabSpacing(BrushDiameter(CurrentBrush)));
+  if (!strokeTrail_.Started()) strokeTrail_.Start(acted, DabSpacing(BrushDiameter(session_.CurrentBrush)));
   strokeDabs_.clear();
   strokeTrail_.Move(acted, PointerDabCentre(pointerX, pointerY), strokeDabs_);
   for (TDabCentre c : strokeDabs_) StampDab(erase, c);
 }
 
 void TMainEditor::StampDab(bool erase, TDabCentre centre) {
-  const TStampLayers layers{*PaintLayer, *PhotoLayer, *PaintAreaLayer,
-                            Polygon.PaintLimitedToArea};
-  const TStampOrigin o = DabOrigin(CurrentBrush, centre);
-  HistoryTouchRect(LayerPaint, o.Left, o.Top, o.Left + CurrentBrush.Width,
-                   o.Top + CurrentBrush.Height);
+  const TStampLayers layers{*session_.PaintLayer, *session_.PhotoLayer, *session_.PaintAreaLayer,
+                            session_.Polygon.PaintLimitedToArea};
+  const TStampOrigin o = DabOrigin(session_.CurrentBrush, centre);
+  HistoryTouchRect(session_, LayerPaint, o.Left, o.Top, o.Left + session_.CurrentBrush.Width,
+                   o.Top + session_.CurrentBrush.Height);
   if (erase)
-    EraseDab(layers, CurrentBrush, o.Left, o.Top);
-  else if (PaintStroke.Model == TShadingModel::Natural)
-    PaintDabShaded(TDabPath::Fastest, layers, CurrentBrush, o.Left, o.Top, *PaintStroke.Shaded);
+    EraseDab(layers, session_.CurrentBrush, o.Left, o.Top);
+  else if (session_.PaintStroke.Model == TShadingModel::Natural)
+    PaintDabShaded(TDabPath::Fastest, layers, session_.CurrentBrush, o.Left, o.Top, *session_.PaintStroke.Shaded);
   else
-    PaintDab(layers, CurrentBrush, o.Left, o.Top, PaintColor.Color);
+    PaintDab(layers, session_.CurrentBrush, o.Left, o.Top, session_.PaintColor.Color);
 }
 
 void TMainEditor::ZoomToolClick(TButtonImage* sender) {
   BounceUpAll(sender);
   AbandonPolygonTool();
-  PointerAction = ActionZoom;
+  session_.PointerAction = ActionZoom;
 }
 
 void TMainEditor::MoveToolClick(TButtonImage* sender) {
   BounceUpAll(sender);
   AbandonPolygonTool();
-  PointerAction = ActionPan;
+  session_.PointerAction = ActionPan;
 }
 
-void TMainEditor::OneToOneClick(TButtonImage*) { ZoomOneToOne(View); }
-void TMainEditor::ZoomInStep() { ZoomIn(View); }
-void TMainEditor::ZoomOutStep() { ZoomOut(View); }
+void TMainEditor::OneToOneClick(TButtonImage*) { ZoomOneToOne(session_.View); }
+void TMainEditor::ZoomInStep() { ZoomIn(session_.View); }
+void TMainEditor::ZoomOutStep() { ZoomOut(session_.View); }
 
-void TMainEditor::AbandonPolygonTool() { AbandonPolygon(Polygon); }
+void TMainEditor::AbandonPolygonTool() { AbandonPolygon(session_.Polygon); }
 

@@ -3,6 +3,7 @@
 #include <QTimer>
 #include <memory>
 
+#include "EditSession.h"
 #include "Catalog.h"
 #include "Device.h"
 #include "MEditor.h"
@@ -37,7 +38,7 @@ bool TMainEditor::RunStartUpStep() {
       return true;
     case 1:
       // The element catalog; without one the element modes add nothing.
-      LoadCatalog(ProgramDir() + "data/data.ini");
+      session_.LoadCatalog(ProgramDir() + "data/data.ini");
       return true;
     case 2:
       if (AfterStartUp) AfterStartUp();

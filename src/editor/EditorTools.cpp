@@ -20,22 +20,23 @@
 #include "PickColor.h"
 #include "ProjectFile.h"
 #include "ToolPanel.h"
-#include "EditingState.h"
+#include "EditSession.h"
+#include "Elements.h"
 
 bool TMainEditor::OpenPhoto(const QString& fileName, bool mirror) {
   const bool demo = fileName == QLatin1String("DEMO");
   if (demo && !ResourceExists(QStringLiteral("DEMO_FOTO"))) return false;
   if (!demo && IsProjectFile(fileName)) return OpenProjectFile(*this, fileName);
   const TPhotoStatus status =
-      LoadPhoto(demo ? QStringLiteral(":/res/DEMO_FOTO") : fileName, mirror);
+      LoadPhoto(session_, demo ? QStringLiteral(":/res/DEMO_FOTO") : fileName, mirror);
   // On failure nothing has changed: the current photo and the work on it stay.
   if (!status.Ok() && !demo) ReportError(PhotoOpenError(status, fileName));
   return status.Ok();
 }
 
 void TMainEditor::ToolSlotClick(int slot, TButtonImage* sender) {
-  TMode mode;
-  if (!ModeOf(CurrentTool, mode)) return;
+  if (!session_.Mode) return;
+  const TMode mode = *session_.Mode;
   clickedSlot_ = sender;
   RunToolSlot(mode, slot, sender->ButtonState(), *this);
   clickedSlot_ = nullptr;
@@ -57,24 +58,34 @@ void TMainEditor::ReleaseButtons(bool keepClicked) {
 
 void TMainEditor::OpenPicker(TPicker picker) {
   switch (picker) {
-    case TPicker::Color: OpenPicker(ColorChooser); break;
+    case TPicker::Color:
+      if (PrepareColorChooser()) OpenPicker(ColorChooser);
+      break;
     case TPicker::Element:
       // A catalog without this mode's group leaves the add command without effect.
-      if (ElementsChooser && ElementCategory >= 0 && ElementCategory < int(Catalog.size()))
+      if (ElementsChooser && session_.ElementCategory >= 0 && session_.ElementCategory < int(session_.Catalog.size()))
         OpenPicker(ElementsChooser);
       break;
     case TPicker::Inscription: OpenPicker(InscriptionEditor); break;
   }
 }
 
+bool TMainEditor::PrepareColorChooser() {
+  if (!ColorChooser || !session_.ColorTarget) return false;
+  TEditSession& session = session_;
+  ColorChooser->Edit(*session.ColorTarget,
+                     [&session](const ColorSettings& chosen) { ApplyChosenColor(session, chosen); });
+  return true;
+}
+
 void TMainEditor::OpenPicker(QWidget* picker) {
   // What the picker changes is one step, closed when it closes (PickerClosed).
   if (!pickerStep_) {
-    HistoryBegin();
+    HistoryBegin(session_);
     pickerStep_ = true;
   }
-  PickerCloseCallback = [this] { PickerClosed(); };
   if (auto* p = qobject_cast<TPickerWindow*>(picker)) {
+    p->OnClosed = [this] { PickerClosed(); };
     p->LoadSettings();
     p->ShowCentredOnce();
   } else {
@@ -92,12 +103,12 @@ bool TMainEditor::Ask(const QString& textKey) {
 QString TMainEditor::ChooseFile(TFileChoice choice) {
   // The photo dialog opens in the folder of the last photo opened.
   if (choice == TFileChoice::OpenPhoto)
-    return dialogs_->ChoosePhotoFile(PhotoDialogFolder(ProgramDir()));
+    return dialogs_->ChoosePhotoFile(session_.Files.PhotoDialogFolder(ProgramDir()));
   // Saving suggests a name made from the work's file; opening starts where projects were last
   // opened or saved, or beside the work.
   const bool save = choice == TFileChoice::SaveProject;
-  const QString start = save ? SuggestedFile(LastProjectFolder, QString(), QStringLiteral("ora"))
-                             : ProjectOpenFolder(LastProjectFolder, WorkFile(), PicturesFolder());
+  const QString start = save ? SuggestedFile(LastProjectFolder, session_.Files.WorkFile(), QString(), QStringLiteral("ora"))
+                             : ProjectOpenFolder(LastProjectFolder, session_.Files.WorkFile(), PicturesFolder());
   QString file = dialogs_->ChooseProjectFile(save, start);
   if (save && !file.isEmpty() && QFileInfo(file).suffix().compare(u"ora", Qt::CaseInsensitive))
     file += QStringLiteral(".ora");
@@ -112,23 +123,23 @@ void TMainEditor::ReportError(const TUserError& error) {
 }
 
 void TMainEditor::MirrorPicture() {
-  MirrorPhotoAndElements();
+  MirrorPhotoAndElements(session_);
   BounceUpAll(nullptr);
 }
 
 void TMainEditor::RegenerateBrush() {
-  GenerateBrush(CurrentBrush, BrushSize, BrushSoftWidth(BrushSize, BrushSoftness));
+  GenerateBrush(session_.CurrentBrush, session_.BrushSize, BrushSoftWidth(session_.BrushSize, session_.BrushSoftness));
 }
 
 void TMainEditor::ShowToolSettings() {
   RegenerateBrush();
   PlaceBrushKnobs();
-  ShowShadingModel(ShadingSwitch);
+  ShowShadingModel(session_, ShadingSwitch);
 }
 
 void TMainEditor::ShowBrushReadout() {
-  Hints->ShowText(BrushHintText(LangString(QStringLiteral("PodpowiedzPedzel")), CurrentBrush,
-                                BrushSoftness),
+  Hints->ShowText(BrushHintText(LangString(QStringLiteral("PodpowiedzPedzel")), session_.CurrentBrush,
+                                session_.BrushSoftness),
                   THintPanel::kReadoutMs);
 }
 
@@ -137,8 +148,8 @@ void TMainEditor::PlaceBrushKnobs() {
   auto left = [](float fraction, int trackWidth) {
     return std::clamp(int(std::lround(30 + fraction * (trackWidth - 50))), 26, trackWidth - 24);
   };
-  SizeSlider->PlaceKnob(left(BrushSize / 64.0f, SizeSlider->width()));
-  SoftnessSlider->PlaceKnob(left(BrushSoftness, SoftnessSlider->width()));
+  SizeSlider->PlaceKnob(left(session_.BrushSize / 64.0f, SizeSlider->width()));
+  SoftnessSlider->PlaceKnob(left(session_.BrushSoftness, SoftnessSlider->width()));
 }
 
 void TMainEditor::BrushSliderMoved() {

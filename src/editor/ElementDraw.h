@@ -5,9 +5,11 @@
 
 #include <cstdint>
 
+class TEditSession;
+
 // Every present element of the category, tinted by its colour, at its opacity.
-void DrawElements(int category);
+void DrawElements(const TEditSession& session, int category);
 // Outlines the element under the pointer, or in corner mode every element's corners with
 // pulsing handles, and chooses ActiveElement (and ActiveCorner) for the next press. Nothing is
 // drawn or chosen while a capture runs.
-void DrawElementOverlay(int category, int64_t timeMs);
+void DrawElementOverlay(TEditSession& session, int category, int64_t timeMs);

@@ -1,17 +1,14 @@
-#include "ElementTools.h"
-
+#include "EditSession.h"
 #include "Elements.h"
 #include "MEditor.h"
 #include "PickColor.h"
-#include "EditingState.h"
 
-void ElementMouseDown() {
-  if (!ElementPress() || !MainEditor || !ColorChooser) return;
-  // The colour tool stays armed (its button latched) while the chooser edits the element.
-  PickerCloseCallback = [] {
-    if (MainEditor) MainEditor->PickerClosed();
-  };
+void TMainEditor::ElementMouseDown() {
+  if (!ElementPress(session_) || !PrepareColorChooser()) return;
+  // The colour tool stays armed (its button latched) while the chooser edits the element; the
+  // press has opened the step the chooser's close ends.
+  ColorChooser->OnClosed = [this] { PickerClosed(); };
   ColorChooser->LoadSettings();
   ColorChooser->ShowCentredOnce();
-  MainEditor->setEnabled(false);
+  setEnabled(false);
 }

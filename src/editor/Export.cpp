@@ -17,16 +17,16 @@
 #include "MEditor.h"
 #include "PhotoFolder.h"
 #include "PictureFile.h"
-#include "EditingState.h"
+#include "EditSession.h"
 
 QString PicturesFolder() {
   const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
   return !pictures.isEmpty() && QFileInfo(pictures).isDir() ? pictures : QDir::homePath();
 }
 
-QString SuggestedFile(const QString& lastFolder, const QString& nameSuffix,
-                      const QString& extension) {
-  return SuggestedSavePath(lastFolder, WorkFile(), PicturesFolder(),
+QString SuggestedFile(const QString& lastFolder, const QString& workFile,
+                      const QString& nameSuffix, const QString& extension) {
+  return SuggestedSavePath(lastFolder, workFile, PicturesFolder(),
                            LangString(QStringLiteral("NazwaPracy")), nameSuffix, extension);
 }
 
@@ -46,13 +46,13 @@ bool PrintPicture(QPrinter& printer, const QImage& picture) {
 }
 
 void TMainEditor::RenderFinishedPicture(QImage& bitmap) {
-  if (!PhotoLoaded() || !PhotoLayer || !DrawingPanel->GLReady()) return;
+  if (!session_.PhotoLoaded() || !session_.PhotoLayer || !DrawingPanel->GLReady()) return;
   TFrameInputs in = FrameInputs();
   in.ElementsBetweenPasses = true;  // the full second pass: same pixels, nothing to work out
-  const bool wasRunning = CaptureRunning;
-  CaptureRunning = true;
+  const bool wasRunning = session_.CaptureRunning;
+  session_.CaptureRunning = true;
   QImage picture = CaptureComposition(in);
-  CaptureRunning = wasRunning;
+  session_.CaptureRunning = wasRunning;
   if (!picture.isNull()) bitmap = std::move(picture);
 }
 
@@ -80,12 +80,12 @@ void TMainEditor::DeliverFinishedPicture(
 }
 
 void TMainEditor::SavePictureCommand() {
-  if (!PhotoLoaded()) return;
+  if (!session_.PhotoLoaded()) return;
   QString filter;
   // The first of the dialog's formats is its default.
   const QString firstFilter = LangString(QStringLiteral("FiltrZapisu")).section(QStringLiteral(";;"), 0, 0);
   const QString suggested =
-      SuggestedFile(LastPictureFolder, LangString(QStringLiteral("PrzyrostekObrazu")),
+      SuggestedFile(LastPictureFolder, session_.Files.WorkFile(), LangString(QStringLiteral("PrzyrostekObrazu")),
                     PictureExtension(PictureFormatFor(QString(), firstFilter)));
   const QString chosen = dialogs_->ChooseSaveFile(suggested, filter);
   if (chosen.isEmpty()) return;
@@ -111,9 +111,9 @@ void TMainEditor::SavePictureCommand() {
 }
 
 void TMainEditor::PrintPictureCommand() {
-  if (!PhotoLoaded()) return;
+  if (!session_.PhotoLoaded()) return;
   QPrinter printer(QPrinter::HighResolution);
-  PreparePrinter(printer, QSize(View.PhotoWidth, View.PhotoHeight));
+  PreparePrinter(printer, QSize(session_.View.PhotoWidth, session_.View.PhotoHeight));
   if (!dialogs_->SetUpPrinter(printer)) return;
   DeliverFinishedPicture([&](const QImage& picture) {
     return PrintPicture(printer, picture) ? QString() : LangString(QStringLiteral("DrukNieudany"));
@@ -121,7 +121,7 @@ void TMainEditor::PrintPictureCommand() {
 }
 
 void TMainEditor::CopyPictureCommand() {
-  if (!PhotoLoaded()) return;
+  if (!session_.PhotoLoaded()) return;
   DeliverFinishedPicture([](const QImage& picture) {
     QGuiApplication::clipboard()->setImage(picture);
     return QString();

@@ -19,4 +19,5 @@ bool PrintPicture(QPrinter& printer, const QImage& picture);
 QString PicturesFolder();
 // The path a save dialog suggests: see SuggestedSavePath; the work's file and the user's folders
 // filled in.
-QString SuggestedFile(const QString& lastFolder, const QString& nameSuffix, const QString& extension);
+QString SuggestedFile(const QString& lastFolder, const QString& workFile, const QString& nameSuffix,
+                      const QString& extension);

@@ -24,9 +24,7 @@
 #include "ProjectFile.h"
 #include "ProjectTextures.h"
 #include "ToolPanel.h"
-#include "EditingState.h"
-
-TMainEditor* MainEditor = nullptr;
+#include "EditSession.h"
 
 uint32_t TMainEditor::TCurrentTileSink::CreateTileTexture(const uint8_t* rgba) {
   ++Uploads;
@@ -54,9 +52,11 @@ TImage* TMainEditor::MakeImage(int left, int top, int width, int height) {
   return i;
 }
 
-TMainEditor::TMainEditor(QWidget* parent) : QWidget(parent) {
-  MainEditor = this;
-  CurrentTool.clear();  // the first LoadTools loads the whole tool panel
+TMainEditor::TMainEditor(TEditSession& session, QWidget* parent)
+    : QWidget(parent),
+      session_(session),
+      elementTextures_(std::make_unique<TGlElementTextures>(session)) {
+  session_.Mode.reset();  // the first LoadTools loads the whole tool panel
   setWindowFlags(Qt::FramelessWindowHint | Qt::Window);
   setWindowTitle(QStringLiteral("MainEditor"));
   setFixedSize(1024, 768);
@@ -101,7 +101,7 @@ TMainEditor::TMainEditor(QWidget* parent) : QWidget(parent) {
 
   SizeSlider = new TBrushSlider(this, QRect(0, 672, 142, 29), QRect(118, 8, 9, 14));
   SoftnessSlider = new TBrushSlider(this, QRect(0, 712, 142, 35), QRect(118, 13, 9, 14));
-  ShadingSwitch = MakeShadingSwitch(this);
+  ShadingSwitch = MakeShadingSwitch(session_, this);
 
   MinimiseButton = MakeButton(992, 0, 16, 16, QStringLiteral("X1"), true);
   ExitButton = MakeButton(1008, 0, 16, 16, QStringLiteral("X2"), true);
@@ -156,11 +156,11 @@ TMainEditor::TMainEditor(QWidget* parent) : QWidget(parent) {
   ToolSlot9->OnClick = [this](TButtonImage* s) { ToolSlot9Click(s); };
   ToolSlot10->OnClick = [this](TButtonImage* s) { ToolSlot10Click(s); };
   SizeSlider->OnKnobMoved = [this](int knobLeft) {
-    BrushSize = BrushSizeFromKnob(knobLeft, SizeSlider->width());
+    session_.BrushSize = BrushSizeFromKnob(knobLeft, SizeSlider->width());
     BrushSliderMoved();
   };
   SoftnessSlider->OnKnobMoved = [this](int knobLeft) {
-    BrushSoftness = BrushSoftnessFromKnob(knobLeft, SoftnessSlider->width());
+    session_.BrushSoftness = BrushSoftnessFromKnob(knobLeft, SoftnessSlider->width());
     BrushSliderMoved();
   };
   BackgroundImage->OnMouseMove = [this](TImage*, Qt::MouseButtons, QPoint) { BackgroundMouseMove(); };
@@ -202,7 +202,7 @@ TMainEditor::~TMainEditor() {
   if (qApp && input_) qApp->removeEventFilter(input_);
   delete input_;
   input_ = nullptr;
-  if (MainEditor == this) MainEditor = nullptr;
+  if (session_.ElementTextures == elementTextures_.get()) session_.ElementTextures = nullptr;
 }
 
 std::vector<TButtonImage*> TMainEditor::ImageButtons() const { return buttons_; }
@@ -227,7 +227,7 @@ void TMainEditor::StartUp() {
     if (!b->Caption().isEmpty()) SkinButton(b, QStringLiteral("EDITMAIN"));
   MakeHistoryButtons();
   // The first mode loads the whole tool panel.
-  LoadTools(QString::fromLatin1(kModePhoto));
+  LoadTools(TMode::Photo);
   // Background.
   BackgroundImage->SetPicture(LoadBitmapResource(QStringLiteral("RES_EDITMAIN_BACK")));
   // Slider pictures and hints.
@@ -241,30 +241,30 @@ void TMainEditor::StartUp() {
                           LoadPngResource(QStringLiteral("BAR")));
   SoftnessSlider->SetPictures(LoadBitmapResource(QStringLiteral("SUWNICA2")),
                               LoadPngResource(QStringLiteral("BAR")));
-  SkinShadingSwitch(ShadingSwitch);
+  SkinShadingSwitch(session_, ShadingSwitch);
   VolumeTrack->SetPicture(LoadBitmapResource(QStringLiteral("VOLUME_SCROOL")));
   // The view, its background textures and clear colour come with the panel's context
   // (GLReady), which exists once the window is shown.
   // Default colours: the colour chooser exists already and gives the square's size.
-  DefaultLayerColor = MakeDefaultLayerColor();
-  DefaultElementColor = MakeDefaultElementColor();
+  session_.DefaultLayerColor = MakeDefaultLayerColor();
+  session_.DefaultElementColor = MakeDefaultElementColor();
   // The five layers, pixels first; their textures are made in GLReady.
-  for (auto* layer : LayerHolders())
+  for (auto* layer : session_.LayerHolders())
     *layer = std::make_unique<TTiledLayer>();
-  StartEditHistory();
+  session_.StartHistory();
   // The brush.
-  CurrentBrush.Width = CurrentBrush.Height = 128;
-  CurrentBrush.Data.assign(128 * 128, 0);
-  BrushSize = kDefaultBrushSize;
-  BrushSoftness = kDefaultBrushSoftness;
+  session_.CurrentBrush.Width = session_.CurrentBrush.Height = 128;
+  session_.CurrentBrush.Data.assign(128 * 128, 0);
+  session_.BrushSize = kDefaultBrushSize;
+  session_.BrushSoftness = kDefaultBrushSoftness;
   RegenerateBrush();
   PlaceBrushKnobs();
   // Inscriptions own their textures, freed when deleted; an opened project's elements get their
   // textures here, where the catalog and GL are.
-  ElementTextures = &GlElementTextures();
+  session_.ElementTextures = elementTextures_.get();
   // The sample photo, then the tools' starting values.
   OpenPhoto(QStringLiteral("DEMO"), false);
-  ResetEditingState();
+  session_.ResetTools();
   BackgroundImage->lower();
   FrameTimer.start();
   // The music, the element catalog and the other windows follow the first frame.
@@ -284,26 +284,27 @@ void TMainEditor::GLReady() {
     p.end();
     BackgroundTextures[i] = TextureFromGraphic(tile, true);
   }
-  for (auto* layer : LayerHolders())
+  for (auto* layer : session_.LayerHolders())
     (*layer)->AttachSink(&sink_);
   SetClearColor(0.5f, 1.0f, 0.5f, 1.0f);
 }
 
-void TMainEditor::LoadTools(const QString& mode) {
-  if (mode != CurrentTool) {
-    const bool sliders = mode == QLatin1String(kModePaint);
+void TMainEditor::LoadTools(TMode mode) {
+  if (!session_.InMode(mode)) {
+    const bool sliders = mode == TMode::Paint;
     for (TBrushSlider* s : {SizeSlider, SoftnessSlider}) s->setVisible(sliders);
     ShadingSwitch->setVisible(sliders);
     // Leaving the marking mode: the photo becomes transparent where the body is marked.
-    if (InMode(TMode::Selection) && PhotoLayer && SelectionLayer) {
-      PhotoLayer->InvertAlphaFrom(*SelectionLayer);
-      PhotoLayer->UploadTiles(false);
+    if (session_.InMode(TMode::Selection) && session_.PhotoLayer && session_.SelectionLayer) {
+      session_.PhotoLayer->InvertAlphaFrom(*session_.SelectionLayer);
+      session_.PhotoLayer->UploadTiles(false);
     }
-    ToolSlot10->move(mode == QLatin1String(kModeStickers) ? 0 : -200, ToolSlot10->y());
-    CurrentTool = mode;
+    ToolSlot10->move(mode == TMode::Stickers ? 0 : -200, ToolSlot10->y());
+    session_.Mode = mode;
+    const QString key = QLatin1String(ModeKey(mode));
     int n = 1;
     for (TButtonImage* b : ToolSlots()) {
-      if (!SkinButton(b, "EDITMAIN_" + mode + QString::number(n))) {
+      if (!SkinButton(b, "EDITMAIN_" + key + QString::number(n))) {
         b->PictureHover = LoadBitmapResource("RES_EDITMAIN_TOOL_" + QString::number(n % 2));
         b->PictureOn = b->PictureHover;
         b->PictureOff = b->PictureHover;
@@ -326,28 +327,28 @@ void TMainEditor::BounceUpAll(TButtonImage* except) {
 void TMainEditor::PickerClosed() {
   setEnabled(true);
   // What the picker changed ends the step that its opening (or the press) began.
-  HistoryBegin();
-  if (InMode(TMode::Tint) && TintLayer) {
-    HistoryTouchLayer(LayerTint);
-    const uint32_t c = TintColor.Color;
-    TintLayer->SetInnerRGB(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
-    TintLayer->UploadTiles(false);
+  HistoryBegin(session_);
+  if (session_.InMode(TMode::Tint) && session_.TintLayer) {
+    HistoryTouchLayer(session_, LayerTint);
+    const uint32_t c = session_.TintColor.Color;
+    session_.TintLayer->SetInnerRGB(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
+    session_.TintLayer->UploadTiles(false);
   }
   for (bool* open : {&pointerStep_, &pickerStep_})
     if (*open) {
       *open = false;
-      HistoryCommit();
+      HistoryCommit(session_);
     }
-  HistoryCommit();
+  HistoryCommit(session_);
   frameWanted_ = true;
 }
 
 void TMainEditor::ModeClick(TMode mode) {
-  AbandonPolygon(Polygon);
-  if (!ModeState(mode).NeedsPhoto || PhotoLoaded()) LoadTools(QString::fromLatin1(ModeKey(mode)));
-  ApplyModeState(mode);
-  PointerAction = ActionNone;
-  if (PaintLayer) Hints->ShowKey(ModeHintKey(mode, LayerHasCoverage(*PaintLayer)));
+  AbandonPolygon(session_.Polygon);
+  if (!ModeState(mode).NeedsPhoto || session_.PhotoLoaded()) LoadTools(mode);
+  ApplyModeState(session_, mode);
+  session_.PointerAction = ActionNone;
+  if (session_.PaintLayer) Hints->ShowKey(ModeHintKey(mode, LayerHasCoverage(*session_.PaintLayer)));
 }
 
 void TMainEditor::MinimiseClick(TButtonImage*) {
@@ -357,7 +358,7 @@ void TMainEditor::MinimiseClick(TButtonImage*) {
 
 void TMainEditor::ExitClick(TButtonImage*) {
   // Unsaved work asks its own question instead: save, discard or stay.
-  if (EditHistory && EditHistory->Modified()) {
+  if (session_.History && session_.History->Modified()) {
     if (ConfirmDiscard()) ShutdownSequence(false);
     return;
   }
@@ -371,7 +372,7 @@ void TMainEditor::HelpClick(TButtonImage*) {
 }
 
 void TMainEditor::CodeWordChange() {
-  if (CodeWordEdit->text() != QLatin1String("VANTEK") || !InMode(TMode::Photo)) return;
+  if (CodeWordEdit->text() != QLatin1String("VANTEK") || !session_.InMode(TMode::Photo)) return;
   if (!WriteOnBackdrop) return;
   QFont font(QStringLiteral("Comic Sans MS"));
   font.setPointSize(15);

@@ -22,6 +22,11 @@
 class TMusicPlayer;
 class THintPanel;
 class TBrushSlider;
+class TColorChooser;
+class TElementsChooser;
+class TInscriptionEditor;
+class TEditSession;
+class TGlElementTextures;
 
 // The editor's main window: drawing panel, mode buttons, tool panel, player controls. Its code
 // is split by concern: construction, skins and modes (MEditor.cpp); the drawing panel's frame,
@@ -32,7 +37,8 @@ class TBrushSlider;
 class TMainEditor : public QWidget, public TEditorEnv {
   Q_OBJECT
  public:
-  explicit TMainEditor(QWidget* parent = nullptr);
+  // The window edits session, which must outlive it.
+  explicit TMainEditor(TEditSession& session, QWidget* parent = nullptr);
   ~TMainEditor() override;
 
   void ShowCentred();
@@ -47,7 +53,8 @@ class TMainEditor : public QWidget, public TEditorEnv {
   bool StartUpFinished() const { return startUpFinished_; }
   // The last step: what the window's owner builds once the editor is up (the other windows).
   std::function<void()> AfterStartUp;
-  void LoadTools(const QString& mode);
+  // Shows the mode's tool panel and makes it the session's mode.
+  void LoadTools(TMode mode);
   void BounceUpAll(TButtonImage* except);
   void PickerClosed();
 
@@ -96,6 +103,7 @@ class TMainEditor : public QWidget, public TEditorEnv {
   void OpenPicker(QWidget* picker);
 
   // What the tool panel's commands ask of the window.
+  TEditSession& Session() override { return session_; }
   void ReleaseButtons(bool keepClicked) override;
   void OpenPicker(TPicker picker) override;
   bool Ask(const QString& textKey) override;  // the editor's own question: owned, no icon
@@ -140,6 +148,12 @@ class TMainEditor : public QWidget, public TEditorEnv {
   THintPanel* Hints;  // passing notes over the backdrop's tip area
   QTimer FrameTimer;
   QTimer MusicTimer;
+
+  // The pickers, made by the window's owner (the element chooser and the inscription editor once
+  // the editor is up); null until then.
+  TColorChooser* ColorChooser = nullptr;
+  TElementsChooser* ElementsChooser = nullptr;
+  TInscriptionEditor* InscriptionEditor = nullptr;
 
   uint32_t BackgroundTextures[4] = {};
   std::unique_ptr<TMusicPlayer> Player;
@@ -224,6 +238,14 @@ class TMainEditor : public QWidget, public TEditorEnv {
   uint64_t FrameSignature() const;
   friend class TEditorInput;
 
+  // The drawing panel's press in the element modes; may open the colour chooser for the element.
+  void ElementMouseDown();
+  // Gives the colour chooser the session's ColorTarget to show and to receive its choice; false
+  // without a chooser or a target.
+  bool PrepareColorChooser();
+
+  TEditSession& session_;
+  std::unique_ptr<TGlElementTextures> elementTextures_;
   std::vector<TButtonImage*> buttons_;  // component order
   // Uploads outside a frame need the view's context made current first.
   class TCurrentTileSink : public TGLTileSink {
@@ -248,4 +270,3 @@ class TMainEditor : public QWidget, public TEditorEnv {
   bool startUpFinished_ = false;
 };
 
-extern TMainEditor* MainEditor;

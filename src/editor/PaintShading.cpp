@@ -2,38 +2,38 @@
 
 #include "ButtonImage.h"
 #include "Device.h"
-#include "EditingState.h"
+#include "EditSession.h"
 
-void ShowShadingModel(TButtonImage* button) {
-  const bool natural = ShadingModel == TShadingModel::Natural;
+void ShowShadingModel(const TEditSession& session, TButtonImage* button) {
+  const bool natural = session.ShadingModel == TShadingModel::Natural;
   button->SetButtonState(natural);
   button->setToolTip(LangString(natural ? QStringLiteral("CieniowanieNaturalne")
                                         : QStringLiteral("CieniowanieKlasyczne")));
   button->update();
 }
 
-TButtonImage* MakeShadingSwitch(QWidget* parent) {
+TButtonImage* MakeShadingSwitch(TEditSession& session, QWidget* parent) {
   auto* b = new TButtonImage(parent);
   b->setObjectName(QStringLiteral("ShadingSwitch"));
   b->setGeometry(2, 749, 140, 18);
   b->SetCaption(QStringLiteral("LAKIER"));
   b->BounceUp = false;
   b->hide();
-  b->OnClick = [](TButtonImage* s) { ShadingSwitchClick(s); };
+  b->OnClick = [&session](TButtonImage* s) { ShadingSwitchClick(session, s); };
   // A press released away from the switch toggles the latch without a click: show the model.
-  b->OnMouseUp = [](TButtonImage* s) {
-    if (!s->MouseInside()) ShowShadingModel(s);
+  b->OnMouseUp = [&session](TButtonImage* s) {
+    if (!s->MouseInside()) ShowShadingModel(session, s);
   };
   return b;
 }
 
-void SkinShadingSwitch(TButtonImage* button) {
+void SkinShadingSwitch(const TEditSession& session, TButtonImage* button) {
   SkinButton(button, QStringLiteral("EDITMAIN"));
-  ShowShadingModel(button);
+  ShowShadingModel(session, button);
 }
 
-void ShadingSwitchClick(TButtonImage* button) {
+void ShadingSwitchClick(TEditSession& session, TButtonImage* button) {
   // The latching button has already toggled; the model follows what it shows.
-  ShadingModel = button->ButtonState() ? TShadingModel::Natural : TShadingModel::Shift;
-  ShowShadingModel(button);
+  session.ShadingModel = button->ButtonState() ? TShadingModel::Natural : TShadingModel::Shift;
+  ShowShadingModel(session, button);
 }

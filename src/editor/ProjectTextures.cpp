@@ -6,13 +6,13 @@
 #include "ElementPlacement.h"
 #include "GLFuncs.h"
 #include "Inscription.h"
-#include "EditingState.h"
+#include "EditSession.h"
 
 namespace {
 
-CatalogPicture* FindPicture(const QString& group, const QString& name) {
+CatalogPicture* FindPicture(TEditSession& session, const QString& group, const QString& name) {
   if (!SafeCatalogName(group) || !SafeCatalogName(name)) return nullptr;
-  for (CatalogGroup& g : Catalog)
+  for (CatalogGroup& g : session.Catalog)
     if (g.Name == group)
       for (CatalogPicture& p : g.Pictures)
         if (p.Name == name) return &p;
@@ -21,17 +21,10 @@ CatalogPicture* FindPicture(const QString& group, const QString& name) {
 
 }  // namespace
 
-TElementTextures& GlElementTextures() {
-  class TGlElementTextures : public TElementTextures {
-   public:
-    void Release(TPlacedElement& element) override { ReleaseInscriptionTexture(element); }
-    QStringList Restore() override { return RestoreProjectTextures(); }
-  };
-  static TGlElementTextures textures;
-  return textures;
-}
+void TGlElementTextures::Release(TPlacedElement& element) { ReleaseInscriptionTexture(element); }
 
-QStringList RestoreProjectTextures() {
+QStringList TGlElementTextures::Restore() {
+  TEditSession& session = session_;
   TPictureSource source;
   // The catalog's own reader: only regular files, bounded, so a pipe named by a project cannot
   // block the interface.
@@ -42,16 +35,16 @@ QStringList RestoreProjectTextures() {
   };
   QStringList missing;
   QSet<QString> named;
-  for (int i = 0; i <= LastElementIndex && i < int(Elements.size()); ++i) {
-    TPlacedElement& e = Elements[size_t(i)];
+  for (int i = 0; i <= session.LastElementIndex && i < int(session.Elements.size()); ++i) {
+    TPlacedElement& e = session.Elements[size_t(i)];
     if (e.Category == CategoryInscriptions) {
       if (!e.Mask.isNull() && MakeCurrentGL())
         e.Texture = e.GrayTexture = MaskTextureFromBitmap(e.Mask, true);
       continue;
     }
-    CatalogPicture* picture = FindPicture(e.Group, e.Picture);
+    CatalogPicture* picture = FindPicture(session, e.Group, e.Picture);
     QString failed;
-    if (!picture || !LoadCatalogPicture(*picture, CatalogFolder, e.Group,
+    if (!picture || !LoadCatalogPicture(*picture, session.CatalogFolder, e.Group,
                                         e.Category == CategoryStickers, source, failed)) {
       const QString name = e.Group + u'/' + e.Picture;
       if (!named.contains(name)) {

@@ -12,9 +12,8 @@
 #include "Elements.h"
 #include "Inscription.h"
 #include "InscriptionFonts.h"
-#include "EditingState.h"
+#include "EditSession.h"
 
-TInscriptionEditor* InscriptionEditor = nullptr;
 
 namespace {
 
@@ -143,16 +142,14 @@ void TFontList::paintEvent(QPaintEvent*) {
   }
 }
 
-TInscriptionEditor::TInscriptionEditor()
+TInscriptionEditor::TInscriptionEditor(TEditSession& session)
     : TPickerWindow(400, 160, QStringLiteral("NAPIS"), QStringLiteral("RES_NAPIS_BACK"),
-                    QRect(9, 99, 38, 35), QRect(47, 99, 58, 38)) {
-  InscriptionEditor = this;
+                    QRect(9, 99, 38, 35), QRect(47, 99, 58, 38)),
+      session_(session) {
   BuildControls();
 }
 
-TInscriptionEditor::~TInscriptionEditor() {
-  if (InscriptionEditor == this) InscriptionEditor = nullptr;
-}
+TInscriptionEditor::~TInscriptionEditor() = default;
 
 void TInscriptionEditor::BuildControls() {
   dpi_ = ScreenDpi();
@@ -197,9 +194,10 @@ void TInscriptionEditor::PlaceInscription() {
       LayoutInscription(TextEdit->text(), FontList->currentText(), dpi_);
   const QImage bitmap = RenderInscription(layout);
   const uint32_t texture = MakeCurrentGL() ? MaskTextureFromBitmap(bitmap, true) : 0;
-  const int index = AppendInscription(texture, InscriptionCorners(layout.Width, layout.Height, View));
+  const int index = AppendInscription(session_, texture,
+                                      InscriptionCorners(layout.Width, layout.Height, session_.View));
   // Kept so a saved project makes the same texture again.
-  TPlacedElement& e = Elements[size_t(index)];
+  TPlacedElement& e = session_.Elements[size_t(index)];
   e.Text = TextEdit->text();
   e.Font = FontList->currentText();
   e.Mask = bitmap;

@@ -6,6 +6,8 @@
 #include "InscriptionLayout.h"
 #include "Picker.h"
 
+class TEditSession;
+
 // The font list: each family's name written in that family; the closed box shows the chosen one
 // the same way.
 class TFontList : public QComboBox {
@@ -29,7 +31,8 @@ class TFontList : public QComboBox {
 class TInscriptionEditor : public TPickerWindow {
   Q_OBJECT
  public:
-  TInscriptionEditor();
+  // Places its inscriptions into session.
+  explicit TInscriptionEditor(TEditSession& session);
   ~TInscriptionEditor() override;
 
   // Renders the text in the listed font, makes its texture and appends the element.
@@ -47,7 +50,6 @@ class TInscriptionEditor : public TPickerWindow {
   void BuildControls();
   void FontChange();
 
+  TEditSession& session_;
   int dpi_ = 96;
 };
-
-extern TInscriptionEditor* InscriptionEditor;

@@ -5,9 +5,6 @@
 
 #include "ColorMath.h"
 #include "Device.h"
-#include "EditingState.h"
-
-TColorChooser* ColorChooser = nullptr;
 
 namespace {
 
@@ -28,12 +25,15 @@ bool LeftHeld(Qt::MouseButtons b) {
 TColorChooser::TColorChooser()
     : TPickerWindow(300, 300, QStringLiteral("COLOR"), QStringLiteral("RES_COLOR_BACK"),
                     QRect(0, 262, 33, 25), QRect(31, 262, 57, 25)) {
-  ColorChooser = this;
   BuildControls();
 }
 
-TColorChooser::~TColorChooser() {
-  if (ColorChooser == this) ColorChooser = nullptr;
+TColorChooser::~TColorChooser() = default;
+
+void TColorChooser::Edit(const ColorSettings& shown,
+                         std::function<void(const ColorSettings&)> chosen) {
+  shown_ = shown;
+  chosen_ = std::move(chosen);
 }
 
 void TColorChooser::BuildControls() {
@@ -84,13 +84,11 @@ void TColorChooser::BuildControls() {
 }
 
 void TColorChooser::LoadSettings() {
-  if (ColorTarget) {
-    const ColorSettings& s = *ColorTarget;
-    SetSwatch(s.Color);
-    std::copy(s.Hue, s.Hue + 3, HueColor);
-    HueMarker->move(HueMarker->x(), s.HueMarkerTop + HueBar->y());
-    SquareMarker->move(s.SquareMarkerLeft + ColorSquare->x(), s.SquareMarkerTop + ColorSquare->y());
-  }
+  const ColorSettings& s = shown_;
+  SetSwatch(s.Color);
+  std::copy(s.Hue, s.Hue + 3, HueColor);
+  HueMarker->move(HueMarker->x(), s.HueMarkerTop + HueBar->y());
+  SquareMarker->move(s.SquareMarkerLeft + ColorSquare->x(), s.SquareMarkerTop + ColorSquare->y());
   RenderColors();
 }
 
@@ -131,18 +129,7 @@ void TColorChooser::SetSwatch(uint32_t color) {
 }
 
 void TColorChooser::ApplyChoice() {
-  if (!ColorTarget) return;
-  *ColorTarget = ChosenColor(HueColor, HueMarker->y() - HueBar->y(), SquareMarker->x() - ColorSquare->x(),
-                             SquareMarker->y() - ColorSquare->y(), square_);
-  // A coloured sticker is drawn from its grey picture tinted with the colour. The element is
-  // found by its record rather than by ActiveElement, which the frames keep resetting while the
-  // chooser is open.
-  if (InMode(TMode::Stickers)) {
-    for (TPlacedElement& e : Elements) {
-      if (&e.Color == ColorTarget) {
-        e.Texture = e.GrayTexture;
-        break;
-      }
-    }
-  }
+  if (!chosen_) return;
+  chosen_(ChosenColor(HueColor, HueMarker->y() - HueBar->y(), SquareMarker->x() - ColorSquare->x(),
+                      SquareMarker->y() - ColorSquare->y(), square_));
 }

@@ -4,18 +4,22 @@
 #include <QLabel>
 #include <QPoint>
 #include <cstdint>
+#include <functional>
 
+#include "EditRecords.h"
 #include "Picker.h"
 
 // The colour chooser: a hue bar, a saturation/brightness square drawn from the chosen hue, two
-// markers and a swatch. It edits the record ColorTarget points at, and writes it only on OK.
+// markers and a swatch. It shows the colour it is given and hands back the one chosen on OK.
 class TColorChooser : public TPickerWindow {
   Q_OBJECT
  public:
   TColorChooser();
   ~TColorChooser() override;
 
-  // Shows the record ColorTarget points at: its markers, its hue and its colour.
+  // The colour to show when opened, and what receives the chosen one on OK.
+  void Edit(const ColorSettings& shown, std::function<void(const ColorSettings&)> chosen);
+  // Shows the colour given to Edit: its markers, its hue and its colour.
   void LoadSettings() override;
   // Redraws the square from HueColor and takes the swatch from under the square marker.
   void RenderColors();
@@ -32,7 +36,7 @@ class TColorChooser : public TPickerWindow {
   uint8_t HueColor[3] = {0, 0, 0};  // the hue the square is drawn from
 
  protected:
-  void ApplyChoice() override;  // OK: writes the window into ColorTarget
+  void ApplyChoice() override;  // OK: hands the window's colour to the receiver
 
  private:
   void BuildControls();
@@ -41,8 +45,8 @@ class TColorChooser : public TPickerWindow {
   void PickSquareAt(int x, int y);
   void SetSwatch(uint32_t color);
 
+  ColorSettings shown_;
+  std::function<void(const ColorSettings&)> chosen_;
   QImage square_;  // 24-bit, the size of ColorSquare
   uint32_t swatch_ = 0;
 };
-
-extern TColorChooser* ColorChooser;

@@ -5,9 +5,7 @@
 
 #include "Device.h"
 #include "GLFuncs.h"
-#include "EditingState.h"
-
-TElementsChooser* ElementsChooser = nullptr;
+#include "EditSession.h"
 
 namespace {
 
@@ -20,16 +18,14 @@ bool LeftHeld(Qt::MouseButtons b) {
 
 }  // namespace
 
-TElementsChooser::TElementsChooser()
+TElementsChooser::TElementsChooser(TEditSession& session)
     : TPickerWindow(320, 240, QStringLiteral("FELGI"), QStringLiteral("RES_FELGI_BACK"),
-                    QRect(0, 212, 33, 33), QRect(31, 212, 57, 25)) {
-  ElementsChooser = this;
+                    QRect(0, 212, 33, 33), QRect(31, 212, 57, 25)),
+      session_(session) {
   BuildControls();
 }
 
-TElementsChooser::~TElementsChooser() {
-  if (ElementsChooser == this) ElementsChooser = nullptr;
-}
+TElementsChooser::~TElementsChooser() = default;
 
 void TElementsChooser::BuildControls() {
   // The base window has skinned OK and CANCEL with the prefix "FELGI" already.
@@ -94,8 +90,9 @@ void TElementsChooser::BuildControls() {
 }
 
 CatalogGroup* TElementsChooser::Group() const {
-  if (ElementCategory < 0 || ElementCategory >= int(Catalog.size())) return nullptr;
-  return &Catalog[ElementCategory];
+  const int category = session_.ElementCategory;
+  if (category < 0 || category >= int(session_.Catalog.size())) return nullptr;
+  return &session_.Catalog[size_t(category)];
 }
 
 int TElementsChooser::PictureCount() const {
@@ -162,13 +159,13 @@ bool TElementsChooser::PlaceSelected() {
   if (!g || index >= int(g->Pictures.size()) || g->Pictures[index].Name.isEmpty()) return true;
   CatalogPicture& picture = g->Pictures[index];
   QString failed;
-  if (!LoadCatalogPicture(picture, CatalogFolder, g->Name,
-                          CurrentTool == QLatin1String("NAKLEJKI"), Source, failed)) {
+  if (!LoadCatalogPicture(picture, session_.CatalogFolder, g->Name,
+                          session_.InMode(TMode::Stickers), Source, failed)) {
     if (ShowError)
       ShowError(LangString(QStringLiteral("NieMoznaWczytacObrazka")) + '\n' +
                 QDir::toNativeSeparators(failed));
     return false;
   }
-  PlacePicture(picture, ElementCategory, View, g->Name);
+  PlacePicture(session_, picture, session_.ElementCategory, session_.View, g->Name);
   return true;
 }

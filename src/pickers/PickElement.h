@@ -6,12 +6,15 @@
 #include "ElementPlacement.h"
 #include "Picker.h"
 
+class TEditSession;
+
 // The element chooser: the pictures of the current mode's catalog group six at a time, a scroll
 // track with arrows, and OK, which places the selected picture as a new element.
 class TElementsChooser : public TPickerWindow {
   Q_OBJECT
  public:
-  TElementsChooser();
+  // Shows the session's catalog group of its current element category and places into it.
+  explicit TElementsChooser(TEditSession& session);
   ~TElementsChooser() override;
 
   // Shows the group where its track was last left; the thumb and the selection stay.
@@ -52,7 +55,6 @@ class TElementsChooser : public TPickerWindow {
   CatalogGroup* Group() const;  // the current mode's group; null when the catalog lacks it
   int PictureCount() const;
 
+  TEditSession& session_;
   TImage* slots_[kChooserCells] = {};
 };
-
-extern TElementsChooser* ElementsChooser;

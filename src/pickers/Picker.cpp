@@ -5,7 +5,7 @@
 #include <QScreen>
 
 #include "Device.h"
-#include "EditingState.h"
+#include "EditSession.h"
 
 TPickerWindow::TPickerWindow(int width, int height, const QString& prefix,
                              const QString& background, QRect okGeometry, QRect cancelGeometry) {
@@ -53,11 +53,11 @@ void TPickerWindow::ShowCentredOnce() {
 }
 
 void TPickerWindow::CloseWithCallback() {
-  if (PickerCloseCallback) PickerCloseCallback();
+  if (OnClosed) OnClosed();
   hide();
 }
 
 void TPickerWindow::closeEvent(QCloseEvent* e) {
-  if (PickerCloseCallback) PickerCloseCallback();
+  if (OnClosed) OnClosed();
   e->accept();
 }

@@ -3,13 +3,14 @@
 #include <QImage>
 #include <QPoint>
 #include <QWidget>
+#include <functional>
 
 #include "ButtonImage.h"
 #include "Image.h"
 
 // Common frame of the three picker windows: a borderless window of fixed size with a background
 // picture that drags the window, and OK and CANCEL image buttons skinned with the window's prefix.
-// OK applies the choice; OK, CANCEL and a system close call the editor's close callback and hide.
+// OK applies the choice; OK, CANCEL and a system close call OnClosed and hide.
 class TPickerWindow : public QWidget {
   Q_OBJECT
  public:
@@ -24,6 +25,8 @@ class TPickerWindow : public QWidget {
   TImage* BackgroundImage;  // background
   TButtonImage* OkButton;  // "OK"
   TButtonImage* CancelButton;  // "CANCEL"
+  // Runs when the window closes (OK, CANCEL or a system close); set by whoever opened it.
+  std::function<void()> OnClosed;
 
  protected:
   virtual void ApplyChoice() {}

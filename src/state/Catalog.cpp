@@ -7,8 +7,6 @@
 #include "IniFile.h"
 #include "RegularFile.h"
 
-std::vector<CatalogGroup> Catalog;
-QString CatalogFolder;
 
 namespace {
 
@@ -93,9 +91,4 @@ std::vector<CatalogGroup> ReadCatalog(const QString& path) {
 bool ReadCatalogPicture(const QString& path, QImage& picture) {
   QByteArray bytes;
   return ReadRegularFile(path, &bytes, qint64(64) << 20) && picture.loadFromData(bytes, "PNG");
-}
-
-void LoadCatalog(const QString& path) {
-  Catalog = ReadCatalog(path);
-  CatalogFolder = QFileInfo(path).path() + '/';
 }

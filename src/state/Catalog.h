@@ -29,17 +29,10 @@ struct CatalogGroup {
   std::vector<CatalogPicture> Pictures;
 };
 
-// The catalog the program uses, and the folder of its main file (ending in '/'), under which
-// every catalog file lies.
-extern std::vector<CatalogGroup> Catalog;
-extern QString CatalogFolder;
-
 // Reads the catalog whose main file is at path. Never fails: a missing main file gives no
 // groups, a missing group file a group without pictures; a missing or broken thumbnail ends the
 // reading there, keeping what was read before (later records stay empty).
 std::vector<CatalogGroup> ReadCatalog(const QString& path);
-// ReadCatalog into Catalog and CatalogFolder.
-void LoadCatalog(const QString& path);
 
 // A group or picture name is used only when it names something inside its folder: names with a
 // path separator or ".." read as missing entries.

@@ -1,13 +1,15 @@
 #pragma once
 
-// What the tool panel's commands may ask of the main window. The commands work on the editing
-// state and reach windows, dialogs and buttons only through this.
+// What the tool panel's commands may ask of the main window. The commands work on its editing
+// session and reach windows, dialogs and buttons only through this.
 
 #include <QImage>
 #include <QString>
 #include <cstdint>
 
 #include "UserError.h"
+
+class TEditSession;
 
 enum class TPicker : uint8_t { Color, Element, Inscription };
 enum class TFileChoice : uint8_t { OpenPhoto, OpenProject, SaveProject };
@@ -17,6 +19,8 @@ enum class TFinish : uint8_t { Save, Print, Copy };
 class TEditorEnv {
  public:
   virtual ~TEditorEnv() = default;
+  // The session the commands work on.
+  virtual TEditSession& Session() = 0;
   // Releases the latched buttons; keepClicked keeps the button that started the command.
   virtual void ReleaseButtons(bool keepClicked) = 0;
   // Shows a picker on the record it edits and waits for its close with the editor disabled.

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "Elements.h"
-#include "EditingState.h"
+#include "EditSession.h"
 
 namespace {
 
@@ -86,15 +86,16 @@ bool LoadCatalogPicture(CatalogPicture& picture, const QString& folder, const QS
   return true;
 }
 
-void PlacePicture(const CatalogPicture& picture, int category, const TViewState& v,
+void PlacePicture(TEditSession& session, const CatalogPicture& picture, int category,
+                  const TViewState& v,
                   const QString& group) {
-  TPlacedElement& e = AppendElement();
+  TPlacedElement& e = AppendElement(session);
   e.Present = 1;
   e.Category = category;
   e.Texture = picture.Texture;
   e.GrayTexture = picture.GrayTexture;
   e.Opacity = 255;
-  e.Color = DefaultElementColor;
+  e.Color = session.DefaultElementColor;
   e.Corners = PlacementCorners(float(picture.PlaceWidth), float(picture.PlaceHeight),
                                picture.BigWidth, picture.BigHeight, v);
   e.Group = group;

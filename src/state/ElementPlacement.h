@@ -13,6 +13,8 @@
 #include "QuadCorners.h"
 #include "View.h"
 
+class TEditSession;
+
 constexpr int kChooserCells = 6;
 
 // The first picture index the track and the arrows can reach; 0 for six pictures or fewer.
@@ -52,5 +54,6 @@ bool LoadCatalogPicture(CatalogPicture& picture, const QString& folder, const QS
 
 // Appends an element of the category showing a loaded picture, as the chooser's OK does; group
 // (the picture's catalog folder) is kept with it so a saved project finds the picture again.
-void PlacePicture(const CatalogPicture& picture, int category, const TViewState& v,
+void PlacePicture(TEditSession& session, const CatalogPicture& picture, int category,
+                  const TViewState& v,
                   const QString& group = {});

@@ -19,6 +19,3 @@ class TElementTextures {
   // ("group/name"); those elements stay without a texture.
   virtual QStringList Restore() = 0;
 };
-
-// The window's implementation; null while there is none (tests, benchmarks).
-extern TElementTextures* ElementTextures;

@@ -5,11 +5,8 @@
 #include <numbers>
 
 #include "History.h"
-#include "EditingState.h"
+#include "EditSession.h"
 
-int ActiveCorner = 0;
-QuadCorners GrabCorners;
-float GrabAngle = 0;
 
 namespace {
 
@@ -44,8 +41,8 @@ bool InTriangle(TPointF a, TPointF b, TPointF c, TPointF p) {
          Side(c, a, p) == Side(c, a, b);
 }
 
-bool Valid(int index) {
-  return index >= 0 && index <= LastElementIndex && index < int(Elements.size());
+bool Valid(const TEditSession& session, int index) {
+  return index >= 0 && index <= session.LastElementIndex && index < int(session.Elements.size());
 }
 
 }  // namespace
@@ -112,58 +109,57 @@ int HandleGrey(int64_t timeMs) {
   return int(std::trunc(std::fabs(std::sin(timeMs / 300.0) * 255)));
 }
 
-TPlacedElement& AppendElement() {
-  ++LastElementIndex;
-  Elements.resize(size_t(LastElementIndex) + 1);
-  Elements[LastElementIndex] = TPlacedElement();
-  return Elements[LastElementIndex];
+TPlacedElement& AppendElement(TEditSession& session) {
+  ++session.LastElementIndex;
+  session.Elements.resize(size_t(session.LastElementIndex) + 1);
+  session.Elements[session.LastElementIndex] = TPlacedElement();
+  return session.Elements[session.LastElementIndex];
 }
 
-TElementTextures* ElementTextures = nullptr;
 
-int AppendInscription(uint32_t texture, const QuadCorners& corners) {
-  TPlacedElement& e = AppendElement();
+int AppendInscription(TEditSession& session, uint32_t texture, const QuadCorners& corners) {
+  TPlacedElement& e = AppendElement(session);
   e.Present = 1;
   e.Category = CategoryInscriptions;
   e.Texture = e.GrayTexture = texture;
   e.Opacity = 255;
-  e.Color = DefaultElementColor;
+  e.Color = session.DefaultElementColor;
   e.Corners = corners;
-  return LastElementIndex;
+  return session.LastElementIndex;
 }
 
 namespace {
 
 // A texture that a step of the history can bring back stays; the history frees it later.
-void Release(TPlacedElement& element) {
-  if (!ElementTextures) return;
-  if (EditHistory && EditHistory->HoldsTexture(element.Texture)) return;
-  ElementTextures->Release(element);
+void Release(TEditSession& session, TPlacedElement& element) {
+  if (!session.ElementTextures) return;
+  if (session.History && session.History->HoldsTexture(element.Texture)) return;
+  session.ElementTextures->Release(element);
 }
 
 }  // namespace
 
-void ClearElements() {
-  for (int i = 0; i <= LastElementIndex && i < int(Elements.size()); ++i) Release(Elements[i]);
-  Elements.clear();
-  LastElementIndex = -1;
-  ActiveElement = -1;
+void ClearElements(TEditSession& session) {
+  for (int i = 0; i <= session.LastElementIndex && i < int(session.Elements.size()); ++i) Release(session, session.Elements[i]);
+  session.Elements.clear();
+  session.LastElementIndex = -1;
+  session.ActiveElement = -1;
 }
 
-void DeleteElement(int index) {
-  if (!Valid(index)) return;
-  Release(Elements[index]);
-  std::move(Elements.begin() + index + 1, Elements.begin() + LastElementIndex + 1,
-            Elements.begin() + index);
-  --LastElementIndex;
+void DeleteElement(TEditSession& session, int index) {
+  if (!Valid(session, index)) return;
+  Release(session, session.Elements[index]);
+  std::move(session.Elements.begin() + index + 1, session.Elements.begin() + session.LastElementIndex + 1,
+            session.Elements.begin() + index);
+  --session.LastElementIndex;
 }
 
-void MirrorElementsWithPhoto(int photoWidth) {
+void MirrorElementsWithPhoto(TEditSession& session, int photoWidth) {
   const float w = float(2 * (photoWidth / 2));
-  for (int i = 0; i <= LastElementIndex && i < int(Elements.size()); ++i) {
-    const QuadCorners g = Elements[i].Corners;
-    TCorner* c = Elements[i].Corners.c;
-    if (Elements[i].Category == 3) {
+  for (int i = 0; i <= session.LastElementIndex && i < int(session.Elements.size()); ++i) {
+    const QuadCorners g = session.Elements[i].Corners;
+    TCorner* c = session.Elements[i].Corners.c;
+    if (session.Elements[i].Category == 3) {
       c[0].x = w - g.c[1].x;
       c[1].x = w - g.c[0].x;
       c[2].x = w - g.c[3].x;
@@ -200,28 +196,28 @@ void ChooseActiveElement(const std::vector<TPlacedElement>& list, int last, int 
   }
 }
 
-bool ElementPress() {
-  if (!Valid(ActiveElement)) return false;
-  TPlacedElement& e = Elements[ActiveElement];
-  GrabCorners = e.Corners;
-  View.MouseHeld = true;
-  const TPointF c = CornersCentre(GrabCorners);
-  GrabAngle = PointerAngle(ZoomedPointer(View), c.x, c.y, View.ViewScale);
-  switch (PointerAction) {
+bool ElementPress(TEditSession& session) {
+  if (!Valid(session, session.ActiveElement)) return false;
+  TPlacedElement& e = session.Elements[session.ActiveElement];
+  session.GrabCorners = e.Corners;
+  session.View.MouseHeld = true;
+  const TPointF c = CornersCentre(session.GrabCorners);
+  session.GrabAngle = PointerAngle(ZoomedPointer(session.View), c.x, c.y, session.View.ViewScale);
+  switch (session.PointerAction) {
     case ActionDelete:
-      View.MouseHeld = false;
-      DeleteElement(ActiveElement);
+      session.View.MouseHeld = false;
+      DeleteElement(session, session.ActiveElement);
       // The records moved: the next frame finds the element under the pointer anew, so a second
       // press before it cannot take the element that slid into this place.
-      ActiveElement = -1;
+      session.ActiveElement = -1;
       return false;
     case ActionMirror:
-      View.MouseHeld = false;
-      e.Corners = MirroredCorners(GrabCorners);
+      session.View.MouseHeld = false;
+      e.Corners = MirroredCorners(session.GrabCorners);
       return false;
     case ActionColor:
-      View.MouseHeld = false;
-      ColorTarget = &e.Color;
+      session.View.MouseHeld = false;
+      session.ColorTarget = &e.Color;
       return true;
     default:
       return false;
@@ -243,15 +239,15 @@ int EdgeStep(TScrollHolder& bar, int pointer, int viewSize) {
 
 }  // namespace
 
-void ElementDrag(float dx, float dy, bool rightButtonHeld) {
-  if (rightButtonHeld || !Valid(ActiveElement)) return;
-  TPlacedElement& e = Elements[ActiveElement];
-  const float s = View.ViewScale;
-  switch (PointerAction) {
+void ElementDrag(TEditSession& session, float dx, float dy, bool rightButtonHeld) {
+  if (rightButtonHeld || !Valid(session, session.ActiveElement)) return;
+  TPlacedElement& e = session.Elements[session.ActiveElement];
+  const float s = session.View.ViewScale;
+  switch (session.PointerAction) {
     case ActionMove:
       // The element follows the view as it scrolls, so it stays under the pointer.
-      dx += float(EdgeStep(View.ScrollBarX, View.PanelMouseX, View.ViewWidth));
-      dy += float(EdgeStep(View.ScrollBarY, View.PanelMouseY, View.ViewHeight));
+      dx += float(EdgeStep(session.View.ScrollBarX, session.View.PanelMouseX, session.View.ViewWidth));
+      dy += float(EdgeStep(session.View.ScrollBarY, session.View.PanelMouseY, session.View.ViewHeight));
       for (TCorner& k : e.Corners.c) {
         k.x += dx / s;
         k.y += dy / s;
@@ -261,14 +257,14 @@ void ElementDrag(float dx, float dy, bool rightButtonHeld) {
       ScaleCorners(e.Corners, dx, dy);
       break;
     case ActionRotate: {
-      const TPointF c = CornersCentre(GrabCorners);
-      const float a = PointerAngle(ZoomedPointer(View), c.x, c.y, s) - GrabAngle;
-      e.Corners = RotatedCorners(GrabCorners, a);
+      const TPointF c = CornersCentre(session.GrabCorners);
+      const float a = PointerAngle(ZoomedPointer(session.View), c.x, c.y, s) - session.GrabAngle;
+      e.Corners = RotatedCorners(session.GrabCorners, a);
       break;
     }
     case ActionCorner:
-      if (ActiveCorner >= 1 && ActiveCorner <= 4) {
-        TCorner& k = e.Corners.c[ActiveCorner - 1];
+      if (session.ActiveCorner >= 1 && session.ActiveCorner <= 4) {
+        TCorner& k = e.Corners.c[session.ActiveCorner - 1];
         k.x += dx / s;
         k.y += dy / s;
       }
@@ -278,5 +274,20 @@ void ElementDrag(float dx, float dy, bool rightButtonHeld) {
       break;
     default:
       break;
+  }
+}
+
+void ApplyChosenColor(TEditSession& session, const ColorSettings& chosen) {
+  if (!session.ColorTarget) return;
+  *session.ColorTarget = chosen;
+  // A coloured sticker is drawn from its grey picture tinted with the colour. The element is
+  // found by its record rather than by ActiveElement, which the frames keep resetting while the
+  // chooser is open.
+  if (!session.InMode(TMode::Stickers)) return;
+  for (TPlacedElement& e : session.Elements) {
+    if (&e.Color == session.ColorTarget) {
+      e.Texture = e.GrayTexture;
+      break;
+    }
   }
 }

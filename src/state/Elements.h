@@ -11,10 +11,7 @@
 #include "QuadCorners.h"
 #include "View.h"
 
-// What the element tools took at the last press.
-extern int ActiveCorner;  // 1 ... 4 for C0 ... C3 under the pointer in corner mode, 0 for none
-extern QuadCorners GrabCorners;
-extern float GrabAngle;  // radians
+class TEditSession;
 
 // The pointer in photo space at the current zoom: panel pointer plus scroll minus centring.
 TPointF ZoomedPointer(const TViewState& v);
@@ -43,20 +40,20 @@ uint8_t DraggedOpacity(uint8_t opacity, float dy);
 // The grey of the corner handles at a time in milliseconds: trunc |255 sin(t / 300)|.
 int HandleGrey(int64_t timeMs);
 
-// The element list (Elements, LastElementIndex, ActiveElement of the editing state).
+// The session's element list (Elements, LastElementIndex, ActiveElement).
 // Makes room for one more element at LastElementIndex and returns it for the caller to fill.
-TPlacedElement& AppendElement();
+TPlacedElement& AppendElement(TEditSession& session);
 // Appends an inscription: present, opaque, in the default element colour (white, so the white
 // mask shows white until it is coloured), one texture for both pictures. Returns its index.
-int AppendInscription(uint32_t texture, const QuadCorners& corners);
+int AppendInscription(TEditSession& session, uint32_t texture, const QuadCorners& corners);
 // Forgets every element (what one owns alone is released through ElementTextures); textures stay alive (the catalog hands them to later elements).
-void ClearElements();
+void ClearElements(TEditSession& session);
 // Moves the records after index down by one place; the list's length stays.
-void DeleteElement(int index);
+void DeleteElement(TEditSession& session, int index);
 
 // The whole picture's mirror moves every element with the photo of the given width (taken
 // rounded down to even): pictures show mirrored, inscriptions keep their reading direction.
-void MirrorElementsWithPhoto(int photoWidth);
+void MirrorElementsWithPhoto(TEditSession& session, int photoWidth);
 
 // The overlay's choice of the element under the pointer, over elements 0 ... last of the
 // category: keeps an active element that is already set; else the first element (in list
@@ -68,7 +65,10 @@ void ChooseActiveElement(const std::vector<TPlacedElement>& list, int last, int 
 // A press on the drawing panel with an element tool: grabs the active element and runs the
 // press-only tools (delete, mirror, colour). True when the colour chooser is to be opened for
 // ColorTarget, which then points at the element's colour.
-bool ElementPress();
+bool ElementPress(TEditSession& session);
+// The colour chooser's choice: written into the session's ColorTarget; a sticker coloured in the
+// stickers mode shows its grey picture from now on.
+void ApplyChosenColor(TEditSession& session, const ColorSettings& chosen);
 // A mouse move with a button held: runs the drag tool of PointerAction on the active element.
 // dx, dy: the pointer's movement in panel pixels. Nothing changes while the right button is held.
-void ElementDrag(float dx, float dy, bool rightButtonHeld);
+void ElementDrag(TEditSession& session, float dx, float dy, bool rightButtonHeld);

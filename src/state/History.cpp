@@ -7,7 +7,7 @@
 #include "Elements.h"
 #include "Modes.h"
 #include "TiledLayer.h"
-#include "EditingState.h"
+#include "EditSession.h"
 
 namespace {
 
@@ -127,10 +127,12 @@ struct THistory::TStep {
 };
 
 THistory::THistory(std::vector<TTiledLayer*> layers, std::function<TEditState()> capture,
-                   std::function<void(const TEditState&)> apply, size_t budget)
+                   std::function<void(const TEditState&)> apply, size_t budget,
+                   std::function<void(TPlacedElement&)> release)
     : layers_(std::move(layers)),
       capture_(std::move(capture)),
       apply_(std::move(apply)),
+      release_(std::move(release)),
       budget_(budget) {}
 
 THistory::~THistory() = default;
@@ -270,7 +272,7 @@ bool THistory::HoldsTexture(uint32_t texture) const {
 }
 
 void THistory::Drop(std::vector<std::unique_ptr<TStep>> dropped) {
-  if (!ElementTextures || dropped.empty()) return;
+  if (!release_ || dropped.empty()) return;
   // An inscription's texture goes with the last step that could bring it back, unless it is on
   // the picture now.
   std::set<uint32_t> live;
@@ -284,49 +286,47 @@ void THistory::Drop(std::vector<std::unique_ptr<TStep>> dropped) {
             HoldsTexture(e.Texture))
           continue;
         released.insert(e.Texture);
-        ElementTextures->Release(e);
+        release_(e);
       }
     }
   }
 }
 
-std::unique_ptr<THistory> EditHistory;
-
-namespace {
-
-TEditState CaptureGlobalState() {
+TEditState CaptureEditState(const TEditSession& session) {
   TEditState s;
-  static_cast<TEditSettings&>(s) = CaptureEditSettings();
-  const int n = std::min(LastElementIndex + 1, int(Elements.size()));
-  if (n > 0) s.Elements.assign(Elements.begin(), Elements.begin() + n);
+  static_cast<TEditSettings&>(s) = session.CaptureSettings();
+  const int n = std::min(session.LastElementIndex + 1, int(session.Elements.size()));
+  if (n > 0) s.Elements.assign(session.Elements.begin(), session.Elements.begin() + n);
   return s;
 }
 
-void ApplyGlobalState(const TEditState& s) {
-  Elements = s.Elements;
-  LastElementIndex = int(s.Elements.size()) - 1;
-  ActiveElement = -1;
-  ApplyEditSettings(s, false);
+void ApplyEditState(TEditSession& session, const TEditState& s) {
+  session.Elements = s.Elements;
+  session.LastElementIndex = int(s.Elements.size()) - 1;
+  session.ActiveElement = -1;
+  session.ApplySettings(s, false);
 }
 
-}  // namespace
-
-void StartEditHistory() {
-  EditHistory = std::make_unique<THistory>(
-      [] {
-        const auto layers = StateLayers();
-        return std::vector<TTiledLayer*>(layers.begin(), layers.end());
-      }(),
-      CaptureGlobalState, ApplyGlobalState);
+void TEditSession::StartHistory() {
+  const auto layers = Layers();
+  History = std::make_unique<THistory>(
+      std::vector<TTiledLayer*>(layers.begin(), layers.end()),
+      [this] { return CaptureEditState(*this); },
+      [this](const TEditState& s) { ApplyEditState(*this, s); }, THistory::DefaultBudget,
+      [this](TPlacedElement& e) {
+        if (ElementTextures) ElementTextures->Release(e);
+      });
 }
 
-void HistoryBegin() {
-  if (EditHistory) EditHistory->Begin();
+void HistoryBegin(TEditSession& session) {
+  if (session.History) session.History->Begin();
 }
-bool HistoryCommit() { return EditHistory && EditHistory->Commit(); }
-void HistoryTouchRect(int layer, int x0, int y0, int x1, int y1) {
-  if (EditHistory) EditHistory->TouchRect(layer, x0, y0, x1, y1);
+bool HistoryCommit(TEditSession& session) {
+  return session.History && session.History->Commit();
 }
-void HistoryTouchLayer(int layer) {
-  if (EditHistory) EditHistory->TouchLayer(layer);
+void HistoryTouchRect(TEditSession& session, int layer, int x0, int y0, int x1, int y1) {
+  if (session.History) session.History->TouchRect(layer, x0, y0, x1, y1);
+}
+void HistoryTouchLayer(TEditSession& session, int layer) {
+  if (session.History) session.History->TouchLayer(layer);
 }

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "EditRecords.h"
-#include "EditingState.h"
+#include "EditSession.h"
 
 class TTiledLayer;
 
@@ -29,9 +29,11 @@ class THistory {
  public:
   static constexpr size_t DefaultBudget = size_t(256) << 20;
   // The layers a step may touch, by index; they must outlive the history or be unset first.
-  // capture and apply read and write the editing state the steps restore.
+  // capture and apply read and write the editing state the steps restore; release frees what an
+  // element owns alone once no step can bring it back.
   THistory(std::vector<TTiledLayer*> layers, std::function<TEditState()> capture,
-           std::function<void(const TEditState&)> apply, size_t budget = DefaultBudget);
+           std::function<void(const TEditState&)> apply, size_t budget = DefaultBudget,
+           std::function<void(TPlacedElement&)> release = {});
   ~THistory();
 
   // Opens a step, or joins the open one: steps nest, the outermost Commit closes it.
@@ -77,6 +79,7 @@ class THistory {
   std::vector<TTiledLayer*> layers_;
   std::function<TEditState()> capture_;
   std::function<void(const TEditState&)> apply_;
+  std::function<void(TPlacedElement&)> release_;
   size_t budget_;
   std::deque<std::unique_ptr<TStep>> steps_;
   size_t position_ = 0;  // steps before it are done, those from it on undone
@@ -88,20 +91,22 @@ class THistory {
   uint64_t bottomId_ = 0;  // the id of the last step dropped as the oldest; 0 for none
 };
 
-// The editor's history over the five layers (indexed by TLayerIndex) and the editing state; made
-// by StartEditHistory once the layers exist.
-extern std::unique_ptr<THistory> EditHistory;
-void StartEditHistory();
-// Shorthands that do nothing without an EditHistory.
-void HistoryBegin();
-bool HistoryCommit();
-void HistoryTouchRect(int layer, int x0, int y0, int x1, int y1);
-void HistoryTouchLayer(int layer);
-
+// What the session's history keeps and brings back of its small state.
+TEditState CaptureEditState(const TEditSession& session);
+void ApplyEditState(TEditSession& session, const TEditState& s);
+// Shorthands that do nothing while the session has no history.
+void HistoryBegin(TEditSession& session);
+bool HistoryCommit(TEditSession& session);
+void HistoryTouchRect(TEditSession& session, int layer, int x0, int y0, int x1, int y1);
+void HistoryTouchLayer(TEditSession& session, int layer);
 // One step over a scope: what the scope changes is undone at once.
-struct THistoryStep {
-  THistoryStep() { HistoryBegin(); }
-  ~THistoryStep() { HistoryCommit(); }
+class THistoryStep {
+ public:
+  explicit THistoryStep(TEditSession& session) : session_(session) { HistoryBegin(session_); }
+  ~THistoryStep() { HistoryCommit(session_); }
   THistoryStep(const THistoryStep&) = delete;
   THistoryStep& operator=(const THistoryStep&) = delete;
+
+ private:
+  TEditSession& session_;
 };

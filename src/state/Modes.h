@@ -19,7 +19,7 @@ enum class TMode : uint8_t {
 };
 inline constexpr int kModeCount = 9;
 
-// The mode keys: CurrentTool holds one, and the tool panel's skins and hints are named after them.
+// The mode keys: the tool panel's skins and hints are named after them.
 inline constexpr char kModePhoto[] = "ZDJECIE";
 inline constexpr char kModeSelection[] = "ZAZNACZANIE";
 inline constexpr char kModePaint[] = "LAKIEROWANIE";
@@ -36,7 +36,7 @@ inline const char* const kModeKeys[kModeCount] = {
     kModeInscriptions, kModeRims,      kModeCovers, kModeFinish};
 
 inline const char* ModeKey(TMode mode) { return kModeKeys[static_cast<int>(mode)]; }
-// The mode a key names; false for anything else (CurrentTool is empty before the editor exists).
+// The mode a key names; false for anything else.
 bool ModeOf(const QString& key, TMode& mode);
 
 // What a placed element is; ElementCategory is CategoryNone outside the element modes.

@@ -2,8 +2,6 @@
 
 #include "TiledLayer.h"
 
-TPaintStroke PaintStroke;
-
 void BeginPaintStroke(TPaintStroke& stroke, TShadingModel model, uint32_t color,
                       const TStampLayers& layers, const TTiledLayer& selection,
                       int photoWidth, int photoHeight) {

@@ -7,15 +7,18 @@
 #include <cstdint>
 #include <memory>
 
-#include "EditingState.h"
+#include "Brush.h"
 #include "NaturalPaint.h"
+#include "TiledLayer.h"
+
+// How paint takes the photo's light: the grey shift, or the natural model in OKLab lightness.
+enum class TShadingModel : uint8_t { Shift, Natural };
 
 struct TPaintStroke {
   TShadingModel Model = TShadingModel::Shift;
   TShadeTable Table{};  // the natural model's colours for this stroke
   std::unique_ptr<TTiledLayer> Shaded;  // the photo in those colours, made once
 };
-extern TPaintStroke PaintStroke;
 
 // Starts a stroke in model with color. The natural model measures the body under the paint area
 // when strokes are limited to it, otherwise under the selection, over the photo's area.

@@ -4,9 +4,6 @@
 #include <QFileInfo>
 
 namespace {
-QString g_lastFolder;
-QString g_workFile;
-
 bool IsFile(const QString& file) { return !file.isEmpty() && !file.startsWith(QLatin1Char(':')); }
 
 QString WithSlash(const QString& folder) {
@@ -14,24 +11,24 @@ QString WithSlash(const QString& folder) {
 }
 }  // namespace
 
-void RememberPhotoFolder(const QString& photoFile) {
+void TWorkFiles::RememberPhotoFolder(const QString& photoFile) {
   if (!IsFile(photoFile)) return;
-  g_lastFolder = QFileInfo(photoFile).absolutePath() + QLatin1Char('/');
+  lastPhotoFolder_ = QFileInfo(photoFile).absolutePath() + QLatin1Char('/');
 }
 
-QString PhotoDialogFolder(const QString& programDir) {
-  if (!g_lastFolder.isEmpty() && QDir(g_lastFolder).exists()) return g_lastFolder;
+QString TWorkFiles::PhotoDialogFolder(const QString& programDir) const {
+  if (!lastPhotoFolder_.isEmpty() && QDir(lastPhotoFolder_).exists()) return lastPhotoFolder_;
   return programDir + QStringLiteral("sample/");
 }
 
-void ForgetPhotoFolder() {
-  g_lastFolder.clear();
-  g_workFile.clear();
+void TWorkFiles::Forget() {
+  lastPhotoFolder_.clear();
+  workFile_.clear();
 }
 
-void RememberWorkFile(const QString& file) { g_workFile = IsFile(file) ? file : QString(); }
-
-QString WorkFile() { return g_workFile; }
+void TWorkFiles::RememberWorkFile(const QString& file) {
+  workFile_ = IsFile(file) ? file : QString();
+}
 
 QString SuggestedSavePath(const QString& lastFolder, const QString& workFile,
                           const QString& picturesFolder, const QString& fallbackName,

@@ -7,15 +7,22 @@
 
 #include <QString>
 
-// Notes the folder of a photo file that was opened; resources (":/...") have none.
-void RememberPhotoFolder(const QString& photoFile);
-QString PhotoDialogFolder(const QString& programDir);
-// Back to the state at start: nothing opened yet, no work file.
-void ForgetPhotoFolder();
+// The folder of the last photo opened and the file the work came from, for one session.
+class TWorkFiles {
+ public:
+  // Notes the folder of a photo file that was opened; resources (":/...") have none.
+  void RememberPhotoFolder(const QString& photoFile);
+  QString PhotoDialogFolder(const QString& programDir) const;
+  // Back to the state at start: nothing opened yet, no work file.
+  void Forget();
+  // The file the work came from or was last saved as; empty for the sample photo.
+  void RememberWorkFile(const QString& file);
+  QString WorkFile() const { return workFile_; }
 
-// The file the work came from or was last saved as; empty for the sample photo.
-void RememberWorkFile(const QString& file);
-QString WorkFile();
+ private:
+  QString lastPhotoFolder_;
+  QString workFile_;
+};
 
 // The path a save dialog starts with: lastFolder (the folder this kind of file was last saved
 // to in the run) when it still exists, else the work file's folder when it can be written,

@@ -19,7 +19,7 @@
 #include "Photo.h"
 #include "PictureFile.h"
 #include "PngDecode.h"
-#include "EditingState.h"
+#include "EditSession.h"
 
 
 namespace {
@@ -426,39 +426,39 @@ bool DecodePng(const QByteArray& bytes, QSize expected, QImage& out, QSize& decl
 
 }  // namespace
 
-TProject CaptureProject() {
+TProject CaptureProject(const TEditSession& session) {
   TProject p;
-  if (!PhotoLoaded() || !PhotoLayer) return p;
-  p.Width = View.PhotoWidth;
-  p.Height = View.PhotoHeight;
-  const auto layers = StateLayers();
+  if (!session.PhotoLoaded() || !session.PhotoLayer) return p;
+  p.Width = session.View.PhotoWidth;
+  p.Height = session.View.PhotoHeight;
+  const auto layers = session.Layers();
   for (int i = 0; i < kLayerCount; ++i) {
     QImage image(p.Width, p.Height, QImage::Format_RGBA8888);
     for (int y = 0; y < p.Height; ++y)
       std::memcpy(image.scanLine(y), layers[size_t(i)]->Pixel(0, y), size_t(p.Width) * 4);
     p.Layers[size_t(i)] = std::move(image);
   }
-  for (int i = 0; i <= LastElementIndex && i < int(Elements.size()); ++i)
-    p.Elements.push_back(Elements[size_t(i)]);
+  for (int i = 0; i <= session.LastElementIndex && i < int(session.Elements.size()); ++i)
+    p.Elements.push_back(session.Elements[size_t(i)]);
   for (TPlacedElement& e : p.Elements) e.Texture = e.GrayTexture = 0;
-  static_cast<TEditSettings&>(p) = CaptureEditSettings();
-  p.View = {View.ViewScale, View.ScrollX, View.ScrollY, View.ZoomStep};
+  static_cast<TEditSettings&>(p) = session.CaptureSettings();
+  p.View = {session.View.ViewScale, session.View.ScrollX, session.View.ScrollY, session.View.ZoomStep};
   return p;
 }
 
-void ApplyProject(const TProject& p) {
-  AbandonPolygon(Polygon);
-  ClearMask(Polygon);
-  PointerAction = ActionNone;
-  if (ElementTextures)
-    for (int i = 0; i <= LastElementIndex && i < int(Elements.size()); ++i)
-      ElementTextures->Release(Elements[size_t(i)]);
-  ClearElements();
-  ApplyEditSettings(p, true);
+void ApplyProject(TEditSession& session, const TProject& p) {
+  AbandonPolygon(session.Polygon);
+  ClearMask(session.Polygon);
+  session.PointerAction = ActionNone;
+  if (session.ElementTextures)
+    for (int i = 0; i <= session.LastElementIndex && i < int(session.Elements.size()); ++i)
+      session.ElementTextures->Release(session.Elements[size_t(i)]);
+  ClearElements(session);
+  session.ApplySettings(p, true);
 
   // Outside the photo the layers hold what a freshly opened photo leaves there.
-  const std::array<uint32_t, kLayerCount> outside = {0xFF000000u, 0, TintColor.Color, 0, 0};
-  const auto layers = StateLayers();
+  const std::array<uint32_t, kLayerCount> outside = {0xFF000000u, 0, session.TintColor.Color, 0, 0};
+  const auto layers = session.Layers();
   for (int i = 0; i < kLayerCount; ++i) {
     TTiledLayer& layer = *layers[size_t(i)];
     layer.Fill(outside[size_t(i)]);
@@ -467,24 +467,24 @@ void ApplyProject(const TProject& p) {
       std::memcpy(layer.Pixel(0, y), image.constScanLine(y), size_t(p.Width) * 4);
     layer.UploadTiles(false);
   }
-  PhotoLayer->Width = p.Width;
-  PhotoLayer->Height = p.Height;
+  session.PhotoLayer->Width = p.Width;
+  session.PhotoLayer->Height = p.Height;
 
   for (const TPlacedElement& e : p.Elements) {
-    TPlacedElement& placed = AppendElement();
+    TPlacedElement& placed = AppendElement(session);
     placed = e;
     placed.Texture = placed.GrayTexture = 0;
   }
 
-  FitPhoto(View, p.Width, p.Height);
-  View.ViewScale = p.View.ViewScale;
-  View.ZoomStep = p.View.ZoomStep;
-  RescaleScrolling(View);
-  View.ScrollBarX.SetPosition(p.View.ScrollX);
-  View.ScrollBarY.SetPosition(p.View.ScrollY);
-  View.ScrollX = View.ScrollBarX.Position();
-  View.ScrollY = View.ScrollBarY.Position();
-  UpdateCentre(View);
+  FitPhoto(session.View, p.Width, p.Height);
+  session.View.ViewScale = p.View.ViewScale;
+  session.View.ZoomStep = p.View.ZoomStep;
+  RescaleScrolling(session.View);
+  session.View.ScrollBarX.SetPosition(p.View.ScrollX);
+  session.View.ScrollBarY.SetPosition(p.View.ScrollY);
+  session.View.ScrollX = session.View.ScrollBarX.Position();
+  session.View.ScrollY = session.View.ScrollBarY.Position();
+  UpdateCentre(session.View);
 }
 
 QByteArray EncodeProject(const TProject& p, const QImage& merged,

@@ -16,7 +16,7 @@
 
 #include "UserError.h"
 #include "EditRecords.h"
-#include "EditingState.h"
+#include "EditSession.h"
 
 // The lang.ini keys of the names other programs show for the layers, by TLayerIndex.
 inline constexpr std::array<const char*, kLayerCount> kLayerNameKeys = {
@@ -51,14 +51,14 @@ struct TProject : TEditSettings {
   TProjectView View;
 };
 
-// The editing state as a project; Width is 0 when no photo is loaded.
-TProject CaptureProject();
+// The session as a project; Width is 0 when no photo is loaded.
+TProject CaptureProject(const TEditSession& session);
 
-// Makes the editing state the project's: layers (uploaded in full), colours, opacities, the
+// Makes the session the project's: layers (uploaded in full), colours, opacities, the
 // paint's limit, the view and the elements, whose textures are cleared for the window to make
 // again (ElementTextures->Restore). Drops any unfinished polygon. The project must have passed DecodeProject or come from
 // CaptureProject.
-void ApplyProject(const TProject& project);
+void ApplyProject(TEditSession& session, const TProject& project);
 
 // The file's bytes. merged is the finished picture (the photo layer stands in when it is null);
 // layerNames are what other programs show for the five layers.

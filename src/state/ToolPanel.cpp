@@ -4,7 +4,7 @@
 #include "History.h"
 #include "PhotoFolder.h"
 #include "ProjectFile.h"
-#include "EditingState.h"
+#include "EditSession.h"
 
 namespace {
 
@@ -51,12 +51,12 @@ const TToolCell kTable[kModeCount][kSlots] = {
      {}, {}, {}, {}, {}},
 };
 
-void StartNewPolygon(TTiledLayer& layer, uint32_t fill) {
-  THistoryStep step;
-  HistoryTouchLayer(LayerIndexOf(&layer));
+void StartNewPolygon(TEditSession& session, TTiledLayer& layer, uint32_t fill) {
+  THistoryStep step(session);
+  HistoryTouchLayer(session, session.LayerIndexOf(&layer));
   layer.Fill(fill);
   Upload(layer);
-  StartPolygon(Polygon, false, PointerAction);
+  StartPolygon(session.Polygon, false, session.PointerAction);
 }
 
 void OpenPhotoFile(TEditorEnv& env, bool mirror) {
@@ -80,50 +80,51 @@ const TToolCell& ToolCell(TMode mode, int slot) {
 }
 
 void RunToolSlot(TMode mode, int slot, bool latched, TEditorEnv& env) {
-  PointerAction = ActionNone;
+  TEditSession& session = env.Session();
+  session.PointerAction = ActionNone;
   if (slot == kFirstToolSlot && !latched) {
-    AbandonPolygon(Polygon);
+    AbandonPolygon(session.Polygon);
     return;
   }
   env.ReleaseButtons(true);
-  if (slot >= kFirstSlotDroppingPolygon) AbandonPolygon(Polygon);
+  if (slot >= kFirstSlotDroppingPolygon) AbandonPolygon(session.Polygon);
   const TToolCell& cell = ToolCell(mode, slot);
   if (cell.Command)
     cell.Command(env);
   else if (cell.Arms != ActionNone)
-    PointerAction = cell.Arms;
+    session.PointerAction = cell.Arms;
 }
 
-void ApplyModeState(TMode mode) {
+void ApplyModeState(TEditSession& session, TMode mode) {
   const TModeState& s = ModeState(mode);
   switch (s.PolygonTarget) {
-    case TModeState::Selection: PolygonTarget = SelectionLayer.get(); break;
-    case TModeState::PaintArea: PolygonTarget = PaintAreaLayer.get(); break;
-    case TModeState::Tint: PolygonTarget = TintLayer.get(); break;
+    case TModeState::Selection: session.PolygonTarget = session.SelectionLayer.get(); break;
+    case TModeState::PaintArea: session.PolygonTarget = session.PaintAreaLayer.get(); break;
+    case TModeState::Tint: session.PolygonTarget = session.TintLayer.get(); break;
     case TModeState::KeepLayer: break;
   }
   switch (s.ColorTarget) {
-    case TModeState::PaintColor: ColorTarget = &PaintColor; break;
-    case TModeState::TintColor: ColorTarget = &TintColor; break;
+    case TModeState::PaintColor: session.ColorTarget = &session.PaintColor; break;
+    case TModeState::TintColor: session.ColorTarget = &session.TintColor; break;
     case TModeState::KeepColor: break;
   }
-  if (s.PolygonAlphaOnly >= 0) Polygon.PolygonAlphaOnly = s.PolygonAlphaOnly == 1;
-  ElementCategory = s.Category;
+  if (s.PolygonAlphaOnly >= 0) session.Polygon.PolygonAlphaOnly = s.PolygonAlphaOnly == 1;
+  session.ElementCategory = s.Category;
 }
 
-TPhotoStatus LoadPhoto(const QString& fileName, bool mirror) {
+TPhotoStatus LoadPhoto(TEditSession& session, const QString& fileName, bool mirror) {
   QImage bitmap;
   const TPhotoStatus status = PreparePhoto(fileName, mirror, bitmap);
   if (!status.Ok()) return status;  // nothing has changed: the current photo and its work stay
-  ClearElements();
-  if (EditHistory) EditHistory->Clear();  // a new photo starts a new history
-  TintColor = DefaultLayerColor;
-  LoadPhotoIntoLayers(bitmap, *PhotoLayer, *SelectionLayer, *TintLayer, *PaintAreaLayer,
-                      *PaintLayer, TintColor.Color);
-  PaintColor = DefaultLayerColor;
-  FitPhoto(View, bitmap.width(), bitmap.height());
-  RememberPhotoFolder(fileName);
-  RememberWorkFile(fileName);
+  ClearElements(session);
+  if (session.History) session.History->Clear();  // a new photo starts a new history
+  session.TintColor = session.DefaultLayerColor;
+  LoadPhotoIntoLayers(bitmap, *session.PhotoLayer, *session.SelectionLayer, *session.TintLayer, *session.PaintAreaLayer,
+                      *session.PaintLayer, session.TintColor.Color);
+  session.PaintColor = session.DefaultLayerColor;
+  FitPhoto(session.View, bitmap.width(), bitmap.height());
+  session.Files.RememberPhotoFolder(fileName);
+  session.Files.RememberWorkFile(fileName);
   return status;
 }
 
@@ -132,24 +133,24 @@ bool OpenPhotoOrProject(TEditorEnv& env, const QString& fileName, bool mirror) {
   // about unsaved work itself.
   if (IsProjectFile(fileName)) return OpenProjectFile(env, fileName);
   if (!env.ConfirmDiscard()) return false;
-  const TPhotoStatus status = LoadPhoto(fileName, mirror);
+  const TPhotoStatus status = LoadPhoto(env.Session(), fileName, mirror);
   if (!status.Ok()) env.ReportError(PhotoOpenError(status, fileName));
   return status.Ok();
 }
 
-void MirrorPhotoAndElements() {
-  if (!PhotoLoaded()) return;
+void MirrorPhotoAndElements(TEditSession& session) {
+  if (!session.PhotoLoaded()) return;
   // The layers' mirror undoes itself; the elements come back from the history's state.
-  const auto mirrorLayers = [w = View.PhotoWidth, h = View.PhotoHeight] {
-    for (auto* layer : LayerHolders()) {
+  const auto mirrorLayers = [&session, w = session.View.PhotoWidth, h = session.View.PhotoHeight] {
+    for (auto* layer : session.LayerHolders()) {
       (*layer)->MirrorHorizontally(w, h);
       Upload(**layer);
     }
   };
-  THistoryStep step;
-  if (EditHistory) EditHistory->AddSelfInverse(mirrorLayers);
+  THistoryStep step(session);
+  if (session.History) session.History->AddSelfInverse(mirrorLayers);
   mirrorLayers();
-  MirrorElementsWithPhoto(View.PhotoWidth);
+  MirrorElementsWithPhoto(session, session.View.PhotoWidth);
 }
 
 TUserError MissingPicturesError(const QStringList& missing) {
@@ -173,6 +174,7 @@ TUserError MissingPicturesError(const QStringList& missing) {
 }
 
 bool OpenProjectFile(TEditorEnv& env, const QString& fileName) {
+  TEditSession& session = env.Session();
   if (!env.ConfirmDiscard()) return false;
   TProject project;
   const TUserError error = ReadProjectFile(fileName, project);
@@ -181,29 +183,30 @@ bool OpenProjectFile(TEditorEnv& env, const QString& fileName) {
     return false;
   }
   // The opened project starts a history of its own, and counts as saved.
-  if (EditHistory) EditHistory->Clear();
-  ApplyProject(project);
-  RememberWorkFile(fileName);
+  if (session.History) session.History->Clear();
+  ApplyProject(session, project);
+  session.Files.RememberWorkFile(fileName);
   env.ShowToolSettings();
-  if (ElementTextures) {
-    const QStringList missing = ElementTextures->Restore();
+  if (session.ElementTextures) {
+    const QStringList missing = session.ElementTextures->Restore();
     if (!missing.isEmpty()) env.ReportError(MissingPicturesError(missing));
   }
   return true;
 }
 
 bool SaveProjectAs(TEditorEnv& env, const QString& fileName) {
+  TEditSession& session = env.Session();
   std::array<QString, kLayerCount> names;
   for (int i = 0; i < kLayerCount; ++i)
     names[size_t(i)] = env.Text(QLatin1String(kLayerNameKeys[size_t(i)]));
   const TUserError error =
-      SaveProjectFile(fileName, CaptureProject(), env.CapturePicture(), names);
+      SaveProjectFile(fileName, CaptureProject(session), env.CapturePicture(), names);
   if (!error.Key.isEmpty()) {
     env.ReportError(error);
     return false;
   }
-  if (EditHistory) EditHistory->MarkSaved();  // the work is kept: nothing to ask about on leaving
-  RememberWorkFile(fileName);
+  if (session.History) session.History->MarkSaved();  // the work is kept: nothing to ask about on leaving
+  session.Files.RememberWorkFile(fileName);
   return true;
 }
 
@@ -220,54 +223,72 @@ void OpenProject(TEditorEnv& env) {
 
 void SaveProject(TEditorEnv& env) {
   env.ReleaseButtons(false);
-  if (!PhotoLoaded()) return;
+  if (!env.Session().PhotoLoaded()) return;
   const QString file = env.ChooseFile(TFileChoice::SaveProject);
   if (!file.isEmpty()) SaveProjectAs(env, file);
 }
 
 void MirrorPicture(TEditorEnv& env) {
-  MirrorPhotoAndElements();
+  MirrorPhotoAndElements(env.Session());
   env.ReleaseButtons(false);
 }
 
-void NewSelection(TEditorEnv&) { StartNewPolygon(*SelectionLayer, 0); }
-void NewPaintArea(TEditorEnv&) { StartNewPolygon(*PaintAreaLayer, 0); }
-void NewTint(TEditorEnv&) { StartNewPolygon(*TintLayer, TintColor.Color); }
+void NewSelection(TEditorEnv& env) {
+  TEditSession& session = env.Session();
+  StartNewPolygon(session, *session.SelectionLayer, 0);
+}
+void NewPaintArea(TEditorEnv& env) {
+  TEditSession& session = env.Session();
+  StartNewPolygon(session, *session.PaintAreaLayer, 0);
+}
+void NewTint(TEditorEnv& env) {
+  TEditSession& session = env.Session();
+  StartNewPolygon(session, *session.TintLayer, session.TintColor.Color);
+}
 
-void AddPolygon(TEditorEnv&) { StartPolygon(Polygon, false, PointerAction); }
-void SubtractPolygon(TEditorEnv&) { StartPolygon(Polygon, true, PointerAction); }
+void AddPolygon(TEditorEnv& env) {
+  TEditSession& session = env.Session();
+  StartPolygon(session.Polygon, false, session.PointerAction);
+}
+void SubtractPolygon(TEditorEnv& env) {
+  TEditSession& session = env.Session();
+  StartPolygon(session.Polygon, true, session.PointerAction);
+}
 
 void ClearSelection(TEditorEnv& env) {
-  THistoryStep step;
-  HistoryTouchLayer(LayerSelection);
-  AbandonPolygon(Polygon);
-  ClearMask(Polygon);
-  SelectionLayer->Fill(0);
-  Upload(*SelectionLayer);
+  TEditSession& session = env.Session();
+  THistoryStep step(session);
+  HistoryTouchLayer(session, LayerSelection);
+  AbandonPolygon(session.Polygon);
+  ClearMask(session.Polygon);
+  session.SelectionLayer->Fill(0);
+  Upload(*session.SelectionLayer);
   env.ReleaseButtons(false);
 }
 
 void ClearPaint(TEditorEnv& env) {
-  THistoryStep step;
-  HistoryTouchLayer(LayerPaintArea);
-  HistoryTouchLayer(LayerPaint);
-  AbandonPolygon(Polygon);
-  ClearMask(Polygon);
-  PaintAreaLayer->Fill(0);
-  Upload(*PaintAreaLayer);
-  PaintLayer->Fill(0);
-  Upload(*PaintLayer);
-  Polygon.PaintLimitedToArea = false;
+  TEditSession& session = env.Session();
+  THistoryStep step(session);
+  HistoryTouchLayer(session, LayerPaintArea);
+  HistoryTouchLayer(session, LayerPaint);
+  AbandonPolygon(session.Polygon);
+  ClearMask(session.Polygon);
+  session.PaintAreaLayer->Fill(0);
+  Upload(*session.PaintAreaLayer);
+  session.PaintLayer->Fill(0);
+  Upload(*session.PaintLayer);
+  session.Polygon.PaintLimitedToArea = false;
   env.ReleaseButtons(false);
 }
 
 void ClearTint(TEditorEnv& env) {
-  THistoryStep step;
-  HistoryTouchLayer(LayerTint);
-  AbandonPolygon(Polygon);
-  ClearMask(Polygon);
-  TintLayer->Fill(TintColor.Color);
-  Upload(*TintLayer);
+  TEditSession& session = env.Session();
+  THistoryStep step(session);
+  HistoryTouchLayer(session, LayerTint);
+  AbandonPolygon(session.Polygon);
+  ClearMask(session.Polygon);
+  session.TintLayer->Fill(session.TintColor.Color);
+  Upload(*session.TintLayer);
   env.ReleaseButtons(false);
 }
 

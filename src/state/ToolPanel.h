@@ -2,7 +2,7 @@
 
 // The tool panel as a table: for each mode, slots 2 to 10 each either arm a pointer action (the
 // slot stays latched and the drawing panel's mouse does the work) or run a command, a plain
-// function over the editing state and the window's TEditorEnv. Slot 1 is the mode's header.
+// function over the editing session and the window's TEditorEnv. Slot 1 is the mode's header.
 
 #include <QString>
 #include <cstdint>
@@ -30,11 +30,11 @@ const TToolCell& ToolCell(TMode mode, int slot);
 void RunToolSlot(TMode mode, int slot, bool latched, TEditorEnv& env);
 
 // Entering a mode: its polygon target, colour target, alpha-only flag and element category.
-void ApplyModeState(TMode mode);
+void ApplyModeState(TEditSession& session, TMode mode);
 
 // Prepares the photo file and, if it is usable, starts the work on it afresh: no elements, the
 // default colours, the layers loaded, the view fitted. On failure nothing changes.
-TPhotoStatus LoadPhoto(const QString& fileName, bool mirror);
+TPhotoStatus LoadPhoto(TEditSession& session, const QString& fileName, bool mirror);
 
 // Opens a file the user chose or dropped: a project as a project, anything else as a photo
 // (mirrored if asked) once unsaved work is saved or discarded. A failure is reported and nothing
@@ -43,16 +43,16 @@ bool OpenPhotoOrProject(TEditorEnv& env, const QString& fileName, bool mirror);
 
 // Mirrors the layers left to right and moves the elements with them; inscriptions keep their
 // reading direction.
-void MirrorPhotoAndElements();
+void MirrorPhotoAndElements(TEditSession& session);
 
-// Opens a project file: on success the editing state is the project's and the window has made
+// Opens a project file: on success the session is the project's and the window has made
 // its elements' textures (a missing catalog picture is reported); on failure it is reported and
 // nothing has changed.
 bool OpenProjectFile(TEditorEnv& env, const QString& fileName);
 // The message naming the catalog pictures an opened project lacks: the first few, shortened,
 // and how many more.
 TUserError MissingPicturesError(const QStringList& missing);
-// Saves the editing state as a project file, reporting a failure.
+// Saves the session as a project file, reporting a failure.
 bool SaveProjectAs(TEditorEnv& env, const QString& fileName);
 
 // The commands of the table.

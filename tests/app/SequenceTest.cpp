@@ -17,7 +17,7 @@
 #include "Backdrop.h"
 #include "Catalog.h"
 #include "Player.h"
-#include "EditingState.h"
+#include "EditSession.h"
 
 namespace {
 
@@ -73,8 +73,8 @@ TEST_F(Sequence, StartCreatesEveryWindowOnceAndShowsTheEditor) {
   EXPECT_NE(back_->InscriptionEditor, nullptr);
   EXPECT_TRUE(LangIniOpen());
   // The editor was created after the colour chooser: its default colour follows the square.
-  EXPECT_EQ(DefaultLayerColor.SquareMarkerLeft, 234);
-  EXPECT_EQ(CurrentTool, "ZDJECIE");
+  EXPECT_EQ(back_->Session().DefaultLayerColor.SquareMarkerLeft, 234);
+  EXPECT_EQ(back_->Session().Mode, TMode::Photo);
   EXPECT_FALSE(back_->StartTimer.isActive());
   EXPECT_FALSE(back_->isEnabled());
   EXPECT_FALSE(back_->CreditsTimer.isActive());
@@ -92,7 +92,6 @@ TEST_F(Sequence, StartCreatesEveryWindowOnceAndShowsTheEditor) {
 // inscription editor, the credits picture, the element catalog and the music follow its first
 // frame, all of them.
 TEST_F(Sequence, WhatTheFirstFrameDoesNotShowFollowsIt) {
-  Catalog.clear();
   back_ = new TBackdrop(TBackTiming{20, 60});
   const QImage intro = back_->Picture;
   bool checked = false;
@@ -106,7 +105,7 @@ TEST_F(Sequence, WhatTheFirstFrameDoesNotShowFollowsIt) {
     EXPECT_EQ(back_->ElementsChooser, nullptr);
     EXPECT_EQ(back_->InscriptionEditor, nullptr);
     EXPECT_EQ(back_->Picture, intro);
-    EXPECT_TRUE(Catalog.empty());
+    EXPECT_TRUE(back_->Session().Catalog.empty());
     EXPECT_EQ(back_->MainEditor->Player->State().TrackIndex(), -1);
     EXPECT_FALSE(back_->MainEditor->MusicTimer.isActive());
   });
@@ -117,7 +116,7 @@ TEST_F(Sequence, WhatTheFirstFrameDoesNotShowFollowsIt) {
   EXPECT_NE(back_->InscriptionEditor, nullptr);
   EXPECT_GT(back_->InscriptionEditor->FontList->count(), 0);
   EXPECT_NE(back_->Picture, intro);
-  EXPECT_EQ(Catalog.size(), 3u);
+  EXPECT_EQ(back_->Session().Catalog.size(), 3u);
   EXPECT_EQ(back_->MainEditor->Player->Playlist().size(), 3);
   EXPECT_EQ(back_->MainEditor->Player->State().TrackIndex(), 0);
   EXPECT_TRUE(back_->MainEditor->MusicTimer.isActive());

@@ -11,7 +11,7 @@
 #include "EditorFixture.h"
 #include "Hints.h"
 #include "History.h"
-#include "EditingState.h"
+#include "EditSession.h"
 
 namespace {
 
@@ -31,26 +31,26 @@ class BrushStrokeTest : public EditorTest {
   }
 
   static void SetBrush(int size, float softness) {
-    BrushSize = size;
-    BrushSoftness = softness;
-    GenerateBrush(CurrentBrush, BrushSize, BrushSoftWidth(BrushSize, BrushSoftness));
+    Program().Session.BrushSize = size;
+    Program().Session.BrushSoftness = softness;
+    GenerateBrush(Program().Session.CurrentBrush, Program().Session.BrushSize, BrushSoftWidth(Program().Session.BrushSize, Program().Session.BrushSoftness));
   }
 
   // Arms the paint brush (slot 4) or the eraser (slot 9) of the painting mode; the eraser gets
   // a paint layer covered everywhere.
   void ArmTool(bool erase) {
     SwitchMode("LAKIEROWANIE");
-    PaintColor.Color = 0x2040C0;
+    session.PaintColor.Color = 0x2040C0;
     Click(Slot(erase ? 9 : 4));
-    ASSERT_EQ(PointerAction, erase ? ActionErase : ActionPaint);
-    PaintLayer->Fill(erase ? 0xFF808080u : 0u);
+    ASSERT_EQ(session.PointerAction, erase ? ActionErase : ActionPaint);
+    session.PaintLayer->Fill(erase ? 0xFF808080u : 0u);
   }
 
   // Where a dab under the tools' pointer goes now.
   static TDabCentre PointerCentre() {
-    return StampCentre(int(std::trunc(View.PanelMouseX + View.ScrollX - View.CentreX)),
-                       int(std::trunc(View.PanelMouseY + View.ScrollY - View.CentreY)),
-                       View.ViewScale);
+    return StampCentre(int(std::trunc(Program().Session.View.PanelMouseX + Program().Session.View.ScrollX - Program().Session.View.CentreX)),
+                       int(std::trunc(Program().Session.View.PanelMouseY + Program().Session.View.ScrollY - Program().Session.View.CentreY)),
+                       Program().Session.View.ViewScale);
   }
 };
 
@@ -67,11 +67,11 @@ TEST_F(BrushStrokeTest, OneFarMoveLeavesAContinuousBand) {
     SetBrush(c.size, 0.0f);
     ArmTool(c.erase);
     if (c.oneToOne)
-      ZoomOneToOne(View);
+      ZoomOneToOne(session.View);
     else
-      FitPhoto(View, View.PhotoWidth, View.PhotoHeight);
+      FitPhoto(session.View, session.View.PhotoWidth, session.View.PhotoHeight);
     E().DrawFrame();  // the frame centres the view
-    ASSERT_TRUE(c.oneToOne ? View.ViewScale == 1.0f : View.ViewScale < 1.0f)
+    ASSERT_TRUE(c.oneToOne ? session.View.ViewScale == 1.0f : session.View.ViewScale < 1.0f)
         << "the fitted sample photo is seen zoomed out";
     // Across the front door in one press and a single move, as a quick drag arrives.
     const QPointF from(380, 520), to(c.oneToOne ? 560 : 860, 520);
@@ -82,13 +82,13 @@ TEST_F(BrushStrokeTest, OneFarMoveLeavesAContinuousBand) {
     const TDabCentre end = PointerCentre();
     Release(PanelPosOf(to));
     ASSERT_EQ(start.Y, end.Y);
-    ASSERT_GT(end.X - start.X, 2 * BrushDiameter(CurrentBrush)) << "longer than a dab reaches";
+    ASSERT_GT(end.X - start.X, 2 * BrushDiameter(session.CurrentBrush)) << "longer than a dab reaches";
 
     const int half = c.size / 2;
     int uncovered = 0;
     for (int x = start.X; x <= end.X; ++x)
       for (int y = start.Y - half; y <= start.Y + half; ++y)
-        uncovered += Alpha(*PaintLayer, x, y) != (c.erase ? 0 : 255);
+        uncovered += Alpha(*session.PaintLayer, x, y) != (c.erase ? 0 : 255);
     EXPECT_EQ(uncovered, 0);
   }
 }
@@ -98,8 +98,8 @@ TEST_F(BrushStrokeTest, CloseMovesLayTheSameDabsAsOneDabPerMove) {
     SCOPED_TRACE(erase ? "erasing" : "painting");
     SetBrush(16, 0.5f);
     ArmTool(erase);
-    const int spacing = DabSpacing(BrushDiameter(CurrentBrush));
-    const std::vector<uint8_t> before = Bytes(*PaintLayer);
+    const int spacing = DabSpacing(BrushDiameter(session.CurrentBrush));
+    const std::vector<uint8_t> before = Bytes(*session.PaintLayer);
 
     // Moves a little under the spacing apart in the photo; each stamps where the pointer was
     // before it, the press where the pointer stood.
@@ -117,41 +117,41 @@ TEST_F(BrushStrokeTest, CloseMovesLayTheSameDabsAsOneDabPerMove) {
       ASSERT_LE(std::hypot(now.X - previous.X, now.Y - previous.Y), spacing) << "move " << i;
     }
     Release(PanelPosOf(p));
-    const std::vector<uint8_t> stroked = Bytes(*PaintLayer);
+    const std::vector<uint8_t> stroked = Bytes(*session.PaintLayer);
 
-    std::memcpy(PaintLayer->Pixels, before.data(), kLayerBytes);
-    const TStampLayers layers{*PaintLayer, *PhotoLayer, *PaintAreaLayer,
-                              Polygon.PaintLimitedToArea};
+    std::memcpy(session.PaintLayer->Pixels, before.data(), kLayerBytes);
+    const TStampLayers layers{*session.PaintLayer, *session.PhotoLayer, *session.PaintAreaLayer,
+                              session.Polygon.PaintLimitedToArea};
     for (TDabCentre c : acted) {
-      const TStampOrigin o = DabOrigin(CurrentBrush, c);
+      const TStampOrigin o = DabOrigin(session.CurrentBrush, c);
       if (erase)
-        EraseDab(layers, CurrentBrush, o.Left, o.Top);
+        EraseDab(layers, session.CurrentBrush, o.Left, o.Top);
       else
-        PaintDab(layers, CurrentBrush, o.Left, o.Top, PaintColor.Color);
+        PaintDab(layers, session.CurrentBrush, o.Left, o.Top, session.PaintColor.Color);
     }
-    EXPECT_TRUE(std::memcmp(PaintLayer->Pixels, stroked.data(), kLayerBytes) == 0);
+    EXPECT_TRUE(std::memcmp(session.PaintLayer->Pixels, stroked.data(), kLayerBytes) == 0);
   }
 }
 
 TEST_F(BrushStrokeTest, AFilledStrokeIsOneStepOfTheHistory) {
   SetBrush(8, 0.0f);
   ArmTool(false);
-  const std::vector<uint8_t> before = Bytes(*PaintLayer);
-  const size_t steps = EditHistory->Steps();
+  const std::vector<uint8_t> before = Bytes(*session.PaintLayer);
+  const size_t steps = session.History->Steps();
   // A long diagonal over several tiles in one move, then a short one.
   PointAt({250, 420});
   Press(PanelPosOf({250, 420}));
   Move(PanelPosOf({900, 700}));
   Move(PanelPosOf({905, 702}));
   Release(PanelPosOf({905, 702}));
-  const std::vector<uint8_t> after = Bytes(*PaintLayer);
-  ASSERT_EQ(EditHistory->Steps(), steps + 1);
-  ASSERT_EQ(Alpha(*PaintLayer, 575, 560), 255) << "the middle of the diagonal is painted";
+  const std::vector<uint8_t> after = Bytes(*session.PaintLayer);
+  ASSERT_EQ(session.History->Steps(), steps + 1);
+  ASSERT_EQ(Alpha(*session.PaintLayer, 575, 560), 255) << "the middle of the diagonal is painted";
 
   QTest::keyClick(&E(), Qt::Key_Z, Qt::ControlModifier);
-  EXPECT_TRUE(Bytes(*PaintLayer) == before) << "one undo takes the whole stroke back";
+  EXPECT_TRUE(Bytes(*session.PaintLayer) == before) << "one undo takes the whole stroke back";
   QTest::keyClick(&E(), Qt::Key_Y, Qt::ControlModifier);
-  EXPECT_TRUE(Bytes(*PaintLayer) == after);
+  EXPECT_TRUE(Bytes(*session.PaintLayer) == after);
 }
 
 // A pen or a touch presses where no move went before: the dab goes to the photo point under the
@@ -168,35 +168,35 @@ TEST_F(BrushStrokeTest, APressWithoutAMoveDabsUnderThePress) {
     SetBrush(8, 0.0f);
     ArmTool(false);
     if (c.oneToOne)
-      ZoomOneToOne(View);
+      ZoomOneToOne(session.View);
     else
-      FitPhoto(View, View.PhotoWidth, View.PhotoHeight);
-    View.ScrollBarX.SetPosition(c.scroll.x());
-    View.ScrollBarY.SetPosition(c.scroll.y());
+      FitPhoto(session.View, session.View.PhotoWidth, session.View.PhotoHeight);
+    session.View.ScrollBarX.SetPosition(c.scroll.x());
+    session.View.ScrollBarY.SetPosition(c.scroll.y());
     E().DrawFrame();
-    ASSERT_EQ(View.ScrollX, c.scroll.x());
+    ASSERT_EQ(session.View.ScrollX, c.scroll.x());
     const QPoint hover(400, 450), target(520, 500);  // photo pixels, both in view
     PointAt(hover);
-    const std::vector<uint8_t> before = Bytes(*PaintLayer);
+    const std::vector<uint8_t> before = Bytes(*session.PaintLayer);
     Press(PanelPosOf(target));
     Release(PanelPosOf(target));
-    EXPECT_EQ(Alpha(*PaintLayer, hover.x(), hover.y()), 0) << "nothing at the last hover";
+    EXPECT_EQ(Alpha(*session.PaintLayer, hover.x(), hover.y()), 0) << "nothing at the last hover";
     if (c.oneToOne) {
-      std::vector<uint8_t> pressed = Bytes(*PaintLayer);
-      std::memcpy(PaintLayer->Pixels, before.data(), kLayerBytes);
-      const TStampOrigin o = DabOrigin(CurrentBrush, {target.x(), target.y()});
-      PaintDab({*PaintLayer, *PhotoLayer, *PaintAreaLayer, Polygon.PaintLimitedToArea},
-               CurrentBrush, o.Left, o.Top, PaintColor.Color);
-      EXPECT_TRUE(Bytes(*PaintLayer) == pressed) << "one dab centred on the pressed pixel";
+      std::vector<uint8_t> pressed = Bytes(*session.PaintLayer);
+      std::memcpy(session.PaintLayer->Pixels, before.data(), kLayerBytes);
+      const TStampOrigin o = DabOrigin(session.CurrentBrush, {target.x(), target.y()});
+      PaintDab({*session.PaintLayer, *session.PhotoLayer, *session.PaintAreaLayer, session.Polygon.PaintLimitedToArea},
+               session.CurrentBrush, o.Left, o.Top, session.PaintColor.Color);
+      EXPECT_TRUE(Bytes(*session.PaintLayer) == pressed) << "one dab centred on the pressed pixel";
       continue;
     }
     QRect painted;
     for (int y = target.y() - 40; y <= target.y() + 40; ++y)
       for (int x = target.x() - 40; x <= target.x() + 40; ++x)
-        if (Alpha(*PaintLayer, x, y)) painted |= QRect(x, y, 1, 1);
+        if (Alpha(*session.PaintLayer, x, y)) painted |= QRect(x, y, 1, 1);
     ASSERT_FALSE(painted.isEmpty());
     const QPointF centre = QRectF(painted).center();
-    EXPECT_LE(std::abs(centre.x() - target.x()), 1 / View.ViewScale) << centre.x();
-    EXPECT_LE(std::abs(centre.y() - target.y()), 1 / View.ViewScale) << centre.y();
+    EXPECT_LE(std::abs(centre.x() - target.x()), 1 / session.View.ViewScale) << centre.x();
+    EXPECT_LE(std::abs(centre.y() - target.y()), 1 / session.View.ViewScale) << centre.y();
   }
 }

@@ -20,7 +20,7 @@
 #include "Device.h"
 #include "EditorFixture.h"
 #include "History.h"
-#include "EditingState.h"
+#include "EditSession.h"
 
 namespace {
 
@@ -50,8 +50,8 @@ class DesktopHabitsTest : public EditorTest {
   }
   // The photo pixel at panel position (x, y) in the current view.
   static QPointF PhotoAt(int x, int y) {
-    return QPointF((x - View.CentreX + View.ScrollX) / View.ViewScale,
-                   (y - View.CentreY + View.ScrollY) / View.ViewScale);
+    return QPointF((x - Program().Session.View.CentreX + Program().Session.View.ScrollX) / Program().Session.View.ViewScale,
+                   (y - Program().Session.View.CentreY + Program().Session.View.ScrollY) / Program().Session.View.ViewScale);
   }
   void Wheel(QPoint at, int delta) {
     QWheelEvent w(at, E().DrawingPanel->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton,
@@ -73,7 +73,7 @@ class DesktopHabitsTest : public EditorTest {
   void MakeAChange() {
     SwitchMode("ZDJECIE");
     Click(Slot(3));
-    ASSERT_TRUE(EditHistory->Modified());
+    ASSERT_TRUE(session.History->Modified());
   }
 
   QStringList unsavedAsked;
@@ -83,26 +83,26 @@ class DesktopHabitsTest : public EditorTest {
 TEST_F(DesktopHabitsTest, AStrokeUndoneAndRedoneByKeysLeavesTheFrameAsBeforeAndAfter) {
   // The body as if selected: the photo lets paint show where its alpha is 0.
   for (int y = 400; y < 760; ++y)
-    for (int x = 250; x < 700; ++x) PhotoLayer->Pixel(x, y)[3] = 0;
-  PhotoLayer->UploadTiles(false);
+    for (int x = 250; x < 700; ++x) session.PhotoLayer->Pixel(x, y)[3] = 0;
+  session.PhotoLayer->UploadTiles(false);
   const PanelFrame before = ReadPanel();
   SwitchMode("LAKIEROWANIE");
   Click(Slot(4));
-  ASSERT_EQ(PointerAction, ActionPaint);
-  PaintColor.Color = 0x0000FF;  // red, as if chosen
+  ASSERT_EQ(session.PointerAction, ActionPaint);
+  session.PaintColor.Color = 0x0000FF;  // red, as if chosen
   Stroke({{560, 480}, {600, 500}, {640, 520}});
   Stroke({{300, 700}, {340, 700}});
   SwitchMode("ZDJECIE");  // no pulsing overlay in the frames compared
   const PanelFrame after = ReadPanel();
   ASSERT_FALSE(SameFrame(before, after)) << "the strokes show";
-  ASSERT_EQ(EditHistory->Steps(), 2u) << "one step per stroke";
+  ASSERT_EQ(session.History->Steps(), 2u) << "one step per stroke";
 
   Key(Qt::Key_Z, Qt::ControlModifier);
-  EXPECT_EQ(Alpha(*PaintLayer, 320, 700), 0) << "the second stroke went first";
-  EXPECT_GT(Alpha(*PaintLayer, 600, 500), 0);
+  EXPECT_EQ(Alpha(*session.PaintLayer, 320, 700), 0) << "the second stroke went first";
+  EXPECT_GT(Alpha(*session.PaintLayer, 600, 500), 0);
   Key(Qt::Key_Z, Qt::ControlModifier);
   EXPECT_TRUE(SameFrame(ReadPanel(), before));
-  EXPECT_FALSE(EditHistory->Modified());
+  EXPECT_FALSE(session.History->Modified());
   Key(Qt::Key_Y, Qt::ControlModifier);
   Key(Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
   EXPECT_TRUE(SameFrame(ReadPanel(), after));
@@ -163,7 +163,7 @@ TEST_F(DesktopHabitsTest, ShortcutsRunTheToolPanelsCommands) {
   Click(Slot(3));
   ClickCorner({300, 300});
   ClickCorner({500, 300});
-  ASSERT_EQ(Polygon.PolygonCount, 2);
+  ASSERT_EQ(session.Polygon.PolygonCount, 2);
   QTemporaryDir dir;
   ASSERT_TRUE(dir.isValid());
   nextPhotoFile = dir.filePath("small.png");
@@ -171,8 +171,8 @@ TEST_F(DesktopHabitsTest, ShortcutsRunTheToolPanelsCommands) {
   small.fill(Qt::red);
   ASSERT_TRUE(small.save(nextPhotoFile));
   Key(Qt::Key_O, Qt::ControlModifier);
-  EXPECT_EQ(Polygon.PolygonCount, 0);
-  EXPECT_EQ(View.PhotoWidth, 40);
+  EXPECT_EQ(session.Polygon.PolygonCount, 0);
+  EXPECT_EQ(session.View.PhotoWidth, 40);
   EXPECT_TRUE(errors.isEmpty());
 
   // Help opens the help page.
@@ -181,20 +181,20 @@ TEST_F(DesktopHabitsTest, ShortcutsRunTheToolPanelsCommands) {
 }
 
 TEST_F(DesktopHabitsTest, TheWheelKeepsThePhotoPointUnderThePointer) {
-  const float fit = View.FitScale;
+  const float fit = session.View.FitScale;
   const QPoint at(250, 180);
   const QPointF p = PhotoAt(at.x(), at.y());
   Wheel(at, 120);
-  EXPECT_NEAR(View.ViewScale, fit * 1.25f, 1e-4);
+  EXPECT_NEAR(session.View.ViewScale, fit * 1.25f, 1e-4);
   Wheel(at, 240);
-  EXPECT_NEAR(View.ViewScale, fit * 1.25f * 1.25f * 1.25f, 1e-4);
+  EXPECT_NEAR(session.View.ViewScale, fit * 1.25f * 1.25f * 1.25f, 1e-4);
   const QPointF q = PhotoAt(at.x(), at.y());
-  EXPECT_LE(std::abs(q.x() - p.x()) * View.ViewScale, 1.0) << "within a panel pixel";
-  EXPECT_LE(std::abs(q.y() - p.y()) * View.ViewScale, 1.0);
+  EXPECT_LE(std::abs(q.x() - p.x()) * session.View.ViewScale, 1.0) << "within a panel pixel";
+  EXPECT_LE(std::abs(q.y() - p.y()) * session.View.ViewScale, 1.0);
   for (int i = 0; i < 20; ++i) Wheel(at, 120);
-  EXPECT_NEAR(View.ViewScale, 3.0f, 1e-4) << "the zoom tools' largest scale";
+  EXPECT_NEAR(session.View.ViewScale, 3.0f, 1e-4) << "the zoom tools' largest scale";
   for (int i = 0; i < 30; ++i) Wheel(at, -120);
-  EXPECT_NEAR(View.ViewScale, std::max(fit, 0.21f), 1e-4) << "never below the fit";
+  EXPECT_NEAR(session.View.ViewScale, std::max(fit, 0.21f), 1e-4) << "never below the fit";
 }
 
 TEST_F(DesktopHabitsTest, ADroppedPhotoOpensAndUnsavedWorkIsAskedAboutFirst) {
@@ -203,21 +203,21 @@ TEST_F(DesktopHabitsTest, ADroppedPhotoOpensAndUnsavedWorkIsAskedAboutFirst) {
   QImage photo(640, 400, QImage::Format_RGB888);
   photo.fill(QColor(30, 120, 200));
   ASSERT_TRUE(photo.save(file));
-  const int width = View.PhotoWidth;
+  const int width = session.View.PhotoWidth;
 
   MakeAChange();
   unsavedAnswer = TUnsavedAnswer::Cancel;
   Drop(file);
   EXPECT_EQ(unsavedAsked, QStringList{LangString("NiezapisaneZmiany")});
-  EXPECT_EQ(View.PhotoWidth, width) << "cancel keeps the picture";
+  EXPECT_EQ(session.View.PhotoWidth, width) << "cancel keeps the picture";
 
   unsavedAnswer = TUnsavedAnswer::Discard;
   Drop(file);
   EXPECT_EQ(unsavedAsked.size(), 2);
-  EXPECT_EQ(View.PhotoWidth, 640);
-  EXPECT_EQ(View.PhotoHeight, 400);
-  EXPECT_FALSE(EditHistory->Modified());
-  EXPECT_FALSE(EditHistory->CanUndo()) << "a new photo starts a new history";
+  EXPECT_EQ(session.View.PhotoWidth, 640);
+  EXPECT_EQ(session.View.PhotoHeight, 400);
+  EXPECT_FALSE(session.History->Modified());
+  EXPECT_FALSE(session.History->CanUndo()) << "a new photo starts a new history";
 
   Drop(file);  // nothing unsaved: no question
   EXPECT_EQ(unsavedAsked.size(), 2);
@@ -265,21 +265,21 @@ TEST_F(DesktopHabitsTest, SavingUnsavedWorkKeepsAProjectAndEveryCloseAsks) {
   EXPECT_FALSE(close.isAccepted());
   EXPECT_EQ(unsavedAsked, QStringList{LangString("NiezapisaneZmiany")});
   EXPECT_TRUE(E().isVisible());
-  EXPECT_TRUE(EditHistory->Modified());
+  EXPECT_TRUE(session.History->Modified());
 
   unsavedAnswer = TUnsavedAnswer::Save;
   nextProjectFile = dir.filePath("kept");
   Drop(photoFile);
   ASSERT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
   ASSERT_TRUE(QFileInfo::exists(dir.filePath("kept.ora"))) << "saved as a project";
-  EXPECT_EQ(View.PhotoWidth, 640) << "then the dropped photo opened";
+  EXPECT_EQ(session.View.PhotoWidth, 640) << "then the dropped photo opened";
 
   nextProjectFile = dir.filePath("kept.ora");
   SwitchMode("ZDJECIE");
   Click(Slot(4));
   ASSERT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
   EXPECT_TRUE(E().CapturePicture() == before) << "the saved work came back";
-  EXPECT_FALSE(EditHistory->Modified());
+  EXPECT_FALSE(session.History->Modified());
   nextProjectFile.clear();
 }
 

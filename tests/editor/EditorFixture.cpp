@@ -14,7 +14,7 @@
 #include "InscriptionEditor.h"
 #include "PickColor.h"
 #include "PickElement.h"
-#include "EditingState.h"
+#include "EditSession.h"
 
 namespace {
 
@@ -28,24 +28,33 @@ class EditorEnvironment : public ::testing::Environment {
     // As the program starts: the cursors are loaded before any window.
     LoadCursors();
     OpenLangIni();
-    new TColorChooser();
-    new TElementsChooser();
-    new TInscriptionEditor();
-    new TMainEditor();
-    MainEditor->ShowCentred();
-    ASSERT_TRUE(QTest::qWaitFor([] { return MainEditor->DrawingPanel->GLReady(); }, 10000));
+    TProgramUnderTest& p = Program();
+    p.ColorChooser = new TColorChooser();
+    p.ElementsChooser = new TElementsChooser(p.Session);
+    p.InscriptionEditor = new TInscriptionEditor(p.Session);
+    p.Editor = new TMainEditor(p.Session);
+    p.Editor->ColorChooser = p.ColorChooser;
+    p.Editor->ElementsChooser = p.ElementsChooser;
+    p.Editor->InscriptionEditor = p.InscriptionEditor;
+    p.Editor->ShowCentred();
+    ASSERT_TRUE(QTest::qWaitFor([&p] { return p.Editor->DrawingPanel->GLReady(); }, 10000));
     // The music and the element catalog follow the first frame.
-    ASSERT_TRUE(QTest::qWaitFor([] { return MainEditor->StartUpFinished(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&p] { return p.Editor->StartUpFinished(); }, 10000));
     // Frames are drawn when a test reads one, so edge scrolling and the pulses never run between
     // a test's steps.
-    MainEditor->FrameTimer.stop();
+    p.Editor->FrameTimer.stop();
   }
 
   void TearDown() override {
-    delete MainEditor;
-    delete InscriptionEditor;
-    delete ElementsChooser;
-    delete ColorChooser;
+    TProgramUnderTest& p = Program();
+    delete p.Editor;
+    delete p.InscriptionEditor;
+    delete p.ElementsChooser;
+    delete p.ColorChooser;
+    p.Editor = nullptr;
+    p.InscriptionEditor = nullptr;
+    p.ElementsChooser = nullptr;
+    p.ColorChooser = nullptr;
     FreeLangIni();
   }
 };
@@ -63,6 +72,11 @@ void SendMove(QWidget* w, QPoint p) {
 
 int ReaderLimitBeforeStartUp = -1;
 
+TProgramUnderTest& Program() {
+  static TProgramUnderTest program;
+  return program;
+}
+
 void PrintTo(const QString& s, std::ostream* os) {
   *os << '"' << s.toStdString() << '"';
 }
@@ -75,12 +89,12 @@ Rgb PanelFrame::At(int x, int y) const {
 }
 
 Rgb PanelFrame::AtPhoto(float x, float y) const {
-  const TPointF p = PhotoToPanel(View, x, y);
+  const TPointF p = PhotoToPanel(Program().Session.View, x, y);
   return At(int(std::lround(p.x)), int(std::lround(p.y)));
 }
 
 PanelFrame ReadPanel() {
-  MainEditor->DrawFrame();
+  Program().Editor->DrawFrame();
   PanelFrame f;
   f.pixels_.assign(static_cast<size_t>(TViewState::kPanelWidth) * TViewState::kPanelHeight * 4, 0);
   if (!MakeCurrentGL()) {
@@ -101,8 +115,8 @@ QImage EditorShot() {
       const Rgb c = frame.At(x, y);
       panel.setPixelColor(x, y, QColor(c.r, c.g, c.b));
     }
-  QImage shot = MainEditor->grab().toImage().convertToFormat(QImage::Format_RGB888);
-  QPainter(&shot).drawImage(MainEditor->DrawingPanel->pos(), panel);
+  QImage shot = Program().Editor->grab().toImage().convertToFormat(QImage::Format_RGB888);
+  QPainter(&shot).drawImage(Program().Editor->DrawingPanel->pos(), panel);
   return shot;
 }
 
@@ -145,14 +159,14 @@ void TTestDialogs::ShowError(const QString& text) { Errors << text; }
 void TTestDialogs::OpenDocument(const QString& path) { Documents << path; }
 
 void EditorTest::SetUp() {
-  ASSERT_NE(MainEditor, nullptr);
+  ASSERT_NE(Program().Editor, nullptr);
   E().SetDialogs(&dialogs);
-  ColorChooser->hide();
+  Program().ColorChooser->hide();
   E().setEnabled(true);
 
-  ResetEditingState();
+  session.ResetTools();
   E().ModeClick(TMode::Photo);
-  ASSERT_EQ(CurrentTool, "ZDJECIE");
+  ASSERT_EQ(ModeKeyOf(session), "ZDJECIE");
   ASSERT_TRUE(E().OpenPhoto(QStringLiteral("DEMO"), false));
   E().BackgroundMouseMove();
   E().DrawFrame();  // the frame centres the photo
@@ -207,7 +221,7 @@ void EditorTest::Release(QPoint p, Qt::MouseButton button) {
 }
 
 QPoint EditorTest::PanelPosOf(QPointF photo) const {
-  const TPointF p = PhotoToPanel(View, float(photo.x()), float(photo.y()));
+  const TPointF p = PhotoToPanel(session.View, float(photo.x()), float(photo.y()));
   return QPoint(int(std::lround(p.x)), int(std::lround(p.y)));
 }
 

@@ -18,8 +18,27 @@
 #include <ostream>
 #include <vector>
 
+#include "EditSession.h"
 #include "EditorDialogs.h"
+#include "InscriptionEditor.h"
 #include "MEditor.h"
+#include "PickColor.h"
+#include "PickElement.h"
+
+// The program as it starts: one session and the windows that edit it, made once per test program
+// (the editor's creation is the slow part).
+struct TProgramUnderTest {
+  TEditSession Session;
+  TColorChooser* ColorChooser = nullptr;
+  TElementsChooser* ElementsChooser = nullptr;
+  TInscriptionEditor* InscriptionEditor = nullptr;
+  TMainEditor* Editor = nullptr;
+};
+TProgramUnderTest& Program();
+// The key of the session's mode; empty before the editor has entered one.
+inline QString ModeKeyOf(const TEditSession& session) {
+  return session.Mode ? QString::fromLatin1(ModeKey(*session.Mode)) : QString();
+}
 
 // Qt's image readers' process-wide allocation limit as it was before the start-up ran.
 extern int ReaderLimitBeforeStartUp;
@@ -78,7 +97,9 @@ class EditorTest : public ::testing::Test {
   void SetUp() override;
   void TearDown() override;
 
-  TMainEditor& E() { return *MainEditor; }
+  TMainEditor& E() { return *Program().Editor; }
+  // The session the editor edits.
+  TEditSession& session = Program().Session;
 
   // A real click on an image button: the pointer enters it, then press and release.
   void Click(TButtonImage* button);

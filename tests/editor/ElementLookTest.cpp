@@ -21,7 +21,7 @@
 #include "InscriptionEditor.h"
 #include "PickColor.h"
 #include "PickElement.h"
-#include "EditingState.h"
+#include "EditSession.h"
 
 namespace {
 
@@ -43,7 +43,7 @@ class ElementLookTest : public EditorTest {
  protected:
   void SetUp() override {
     EditorTest::SetUp();
-    LoadCatalog(ProgramDir() + "data/data.ini");
+    session.LoadCatalog(ProgramDir() + "data/data.ini");
     out_ = QProcessEnvironment::systemEnvironment().value("CARSTYLER_LOOK_DIR");
     if (out_.isEmpty()) out_ = QDir::temp().filePath("carstyler-look");
     QDir().mkpath(out_);
@@ -60,13 +60,13 @@ class ElementLookTest : public EditorTest {
   }
 
   static QPointF OnPanel(const TCorner& k) {
-    return QPointF(k.x * View.ViewScale + View.CentreX - View.ScrollX,
-                   k.y * View.ViewScale + View.CentreY - View.ScrollY);
+    return QPointF(k.x * Program().Session.View.ViewScale + Program().Session.View.CentreX - Program().Session.View.ScrollX,
+                   k.y * Program().Session.View.ViewScale + Program().Session.View.CentreY - Program().Session.View.ScrollY);
   }
 
   // Drags one corner handle (panel pixels of the corner itself) to a photo point.
   void DragCorner(QPointF from, QPointF toPhoto) {
-    const TPointF to = PhotoToPanel(View, float(toPhoto.x()), float(toPhoto.y()));
+    const TPointF to = PhotoToPanel(session.View, float(toPhoto.x()), float(toPhoto.y()));
     const QPoint p(int(std::lround(from.x())), int(std::lround(from.y())));
     const QPoint q(int(std::lround(to.x)), int(std::lround(to.y)));
     Move(p);
@@ -81,41 +81,41 @@ class ElementLookTest : public EditorTest {
   // right-bottom, left-bottom: each corner goes to the target on its own side of the centre.
   void FitLast(const QPointF (&target)[4]) {
     Click(Slot(6));
-    ASSERT_EQ(PointerAction, ActionCorner);
-    const int i = LastElementIndex;
-    const TPointF c = CornersCentre(Elements[i].Corners);
+    ASSERT_EQ(session.PointerAction, ActionCorner);
+    const int i = session.LastElementIndex;
+    const TPointF c = CornersCentre(session.Elements[i].Corners);
     int side[4];
     for (int k = 0; k < 4; ++k) {
-      const TCorner& corner = Elements[i].Corners.c[k];
+      const TCorner& corner = session.Elements[i].Corners.c[k];
       const bool right = corner.x > c.x, below = corner.y > c.y;
       side[k] = below ? (right ? 2 : 3) : (right ? 1 : 0);
     }
-    for (int k = 0; k < 4; ++k) DragCorner(OnPanel(Elements[i].Corners.c[k]), target[side[k]]);
+    for (int k = 0; k < 4; ++k) DragCorner(OnPanel(session.Elements[i].Corners.c[k]), target[side[k]]);
   }
 
   // The element chooser: selects a cell, grabs the window, confirms.
   void ChooseCell(TImage* cell, const QString& shot) {
     Click(Slot(2));
-    ASSERT_TRUE(ElementsChooser->isVisible());
+    ASSERT_TRUE(Program().ElementsChooser->isVisible());
     QTest::mouseClick(cell, Qt::LeftButton, {}, QPoint(20, 20));
-    if (!shot.isEmpty()) Save(ElementsChooser->grab().toImage(), shot);
-    Click(ElementsChooser->OkButton);
-    ASSERT_FALSE(ElementsChooser->isVisible());
+    if (!shot.isEmpty()) Save(Program().ElementsChooser->grab().toImage(), shot);
+    Click(Program().ElementsChooser->OkButton);
+    ASSERT_FALSE(Program().ElementsChooser->isVisible());
   }
 
   void ChooseColor(int slot, QPoint bar, QPoint square) {
     Click(Slot(slot));
-    const int i = LastElementIndex;
-    const TPointF c = CornersCentre(Elements[i].Corners);
-    const TPointF p = PhotoToPanel(View, c.x, c.y);
+    const int i = session.LastElementIndex;
+    const TPointF c = CornersCentre(session.Elements[i].Corners);
+    const TPointF p = PhotoToPanel(session.View, c.x, c.y);
     const QPoint at(int(p.x), int(p.y));
     Move(at);
     ReadPanel();
     Press(at);
-    ASSERT_TRUE(ColorChooser->isVisible());
-    QTest::mouseClick(ColorChooser->HueBar, Qt::LeftButton, {}, bar);
-    QTest::mouseClick(ColorChooser->ColorSquare, Qt::LeftButton, {}, square);
-    Click(ColorChooser->OkButton);
+    ASSERT_TRUE(Program().ColorChooser->isVisible());
+    QTest::mouseClick(Program().ColorChooser->HueBar, Qt::LeftButton, {}, bar);
+    QTest::mouseClick(Program().ColorChooser->ColorSquare, Qt::LeftButton, {}, square);
+    Click(Program().ColorChooser->OkButton);
     Release(at);
   }
 
@@ -125,7 +125,7 @@ class ElementLookTest : public EditorTest {
 }  // namespace
 
 TEST_F(ElementLookTest, DISABLED_SampleCarWearingElements) {
-  ASSERT_GE(Catalog.size(), 3u);
+  ASSERT_GE(session.Catalog.size(), 3u);
   SwitchMode("ZAZNACZANIE");
   Click(Slot(2));
   for (const QPointF& c : kBody) ClickCorner(c);
@@ -133,47 +133,47 @@ TEST_F(ElementLookTest, DISABLED_SampleCarWearingElements) {
 
   // Rims on both wheels, seen slightly from the front.
   SwitchMode("FELGI");
-  ChooseCell(ElementsChooser->Cell3, "chooser-rims.png");
+  ChooseCell(Program().ElementsChooser->Cell3, "chooser-rims.png");
   const QPointF front[4] = {{768, 551}, {872, 549}, {873, 671}, {767, 669}};
   FitLast(front);
-  ChooseCell(ElementsChooser->Cell3, "");
+  ChooseCell(Program().ElementsChooser->Cell3, "");
   const QPointF rear[4] = {{208, 506}, {285, 504}, {286, 606}, {207, 604}};
   FitLast(rear);
 
   // A cover over the upper half of the headlight: its picture is a band across the middle of
   // a square, so the quad reaches well above and below it.
   SwitchMode("BREWKI");
-  ChooseCell(ElementsChooser->Cell1, "chooser-covers.png");
+  ChooseCell(Program().ElementsChooser->Cell1, "chooser-covers.png");
   const QPointF cover[4] = {{976, 425}, {1090, 433}, {1086, 508}, {980, 500}};
   FitLast(cover);
 
   // Flames along the sills, coloured orange, and a start number on the front wing.
   SwitchMode("NAKLEJKI");
-  ChooseCell(ElementsChooser->Cell1, "chooser-stickers.png");
+  ChooseCell(Program().ElementsChooser->Cell1, "chooser-stickers.png");
   const QPointF sill[4] = {{335, 528}, {712, 548}, {714, 612}, {330, 592}};
   FitLast(sill);
   ChooseColor(10, QPoint(10, 220), QPoint(230, 10));
   Click(Slot(9));  // mirrored, so that the flames trail backwards
-  DragCorner(QPointF(PhotoToPanel(View, 520, 570).x, PhotoToPanel(View, 520, 570).y),
+  DragCorner(QPointF(PhotoToPanel(session.View, 520, 570).x, PhotoToPanel(session.View, 520, 570).y),
              QPointF(520, 570));
-  ChooseCell(ElementsChooser->Cell6, "");  // the bottom-right cell
+  ChooseCell(Program().ElementsChooser->Cell6, "");  // the bottom-right cell
   const QPointF wing[4] = {{905, 418}, {975, 426}, {974, 508}, {906, 498}};
   FitLast(wing);
 
   // A red inscription on the doors, in perspective.
   SwitchMode("NAPISY");
   Click(Slot(2));
-  ASSERT_TRUE(InscriptionEditor->isVisible());
-  InscriptionEditor->TextEdit->selectAll();
-  TypeText(InscriptionEditor->TextEdit, QStringLiteral("Wyścigówka 77"));
-  const int font = InscriptionEditor->FontList->findText("Bebas Neue");
-  InscriptionEditor->FontList->setCurrentIndex(font >= 0 ? font : 0);
-  Save(InscriptionEditor->grab().toImage(), "napis-editor.png");
-  InscriptionEditor->FontList->showPopup();
+  ASSERT_TRUE(Program().InscriptionEditor->isVisible());
+  Program().InscriptionEditor->TextEdit->selectAll();
+  TypeText(Program().InscriptionEditor->TextEdit, QStringLiteral("Wyścigówka 77"));
+  const int font = Program().InscriptionEditor->FontList->findText("Bebas Neue");
+  Program().InscriptionEditor->FontList->setCurrentIndex(font >= 0 ? font : 0);
+  Save(Program().InscriptionEditor->grab().toImage(), "napis-editor.png");
+  Program().InscriptionEditor->FontList->showPopup();
   QTest::qWait(200);
-  Save(InscriptionEditor->FontList->view()->window()->grab().toImage(), "napis-fonts.png");
-  InscriptionEditor->FontList->hidePopup();
-  Click(InscriptionEditor->OkButton);
+  Save(Program().InscriptionEditor->FontList->view()->window()->grab().toImage(), "napis-fonts.png");
+  Program().InscriptionEditor->FontList->hidePopup();
+  Click(Program().InscriptionEditor->OkButton);
   const QPointF door[4] = {{335, 440}, {700, 455}, {698, 515}, {338, 510}};
   FitLast(door);
   ChooseColor(9, QPoint(10, 0), QPoint(240, 0));
@@ -183,7 +183,7 @@ TEST_F(ElementLookTest, DISABLED_SampleCarWearingElements) {
   // The move tool outlines the rim under the pointer.
   SwitchMode("FELGI");
   Click(Slot(5));
-  const TPointF wheel = PhotoToPanel(View, 820, 610);
+  const TPointF wheel = PhotoToPanel(session.View, 820, 610);
   Move(QPoint(int(wheel.x), int(wheel.y)));
   Save(EditorShot(), "hover-outline.png");
 

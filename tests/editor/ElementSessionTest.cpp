@@ -13,7 +13,7 @@
 #include "Elements.h"
 #include "PickColor.h"
 #include "PickElement.h"
-#include "EditingState.h"
+#include "EditSession.h"
 
 // Readable colours in failures.
 static std::ostream& operator<<(std::ostream& os, Rgb c) {
@@ -62,14 +62,14 @@ class ElementSessionTest : public EditorTest {
                                    "pic1h=256\n");
     Write(data + "naklejki/data.ini", "[data]\nNbPics=1\n[pics]\npic1=green\npic1w=256\n"
                                       "pic1h=256\n");
-    LoadCatalog(data + "data.ini");
-    ElementsChooser->hide();
+    session.LoadCatalog(data + "data.ini");
+    Program().ElementsChooser->hide();
   }
   void TearDown() override {
     EditorTest::TearDown();
-    ElementsChooser->hide();
+    Program().ElementsChooser->hide();
     E().setEnabled(true);
-    Catalog.clear();
+    session.Catalog.clear();
   }
 
   static void Write(const QString& path, const QByteArray& text) {
@@ -81,18 +81,18 @@ class ElementSessionTest : public EditorTest {
   // Opens the chooser from the add slot, selects the first cell and confirms.
   void AddFirstPicture() {
     Click(Slot(2));
-    ASSERT_TRUE(ElementsChooser->isVisible());
+    ASSERT_TRUE(Program().ElementsChooser->isVisible());
     EXPECT_FALSE(E().isEnabled());
-    QTest::mouseClick(ElementsChooser->Cell1, Qt::LeftButton, {}, QPoint(20, 20));
-    Click(ElementsChooser->OkButton);
-    EXPECT_FALSE(ElementsChooser->isVisible());
+    QTest::mouseClick(Program().ElementsChooser->Cell1, Qt::LeftButton, {}, QPoint(20, 20));
+    Click(Program().ElementsChooser->OkButton);
+    EXPECT_FALSE(Program().ElementsChooser->isVisible());
     EXPECT_TRUE(E().isEnabled());
   }
 
   // Where a new element's centre lies on the panel: the middle of the view, shifted by the
   // centring of a photo narrower or lower than the view, which the placement leaves out.
   static QPoint NewElementCentre() {
-    return QPoint(int(423.5f + View.CentreX), int(300.5f + View.CentreY));
+    return QPoint(int(423.5f + Program().Session.View.CentreX), int(300.5f + Program().Session.View.CentreY));
   }
 
   // A drag with the mouse on the panel whose tools' pointer starts at `from` (panel pixels):
@@ -107,8 +107,8 @@ class ElementSessionTest : public EditorTest {
 
   // The photo point under a panel pixel in the current view.
   QPointF PhotoAt(QPointF panel) const {
-    return QPointF((panel.x() - View.CentreX + View.ScrollX) / View.ViewScale,
-                   (panel.y() - View.CentreY + View.ScrollY) / View.ViewScale);
+    return QPointF((panel.x() - session.View.CentreX + session.View.ScrollX) / session.View.ViewScale,
+                   (panel.y() - session.View.CentreY + session.View.ScrollY) / session.View.ViewScale);
   }
 
   QTemporaryDir dir_;
@@ -118,9 +118,9 @@ class ElementSessionTest : public EditorTest {
 
 TEST_F(ElementSessionTest, RimChosenPlacedMovedAndFittedByACorner) {
   SwitchMode("FELGI");
-  ASSERT_EQ(ElementCategory, 0);
+  ASSERT_EQ(session.ElementCategory, 0);
   AddFirstPicture();
-  ASSERT_EQ(LastElementIndex, 0);
+  ASSERT_EQ(session.LastElementIndex, 0);
 
   // In the middle of the view, 256 / 2 panel pixels wide, upright and not mirrored.
   PanelFrame f = ReadPanel();
@@ -138,7 +138,7 @@ TEST_F(ElementSessionTest, RimChosenPlacedMovedAndFittedByACorner) {
 
   // Slot 5 moves rims: the element follows a drag of (100, 50).
   Click(Slot(5));
-  ASSERT_EQ(PointerAction, ActionMove);
+  ASSERT_EQ(session.PointerAction, ActionMove);
   DragOnPanel(centre, QPoint(100, 50));
   f = ReadPanel();
   const QPoint moved = centre + QPoint(100, 50);
@@ -152,14 +152,14 @@ TEST_F(ElementSessionTest, RimChosenPlacedMovedAndFittedByACorner) {
   // is caught from 5 pixels off and dragged by (60, -40); the rim's right-top quarter follows it
   // beyond the old square.
   Click(Slot(6));
-  ASSERT_EQ(PointerAction, ActionCorner);
-  const TCorner before = Elements[0].Corners.c[2], other = Elements[0].Corners.c[1];
+  ASSERT_EQ(session.PointerAction, ActionCorner);
+  const TCorner before = session.Elements[0].Corners.c[2], other = session.Elements[0].Corners.c[1];
   DragOnPanel(moved + QPoint(64 - 3, -64 + 4), QPoint(60, -40));
-  const TCorner after = Elements[0].Corners.c[2];
-  EXPECT_FLOAT_EQ(after.x - before.x, 60 / View.ViewScale);
-  EXPECT_FLOAT_EQ(after.y - before.y, -40 / View.ViewScale);
-  EXPECT_EQ(Elements[0].Corners.c[1].x, other.x) << "the other corners stay";
-  EXPECT_EQ(Elements[0].Corners.c[1].y, other.y) << "the other corners stay";
+  const TCorner after = session.Elements[0].Corners.c[2];
+  EXPECT_FLOAT_EQ(after.x - before.x, 60 / session.View.ViewScale);
+  EXPECT_FLOAT_EQ(after.y - before.y, -40 / session.View.ViewScale);
+  EXPECT_EQ(session.Elements[0].Corners.c[1].x, other.x) << "the other corners stay";
+  EXPECT_EQ(session.Elements[0].Corners.c[1].y, other.y) << "the other corners stay";
   f = ReadPanel();
   const QPoint beyond = moved + QPoint(64 + 22, -64 + 11);
   EXPECT_TRUE(Near(f.At(beyond.x(), beyond.y()), kTopRight, 40)) << f.At(beyond.x(), beyond.y());
@@ -182,8 +182,8 @@ TEST_F(ElementSessionTest, StickerShowsOnlyOnTheMarkedBody) {
 
   SwitchMode("NAKLEJKI");
   AddFirstPicture();
-  ASSERT_EQ(LastElementIndex, 0);
-  EXPECT_NE(Elements[0].GrayTexture, Elements[0].Texture);
+  ASSERT_EQ(session.LastElementIndex, 0);
+  EXPECT_NE(session.Elements[0].GrayTexture, session.Elements[0].Texture);
   const PanelFrame f = ReadPanel();
   EXPECT_TRUE(Near(f.At(c.x() - 40, c.y()), kSticker)) << "on the body: " << f.At(c.x() - 40, c.y());
   const Rgb outside = f.At(c.x() + 40, c.y()), before = photo.At(c.x() + 40, c.y());
@@ -207,47 +207,47 @@ TEST_F(ElementSessionTest, ElementModeSlotsArmTheirTools) {
   for (const Case& c : cases) {
     SwitchMode(c.mode);
     Click(Slot(c.slot));
-    EXPECT_EQ(PointerAction, c.action) << c.mode << " slot " << c.slot;
-    EXPECT_FALSE(ElementsChooser->isVisible()) << c.mode << " slot " << c.slot;
+    EXPECT_EQ(session.PointerAction, c.action) << c.mode << " slot " << c.slot;
+    EXPECT_FALSE(Program().ElementsChooser->isVisible()) << c.mode << " slot " << c.slot;
   }
 
   // The add slot opens the chooser each time; it never stays latched.
   SwitchMode("BREWKI");
   for (int i = 0; i < 2; ++i) {
     Click(Slot(2));
-    EXPECT_TRUE(ElementsChooser->isVisible());
+    EXPECT_TRUE(Program().ElementsChooser->isVisible());
     EXPECT_FALSE(Slot(2)->ButtonState());
-    Click(ElementsChooser->CancelButton);
-    EXPECT_FALSE(ElementsChooser->isVisible());
+    Click(Program().ElementsChooser->CancelButton);
+    EXPECT_FALSE(Program().ElementsChooser->isVisible());
     EXPECT_TRUE(E().isEnabled());
   }
-  EXPECT_EQ(LastElementIndex, -1) << "the covers' group is empty";
+  EXPECT_EQ(session.LastElementIndex, -1) << "the covers' group is empty";
 
   // A catalog without the mode's group: the add slot does nothing.
-  Catalog.resize(2);
+  session.Catalog.resize(2);
   Click(Slot(2));
-  EXPECT_FALSE(ElementsChooser->isVisible());
+  EXPECT_FALSE(Program().ElementsChooser->isVisible());
   EXPECT_TRUE(E().isEnabled());
 }
 
 TEST_F(ElementSessionTest, ColouredStickerTurnsToItsGreyPicture) {
   SwitchMode("NAKLEJKI");
   AddFirstPicture();
-  ASSERT_EQ(LastElementIndex, 0);
-  const uint32_t grey = Elements[0].GrayTexture;
+  ASSERT_EQ(session.LastElementIndex, 0);
+  const uint32_t grey = session.Elements[0].GrayTexture;
   Click(Slot(10));
-  ASSERT_EQ(PointerAction, ActionColor);
+  ASSERT_EQ(session.PointerAction, ActionColor);
   const QPoint p = NewElementCentre();
   Move(p);
   ReadPanel();
   Press(p);
-  ASSERT_TRUE(ColorChooser->isVisible());
+  ASSERT_TRUE(Program().ColorChooser->isVisible());
   EXPECT_FALSE(E().isEnabled());
-  EXPECT_EQ(ColorTarget, &Elements[0].Color);
-  EXPECT_EQ(PointerAction, ActionColor) << "the tool stays armed";
-  Click(ColorChooser->OkButton);
-  EXPECT_FALSE(ColorChooser->isVisible());
+  EXPECT_EQ(session.ColorTarget, &session.Elements[0].Color);
+  EXPECT_EQ(session.PointerAction, ActionColor) << "the tool stays armed";
+  Click(Program().ColorChooser->OkButton);
+  EXPECT_FALSE(Program().ColorChooser->isVisible());
   EXPECT_TRUE(E().isEnabled());
   Release(p);
-  EXPECT_EQ(Elements[0].Texture, grey);
+  EXPECT_EQ(session.Elements[0].Texture, grey);
 }

@@ -15,7 +15,7 @@
 #include "Brush.h"
 #include "HintPanel.h"
 #include "PhotoFolder.h"
-#include "EditingState.h"
+#include "EditSession.h"
 
 namespace {
 
@@ -25,8 +25,8 @@ class HintPanelTest : public EditorTest {
     EditorTest::SetUp();
     E().Hints->hide();
   }
-  QString Shown() const { return MainEditor->Hints->Text(); }
-  QPointF Centre() const { return QPointF(View.PhotoWidth / 2.0, View.PhotoHeight / 2.0); }
+  QString Shown() const { return Program().Editor->Hints->Text(); }
+  QPointF Centre() const { return QPointF(session.View.PhotoWidth / 2.0, session.View.PhotoHeight / 2.0); }
 
   // Runs the real open-photo dialog, reads the folder it starts in and cancels it.
   QString DialogFolder() {
@@ -53,7 +53,7 @@ TEST_F(HintPanelTest, PaintOrEraseBeforeTheBodyIsMarkedSaysToMarkItFirst) {
     E().Hints->hide();
     SwitchMode(QStringLiteral("LAKIEROWANIE"));
     Click(Slot(slot));
-    ASSERT_EQ(PointerAction, slot == 4 ? ActionPaint : ActionErase);
+    ASSERT_EQ(session.PointerAction, slot == 4 ? ActionPaint : ActionErase);
     Stroke({Centre()});
     EXPECT_EQ(Shown(), note) << "slot " << slot;
   }
@@ -64,8 +64,8 @@ TEST_F(HintPanelTest, PaintOrEraseBeforeTheBodyIsMarkedSaysToMarkItFirst) {
   EXPECT_EQ(Shown(), QString());
 
   // Once any of the body is marked, strokes show and need no note.
-  SelectionLayer->Pixel(View.PhotoWidth / 3, View.PhotoHeight / 3)[3] = 255;
-  SelectionLayer->UploadTiles(false);
+  session.SelectionLayer->Pixel(session.View.PhotoWidth / 3, session.View.PhotoHeight / 3)[3] = 255;
+  session.SelectionLayer->UploadTiles(false);
   for (int slot : {4, 9}) {
     E().Hints->hide();
     SwitchMode(QStringLiteral("LAKIEROWANIE"));
@@ -106,36 +106,36 @@ TEST_F(HintPanelTest, BrushSlidersReadOutSizeInPhotoPixelsAndSoftness) {
   EXPECT_EQ(Shown(), pattern.arg(121).arg(39));
   QTest::mouseRelease(E().SoftnessSlider, Qt::LeftButton, {}, QPoint(70, 5));
 
-  BrushSize = 64;
-  BrushSoftness = 1.0f;
-  GenerateBrush(CurrentBrush, BrushSize, BrushSoftWidth(BrushSize, BrushSoftness));
+  session.BrushSize = 64;
+  session.BrushSoftness = 1.0f;
+  GenerateBrush(session.CurrentBrush, session.BrushSize, BrushSoftWidth(session.BrushSize, session.BrushSoftness));
 }
 
 // A press on a knob leaves it where it stands; a drag from it moves it along its track.
 TEST_F(HintPanelTest, BrushKnobsMoveWhenDraggedNotWhenPressed) {
   SwitchMode(QStringLiteral("LAKIEROWANIE"));
-  BrushSize = 64;
+  session.BrushSize = 64;
   E().ShowToolSettings();  // the knobs where the brush puts them
   TImage* knob = E().SizeSlider->Knob();
   ASSERT_EQ(E().SizeSlider->KnobLeft(), 118);  // the largest brush
   QTest::mousePress(knob, Qt::LeftButton, {}, QPoint(4, 7));
   EXPECT_EQ(E().SizeSlider->KnobLeft(), 118);
-  EXPECT_EQ(BrushSize, 64);
+  EXPECT_EQ(session.BrushSize, 64);
   // 50 pixels left of the knob's edge is track position 68: the knob's left edge goes to 64.
   QMouseEvent drag(QEvent::MouseMove, QPointF(-50, 7), knob->mapToGlobal(QPointF(-50, 7)),
                    Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
   QApplication::sendEvent(knob, &drag);
   EXPECT_EQ(E().SizeSlider->KnobLeft(), 64);
-  EXPECT_EQ(BrushSize, BrushSizeFromKnob(64, E().SizeSlider->width()));
+  EXPECT_EQ(session.BrushSize, BrushSizeFromKnob(64, E().SizeSlider->width()));
   QTest::mouseRelease(knob, Qt::LeftButton, {}, QPoint(4, 7));
 
-  BrushSize = 64;
-  GenerateBrush(CurrentBrush, BrushSize, BrushSoftWidth(BrushSize, BrushSoftness));
+  session.BrushSize = 64;
+  GenerateBrush(session.CurrentBrush, session.BrushSize, BrushSoftWidth(session.BrushSize, session.BrushSoftness));
   E().ShowToolSettings();
 }
 
 TEST_F(HintPanelTest, OpenDialogStartsInTheFolderOfTheLastPhotoOpened) {
-  ForgetPhotoFolder();
+  session.Files.Forget();
   EXPECT_EQ(DialogFolder(), QDir(ProgramDir() + "sample").absolutePath());
 
   QTemporaryDir first, second;
@@ -156,7 +156,7 @@ TEST_F(HintPanelTest, OpenDialogStartsInTheFolderOfTheLastPhotoOpened) {
   Click(Slot(2));
   EXPECT_EQ(errors.size(), 1);
   EXPECT_EQ(DialogFolder(), QDir(first.path()).absolutePath());
-  ForgetPhotoFolder();
+  session.Files.Forget();
 }
 
 }  // namespace

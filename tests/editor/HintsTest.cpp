@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 
 #include "Brush.h"
+#include "EditSession.h"
 #include "Hints.h"
 #include "PhotoFolder.h"
 #include "TiledLayer.h"
@@ -68,20 +69,21 @@ TEST(Hints, BrushReadoutInPhotoPixelsAndPercent) {
 }
 
 TEST(PhotoFolder, LastOpenedFolderElseSample) {
-  ForgetPhotoFolder();
-  EXPECT_EQ(PhotoDialogFolder(QStringLiteral("/opt/cs/")), QStringLiteral("/opt/cs/sample/"));
+  TEditSession session;
+  session.Files.Forget();
+  EXPECT_EQ(session.Files.PhotoDialogFolder(QStringLiteral("/opt/cs/")), QStringLiteral("/opt/cs/sample/"));
   QTemporaryDir dir;
   ASSERT_TRUE(dir.isValid());
   const QString folder = QDir(dir.path()).absolutePath() + "/";
-  RememberPhotoFolder(folder + "car.jpg");
-  EXPECT_EQ(PhotoDialogFolder(QStringLiteral("/opt/cs/")), folder);
+  session.Files.RememberPhotoFolder(folder + "car.jpg");
+  EXPECT_EQ(session.Files.PhotoDialogFolder(QStringLiteral("/opt/cs/")), folder);
   // The sample photo carried as a resource lives in no folder.
-  RememberPhotoFolder(QStringLiteral(":/res/DEMO_FOTO"));
-  EXPECT_EQ(PhotoDialogFolder(QStringLiteral("/opt/cs/")), folder);
+  session.Files.RememberPhotoFolder(QStringLiteral(":/res/DEMO_FOTO"));
+  EXPECT_EQ(session.Files.PhotoDialogFolder(QStringLiteral("/opt/cs/")), folder);
   // A folder that has gone since gives the sample folder again.
   dir.remove();
-  EXPECT_EQ(PhotoDialogFolder(QStringLiteral("/opt/cs/")), QStringLiteral("/opt/cs/sample/"));
-  ForgetPhotoFolder();
+  EXPECT_EQ(session.Files.PhotoDialogFolder(QStringLiteral("/opt/cs/")), QStringLiteral("/opt/cs/sample/"));
+  session.Files.Forget();
 }
 
 // Save dialogs suggest the work's own name beside it, or in the pictures folder when its folder

@@ -12,7 +12,7 @@
 #include "History.h"
 #include "Modes.h"
 #include "TiledLayer.h"
-#include "EditingState.h"
+#include "EditSession.h"
 
 namespace {
 
@@ -221,47 +221,48 @@ struct TRecordedTextures : TElementTextures {
 } recordedTextures;
 
 TEST(History, AnInscriptionTextureLivesWhileAStepCanBringItBack) {
-  for (auto* l : {&PhotoLayer, &SelectionLayer, &TintLayer, &PaintAreaLayer, &PaintLayer})
+  TEditSession session;
+  for (auto* l : {&session.PhotoLayer, &session.SelectionLayer, &session.TintLayer, &session.PaintAreaLayer, &session.PaintLayer})
     *l = std::make_unique<TTiledLayer>();
-  ClearElements();
-  StartEditHistory();
-  ElementTextures = &recordedTextures;
+  ClearElements(session);
+  session.StartHistory();
+  session.ElementTextures = &recordedTextures;
   released.clear();
 
   TPlacedElement inscription;
   inscription.Present = 1;
   inscription.Category = CategoryInscriptions;
   inscription.Texture = 42;
-  HistoryBegin();
-  AppendElement() = inscription;
-  HistoryCommit();
-  HistoryBegin();
-  DeleteElement(0);
-  HistoryCommit();
+  HistoryBegin(session);
+  AppendElement(session) = inscription;
+  HistoryCommit(session);
+  HistoryBegin(session);
+  DeleteElement(session, 0);
+  HistoryCommit(session);
   EXPECT_TRUE(released.empty()) << "undo can bring it back";
-  EditHistory->Undo();
-  ASSERT_EQ(LastElementIndex, 0);
-  EXPECT_EQ(Elements[0].Texture, 42u);
-  EditHistory->Undo();  // before the inscription was added
-  EXPECT_EQ(LastElementIndex, -1);
+  session.History->Undo();
+  ASSERT_EQ(session.LastElementIndex, 0);
+  EXPECT_EQ(session.Elements[0].Texture, 42u);
+  session.History->Undo();  // before the inscription was added
+  EXPECT_EQ(session.LastElementIndex, -1);
   EXPECT_TRUE(released.empty()) << "redo can bring it back";
-  HistoryBegin();
-  PaintColor.Color = 5;
-  HistoryCommit();  // drops both redo steps
+  HistoryBegin(session);
+  session.PaintColor.Color = 5;
+  HistoryCommit(session);  // drops both redo steps
   EXPECT_EQ(released, std::vector<uint32_t>{42});
 
   // On the picture when the history is cleared: it stays.
-  HistoryBegin();
+  HistoryBegin(session);
   inscription.Texture = 43;
-  AppendElement() = inscription;
-  HistoryCommit();
-  EditHistory->Clear();
+  AppendElement(session) = inscription;
+  HistoryCommit(session);
+  session.History->Clear();
   EXPECT_EQ(released, std::vector<uint32_t>{42});
-  ClearElements();  // a new photo: no step holds it any more
+  ClearElements(session);  // a new photo: no step holds it any more
   EXPECT_EQ(released, (std::vector<uint32_t>{42, 43}));
 
-  ElementTextures = nullptr;
-  EditHistory.reset();
+  session.ElementTextures = nullptr;
+  session.History.reset();
 }
 
 }  // namespace

@@ -10,7 +10,7 @@
 #include "Elements.h"
 #include "InscriptionEditor.h"
 #include "PickColor.h"
-#include "EditingState.h"
+#include "EditSession.h"
 
 namespace {
 
@@ -26,15 +26,15 @@ class InscriptionSessionTest : public EditorTest {
  protected:
   void TearDown() override {
     EditorTest::TearDown();
-    InscriptionEditor->hide();
-    ColorChooser->hide();
+    Program().InscriptionEditor->hide();
+    Program().ColorChooser->hide();
     E().setEnabled(true);
   }
 
   // A corner of the element on the panel (no tool offset).
   static QPointF OnPanel(const TCorner& k) {
-    return QPointF(k.x * View.ViewScale + View.CentreX - View.ScrollX,
-                   k.y * View.ViewScale + View.CentreY - View.ScrollY);
+    return QPointF(k.x * Program().Session.View.ViewScale + Program().Session.View.CentreX - Program().Session.View.ScrollX,
+                   k.y * Program().Session.View.ViewScale + Program().Session.View.CentreY - Program().Session.View.ScrollY);
   }
   static QPolygonF Quad(const TPlacedElement& e) {
     QPolygonF q;
@@ -57,12 +57,12 @@ class InscriptionSessionTest : public EditorTest {
 
 TEST_F(InscriptionSessionTest, TypedColouredAndFittedInscriptionShowsRedInItsQuad) {
   // Lettering shows on the marked body only: the body is marked around the middle of the view.
-  const QPointF middleOfView(View.ScrollX + View.ViewWidth / 2.0,
-                             View.ScrollY + View.ViewHeight / 2.0);
+  const QPointF middleOfView(session.View.ScrollX + session.View.ViewWidth / 2.0,
+                             session.View.ScrollY + session.View.ViewHeight / 2.0);
   SwitchMode("ZAZNACZANIE");
   Click(Slot(2));
-  const QPointF c = middleOfView / View.ViewScale;
-  const double w = 380 / View.ViewScale, h = 220 / View.ViewScale;
+  const QPointF c = middleOfView / session.View.ViewScale;
+  const double w = 380 / session.View.ViewScale, h = 220 / session.View.ViewScale;
   for (QPointF d : {QPointF(-w, -h), QPointF(w, -h), QPointF(w, h), QPointF(-w, h)})
     ClickCorner(c + d);
   ClickCorner(c + QPointF(-w, -h) + QPointF(3, 2));
@@ -71,51 +71,51 @@ TEST_F(InscriptionSessionTest, TypedColouredAndFittedInscriptionShowsRedInItsQua
   SwitchMode("NAPISY");
   const PanelFrame photo = ReadPanel();
   Click(Slot(2));
-  ASSERT_TRUE(InscriptionEditor->isVisible());
+  ASSERT_TRUE(Program().InscriptionEditor->isVisible());
 
   // Typed over the proposed text; a font chosen from the list with the keyboard.
-  QLineEdit* edit = InscriptionEditor->TextEdit;
+  QLineEdit* edit = Program().InscriptionEditor->TextEdit;
   edit->setFocus();
   edit->selectAll();
   TypeText(edit, QStringLiteral("Wyścigówka 77"));
   EXPECT_EQ(edit->text(), QStringLiteral("Wyścigówka 77"));
-  ASSERT_GE(InscriptionEditor->FontList->count(), 2) << "a choice of fonts";
-  const QString first = InscriptionEditor->FontList->currentText();
-  InscriptionEditor->FontList->setFocus();
-  QTest::keyClick(InscriptionEditor->FontList, Qt::Key_Down);
-  EXPECT_NE(InscriptionEditor->FontList->currentText(), first);
-  EXPECT_EQ(edit->font().family(), InscriptionEditor->FontList->currentText()) << "the preview";
-  Click(InscriptionEditor->OkButton);
-  ASSERT_FALSE(InscriptionEditor->isVisible());
-  ASSERT_GE(LastElementIndex, 0);
-  const int index = LastElementIndex;
-  ASSERT_EQ(Elements[index].Category, 3);
+  ASSERT_GE(Program().InscriptionEditor->FontList->count(), 2) << "a choice of fonts";
+  const QString first = Program().InscriptionEditor->FontList->currentText();
+  Program().InscriptionEditor->FontList->setFocus();
+  QTest::keyClick(Program().InscriptionEditor->FontList, Qt::Key_Down);
+  EXPECT_NE(Program().InscriptionEditor->FontList->currentText(), first);
+  EXPECT_EQ(edit->font().family(), Program().InscriptionEditor->FontList->currentText()) << "the preview";
+  Click(Program().InscriptionEditor->OkButton);
+  ASSERT_FALSE(Program().InscriptionEditor->isVisible());
+  ASSERT_GE(session.LastElementIndex, 0);
+  const int index = session.LastElementIndex;
+  ASSERT_EQ(session.Elements[index].Category, 3);
 
   // Slot 9 colours: a press on the inscription opens the chooser; red is the top of the hue bar
   // and the square's top-right corner.
   Click(Slot(9));
-  ASSERT_EQ(PointerAction, ActionColor);
-  const QPointF centre = Quad(Elements[index]).boundingRect().center();
+  ASSERT_EQ(session.PointerAction, ActionColor);
+  const QPointF centre = Quad(session.Elements[index]).boundingRect().center();
   const QPoint middle(int(centre.x()), int(centre.y()));
   PressOnPanel(middle);
-  ASSERT_TRUE(ColorChooser->isVisible());
-  ClickPicture(ColorChooser->HueBar, QPoint(10, 0));
-  ClickPicture(ColorChooser->ColorSquare, QPoint(ColorChooser->ColorSquare->width() - 1, 0));
-  Click(ColorChooser->OkButton);
-  ASSERT_FALSE(ColorChooser->isVisible());
+  ASSERT_TRUE(Program().ColorChooser->isVisible());
+  ClickPicture(Program().ColorChooser->HueBar, QPoint(10, 0));
+  ClickPicture(Program().ColorChooser->ColorSquare, QPoint(Program().ColorChooser->ColorSquare->width() - 1, 0));
+  Click(Program().ColorChooser->OkButton);
+  ASSERT_FALSE(Program().ColorChooser->isVisible());
   Release(middle);
-  EXPECT_EQ(Elements[index].Color.Color & 0xFFFFFF, 0x0000FFu) << "pure red";
+  EXPECT_EQ(session.Elements[index].Color.Color & 0xFFFFFF, 0x0000FFu) << "pure red";
 
   // Slot 6: the right-top corner pulled up and out, as onto a door in perspective.
   Click(Slot(6));
-  ASSERT_EQ(PointerAction, ActionCorner);
-  const QRectF before = Quad(Elements[index]).boundingRect();
-  const QPointF rightTop = OnPanel(Elements[index].Corners.c[2]);
+  ASSERT_EQ(session.PointerAction, ActionCorner);
+  const QRectF before = Quad(session.Elements[index]).boundingRect();
+  const QPointF rightTop = OnPanel(session.Elements[index].Corners.c[2]);
   const QPoint grab(int(rightTop.x()) - 2, int(rightTop.y()) + 2);
   PressOnPanel(grab);
   Move(grab + QPoint(50, -60));
   Release(grab + QPoint(50, -60));
-  const QPolygonF quad = Quad(Elements[index]);
+  const QPolygonF quad = Quad(session.Elements[index]);
   ASSERT_GT(quad.boundingRect().top(), before.top() - 70);
   ASSERT_LT(quad.boundingRect().top(), before.top() - 50);
 
@@ -154,11 +154,11 @@ TEST_F(InscriptionSessionTest, ANewWhiteInscriptionShowsOnADarkPhotoBeforeAnyMar
 
   SwitchMode("NAPISY");
   Click(Slot(2));
-  ASSERT_TRUE(InscriptionEditor->isVisible());
-  Click(InscriptionEditor->OkButton);
-  ASSERT_EQ(LastElementIndex, 0);
-  EXPECT_EQ(Elements[0].Color.Color & 0xFFFFFF, 0xFFFFFFu) << "white, as a user gets it";
-  const QRect box = Quad(Elements[0]).boundingRect().toAlignedRect();
+  ASSERT_TRUE(Program().InscriptionEditor->isVisible());
+  Click(Program().InscriptionEditor->OkButton);
+  ASSERT_EQ(session.LastElementIndex, 0);
+  EXPECT_EQ(session.Elements[0].Color.Color & 0xFFFFFF, 0xFFFFFFu) << "white, as a user gets it";
+  const QRect box = Quad(session.Elements[0]).boundingRect().toAlignedRect();
   auto brightInQuad = [&box] {
     const PanelFrame f = ReadPanel();
     int bright = 0;

@@ -10,7 +10,7 @@
 #include "BrushSlider.h"
 #include "EditorFixture.h"
 #include "PickColor.h"
-#include "EditingState.h"
+#include "EditSession.h"
 
 namespace {
 
@@ -31,14 +31,14 @@ struct ModeRow {
   int category;
 };
 
-TTiledLayer* LayerOf(Target t) {
+TTiledLayer* LayerOf(TEditSession& session, Target t) {
   switch (t) {
     case kSelection:
-      return SelectionLayer.get();
+      return session.SelectionLayer.get();
     case kPaintArea:
-      return PaintAreaLayer.get();
+      return session.PaintAreaLayer.get();
     case kTint:
-      return TintLayer.get();
+      return session.TintLayer.get();
     default:
       return nullptr;
   }
@@ -73,30 +73,30 @@ TEST_F(ModesTest, EachModeLoadsItsToolPanelAndState) {
     Slot(3)->SetButtonState(true);
     E().ZoomToolButton->SetButtonState(true);
     E().HelpButton->SetButtonState(true);
-    PointerAction = ActionZoom;
-    Polygon.PolygonIdle = false;
-    Polygon.PolygonCount = 3;
-    PolygonTarget = PaintLayer.get();
-    ColorTarget = &DefaultElementColor;
+    session.PointerAction = ActionZoom;
+    session.Polygon.PolygonIdle = false;
+    session.Polygon.PolygonCount = 3;
+    session.PolygonTarget = session.PaintLayer.get();
+    session.ColorTarget = &session.DefaultElementColor;
     const bool alphaBefore = row.alphaOnly != 1;
-    Polygon.PolygonAlphaOnly = alphaBefore;
-    ElementCategory = 7;
+    session.Polygon.PolygonAlphaOnly = alphaBefore;
+    session.ElementCategory = 7;
 
     SwitchMode(key);
 
-    EXPECT_EQ(CurrentTool, key);
-    EXPECT_EQ(PointerAction, ActionNone);
-    EXPECT_TRUE(Polygon.PolygonIdle);
-    EXPECT_EQ(Polygon.PolygonCount, 0);
+    EXPECT_EQ(ModeKeyOf(session), key);
+    EXPECT_EQ(session.PointerAction, ActionNone);
+    EXPECT_TRUE(session.Polygon.PolygonIdle);
+    EXPECT_EQ(session.Polygon.PolygonCount, 0);
     for (TButtonImage* b : E().ImageButtons())
       EXPECT_FALSE(b->ButtonState()) << b->Caption().toStdString();
-    EXPECT_EQ(PolygonTarget,
-              row.polygonTarget == kUnchanged ? PaintLayer.get() : LayerOf(row.polygonTarget));
-    EXPECT_EQ(ColorTarget, row.colorTarget == kUnchanged   ? &DefaultElementColor
-                           : row.colorTarget == kPaintArea ? &PaintColor
-                                                           : &TintColor);
-    EXPECT_EQ(Polygon.PolygonAlphaOnly, row.alphaOnly == -1 ? alphaBefore : row.alphaOnly == 1);
-    EXPECT_EQ(ElementCategory, row.category);
+    EXPECT_EQ(session.PolygonTarget,
+              row.polygonTarget == kUnchanged ? session.PaintLayer.get() : LayerOf(session, row.polygonTarget));
+    EXPECT_EQ(session.ColorTarget, row.colorTarget == kUnchanged   ? &session.DefaultElementColor
+                           : row.colorTarget == kPaintArea ? &session.PaintColor
+                                                           : &session.TintColor);
+    EXPECT_EQ(session.Polygon.PolygonAlphaOnly, row.alphaOnly == -1 ? alphaBefore : row.alphaOnly == 1);
+    EXPECT_EQ(session.ElementCategory, row.category);
 
     for (TBrushSlider* slider : {E().SizeSlider, E().SoftnessSlider}) {
       EXPECT_EQ(!slider->isHidden(), key == "LAKIEROWANIE");
@@ -136,65 +136,65 @@ TEST_F(ModesTest, EachModeLoadsItsToolPanelAndState) {
 
   // The current mode's own button reloads nothing but still releases the tools.
   Slot(4)->SetButtonState(true);
-  PointerAction = ActionPan;
+  session.PointerAction = ActionPan;
   SwitchMode("ZDJECIE");
-  EXPECT_EQ(CurrentTool, "ZDJECIE");
+  EXPECT_EQ(ModeKeyOf(session), "ZDJECIE");
   EXPECT_FALSE(Slot(4)->ButtonState());
-  EXPECT_EQ(PointerAction, ActionNone);
+  EXPECT_EQ(session.PointerAction, ActionNone);
 }
 
 TEST_F(ModesTest, OnlyLeavingTheSelectionModeInvertsThePhotosAlpha) {
   const int tile = 0;                                     // (100, 100) lies in tile column 0, row 0
-  SetPixelValue(*SelectionLayer, 100, 100, 0xC8C8C8C8u);  // coverage 200
+  SetPixelValue(*session.SelectionLayer, 100, 100, 0xC8C8C8C8u);  // coverage 200
 
   SwitchMode("LAKIEROWANIE");
   SwitchMode("ZAZNACZANIE");
-  EXPECT_EQ(Alpha(*PhotoLayer, 100, 100), 255) << "only leaving the selection mode inverts";
+  EXPECT_EQ(Alpha(*session.PhotoLayer, 100, 100), 255) << "only leaving the selection mode inverts";
   SwitchMode("ZAZNACZANIE");
-  EXPECT_EQ(Alpha(*PhotoLayer, 100, 100), 255) << "the same mode is not left";
-  EXPECT_TRUE(PhotoLayer->Opaque[tile]);
+  EXPECT_EQ(Alpha(*session.PhotoLayer, 100, 100), 255) << "the same mode is not left";
+  EXPECT_TRUE(session.PhotoLayer->Opaque[tile]);
 
   SwitchMode("LAKIEROWANIE");
-  EXPECT_EQ(Alpha(*PhotoLayer, 100, 100), 55);
-  EXPECT_EQ(Alpha(*PhotoLayer, 101, 100), 255);
-  EXPECT_FALSE(PhotoLayer->Opaque[tile]) << "the tile was not uploaded";
+  EXPECT_EQ(Alpha(*session.PhotoLayer, 100, 100), 55);
+  EXPECT_EQ(Alpha(*session.PhotoLayer, 101, 100), 255);
+  EXPECT_FALSE(session.PhotoLayer->Opaque[tile]) << "the tile was not uploaded";
 
-  SetPixelValue(*SelectionLayer, 100, 100, 0);
+  SetPixelValue(*session.SelectionLayer, 100, 100, 0);
   for (const char* mode : {"PRZYCIEMNIANIE", "NAKLEJKI", "KONIEC", "ZDJECIE"}) {
     SwitchMode(mode);
-    EXPECT_EQ(Alpha(*PhotoLayer, 100, 100), 55) << mode;
+    EXPECT_EQ(Alpha(*session.PhotoLayer, 100, 100), 55) << mode;
   }
   SwitchMode("ZAZNACZANIE");
   SwitchMode("ZDJECIE");
-  EXPECT_EQ(Alpha(*PhotoLayer, 100, 100), 255);
+  EXPECT_EQ(Alpha(*session.PhotoLayer, 100, 100), 255);
 }
 
 TEST_F(ModesTest, WithoutAPhotoOnlyThePhotoModeSwitches) {
   SwitchMode("PRZYCIEMNIANIE");
-  View.PhotoWidth = View.PhotoHeight = 0;
+  session.View.PhotoWidth = session.View.PhotoHeight = 0;
   for (const char* mode :
        {"ZAZNACZANIE", "LAKIEROWANIE", "NAKLEJKI", "NAPISY", "FELGI", "BREWKI", "KONIEC"}) {
-    Polygon.PolygonIdle = false;
-    Polygon.PolygonCount = 2;
+    session.Polygon.PolygonIdle = false;
+    session.Polygon.PolygonCount = 2;
     Slot(2)->SetButtonState(true);
     SwitchMode(mode);
-    EXPECT_EQ(CurrentTool, "PRZYCIEMNIANIE") << mode;
-    EXPECT_TRUE(Polygon.PolygonIdle) << mode;
+    EXPECT_EQ(ModeKeyOf(session), "PRZYCIEMNIANIE") << mode;
+    EXPECT_TRUE(session.Polygon.PolygonIdle) << mode;
     EXPECT_EQ(Slot(2)->ButtonState(), true) << "the tool panel stays as it was: " << mode;
   }
   // The state of the button's mode is set all the same.
-  PolygonTarget = SelectionLayer.get();
-  ColorTarget = &TintColor;
-  Polygon.PolygonAlphaOnly = true;
+  session.PolygonTarget = session.SelectionLayer.get();
+  session.ColorTarget = &session.TintColor;
+  session.Polygon.PolygonAlphaOnly = true;
   SwitchMode("LAKIEROWANIE");
-  EXPECT_EQ(PolygonTarget, PaintAreaLayer.get());
-  EXPECT_EQ(ColorTarget, &PaintColor);
-  EXPECT_FALSE(Polygon.PolygonAlphaOnly);
+  EXPECT_EQ(session.PolygonTarget, session.PaintAreaLayer.get());
+  EXPECT_EQ(session.ColorTarget, &session.PaintColor);
+  EXPECT_FALSE(session.Polygon.PolygonAlphaOnly);
 
   SwitchMode("ZDJECIE");
-  EXPECT_EQ(CurrentTool, "ZDJECIE");
-  View.PhotoWidth = 1280;
-  View.PhotoHeight = 960;
+  EXPECT_EQ(ModeKeyOf(session), "ZDJECIE");
+  session.View.PhotoWidth = 1280;
+  session.View.PhotoHeight = 960;
 }
 
 namespace {
@@ -263,75 +263,75 @@ TEST_F(ModesTest, ToolSlotCommandsPerMode) {
   for (const SlotRow& row : rows) {
     SCOPED_TRACE(std::string(row.mode) + " slot " + std::to_string(row.slot));
     SwitchMode(row.mode);
-    TintColor.Color = kTintRgb;
-    SetPixelValue(*SelectionLayer, kMx, kMy, 0xFFFFFFFFu);
-    SetPixelValue(*PaintAreaLayer, kMx, kMy, 0xFFFFFFFFu);
-    SetPixelValue(*PaintLayer, kMx, kMy, 0xFF0000FFu);
-    SetPixelValue(*TintLayer, kMx, kMy, 0xFF000000u | kTintRgb);
-    Polygon.PaintLimitedToArea = true;
-    Polygon.PolygonIdle = false;
-    Polygon.PolygonCount = 2;
-    Polygon.PolygonSubtract = row.polygon != kRemoving;
-    Polygon.PolygonMask[1000] = 255;
-    PointerAction = ActionPolygon;
+    session.TintColor.Color = kTintRgb;
+    SetPixelValue(*session.SelectionLayer, kMx, kMy, 0xFFFFFFFFu);
+    SetPixelValue(*session.PaintAreaLayer, kMx, kMy, 0xFFFFFFFFu);
+    SetPixelValue(*session.PaintLayer, kMx, kMy, 0xFF0000FFu);
+    SetPixelValue(*session.TintLayer, kMx, kMy, 0xFF000000u | kTintRgb);
+    session.Polygon.PaintLimitedToArea = true;
+    session.Polygon.PolygonIdle = false;
+    session.Polygon.PolygonCount = 2;
+    session.Polygon.PolygonSubtract = row.polygon != kRemoving;
+    session.Polygon.PolygonMask[1000] = 255;
+    session.PointerAction = ActionPolygon;
     E().MoveToolButton->SetButtonState(true);  // another latched tool
 
     Click(Slot(row.slot));
 
-    EXPECT_EQ(PointerAction, row.action);
+    EXPECT_EQ(session.PointerAction, row.action);
     EXPECT_EQ(Slot(row.slot)->ButtonState(), row.latched);
     EXPECT_FALSE(E().MoveToolButton->ButtonState());
     const bool on = row.polygon == kKept || row.polygon == kAdding || row.polygon == kRemoving;
-    EXPECT_EQ(Polygon.PolygonIdle, !on);
-    EXPECT_EQ(Polygon.PolygonCount, on ? 2 : 0);
-    EXPECT_EQ(Polygon.PolygonMask[1000], row.polygon == kCleared ? 0 : 255);
+    EXPECT_EQ(session.Polygon.PolygonIdle, !on);
+    EXPECT_EQ(session.Polygon.PolygonCount, on ? 2 : 0);
+    EXPECT_EQ(session.Polygon.PolygonMask[1000], row.polygon == kCleared ? 0 : 255);
     if (row.polygon == kAdding || row.polygon == kRemoving) {
-      EXPECT_EQ(Polygon.PolygonSubtract, row.polygon == kRemoving);
+      EXPECT_EQ(session.Polygon.PolygonSubtract, row.polygon == kRemoving);
     }
-    EXPECT_EQ(Polygon.PaintLimitedToArea, row.limitAfter);
+    EXPECT_EQ(session.Polygon.PaintLimitedToArea, row.limitAfter);
 
-    const int x = row.mirrors ? View.PhotoWidth - 1 - kMx : kMx;
-    EXPECT_EQ(PixelValue(*SelectionLayer, x, kMy), row.cleared & kSel ? 0 : 0xFFFFFFFFu);
-    EXPECT_EQ(PixelValue(*PaintAreaLayer, x, kMy), row.cleared & kArea ? 0 : 0xFFFFFFFFu);
-    EXPECT_EQ(PixelValue(*PaintLayer, x, kMy), row.cleared & kPaint ? 0 : 0xFF0000FFu);
-    EXPECT_EQ(PixelValue(*TintLayer, x, kMy),
+    const int x = row.mirrors ? session.View.PhotoWidth - 1 - kMx : kMx;
+    EXPECT_EQ(PixelValue(*session.SelectionLayer, x, kMy), row.cleared & kSel ? 0 : 0xFFFFFFFFu);
+    EXPECT_EQ(PixelValue(*session.PaintAreaLayer, x, kMy), row.cleared & kArea ? 0 : 0xFFFFFFFFu);
+    EXPECT_EQ(PixelValue(*session.PaintLayer, x, kMy), row.cleared & kPaint ? 0 : 0xFF0000FFu);
+    EXPECT_EQ(PixelValue(*session.TintLayer, x, kMy),
               row.cleared & kTintCover ? kTintRgb : 0xFF000000u | kTintRgb);
     if (row.mirrors) {
-      EXPECT_EQ(PixelValue(*SelectionLayer, kMx, kMy), 0u);
+      EXPECT_EQ(PixelValue(*session.SelectionLayer, kMx, kMy), 0u);
     }
 
-    EXPECT_EQ(ColorChooser->isVisible(), row.picker);
+    EXPECT_EQ(Program().ColorChooser->isVisible(), row.picker);
     EXPECT_EQ(E().isEnabled(), !row.picker);
     if (row.picker) {
-      EXPECT_EQ(ColorTarget, row.slot == 7 ? &PaintColor : &TintColor);
+      EXPECT_EQ(session.ColorTarget, row.slot == 7 ? &session.PaintColor : &session.TintColor);
       // Closing the chooser gives the window tint the colour now in its record.
-      TintColor.Color = 0x00654321u;
-      Click(ColorChooser->CancelButton);
+      session.TintColor.Color = 0x00654321u;
+      Click(Program().ColorChooser->CancelButton);
       EXPECT_TRUE(E().isEnabled());
-      EXPECT_FALSE(ColorChooser->isVisible());
-      EXPECT_EQ(PixelValue(*TintLayer, kMx, kMy),
+      EXPECT_FALSE(Program().ColorChooser->isVisible());
+      EXPECT_EQ(PixelValue(*session.TintLayer, kMx, kMy),
                 row.slot == 4 ? 0xFF654321u : 0xFF000000u | kTintRgb);
     }
     if (row.mirrors) E().MirrorPicture();
-    SetPixelValue(*SelectionLayer, kMx, kMy, 0);
+    SetPixelValue(*session.SelectionLayer, kMx, kMy, 0);
   }
 }
 
 TEST_F(ModesTest, SecondClickOnNewSelectionSwitchesThePolygonOff) {
   SwitchMode("ZAZNACZANIE");
   Click(Slot(2));
-  ASSERT_EQ(PointerAction, ActionPolygon);
+  ASSERT_EQ(session.PointerAction, ActionPolygon);
   ClickCorner({200, 200});
   ClickCorner({400, 200});
-  ASSERT_EQ(Polygon.PolygonCount, 2);
-  SetPixelValue(*SelectionLayer, 300, 300, 0xFFFFFFFFu);
+  ASSERT_EQ(session.Polygon.PolygonCount, 2);
+  SetPixelValue(*session.SelectionLayer, 300, 300, 0xFFFFFFFFu);
 
   Click(Slot(2));
   EXPECT_FALSE(Slot(2)->ButtonState());
-  EXPECT_EQ(PointerAction, ActionNone);
-  EXPECT_TRUE(Polygon.PolygonIdle);
-  EXPECT_EQ(Polygon.PolygonCount, 0);
-  EXPECT_EQ(PixelValue(*SelectionLayer, 300, 300), 0xFFFFFFFFu) << "the layer is not touched";
+  EXPECT_EQ(session.PointerAction, ActionNone);
+  EXPECT_TRUE(session.Polygon.PolygonIdle);
+  EXPECT_EQ(session.Polygon.PolygonCount, 0);
+  EXPECT_EQ(PixelValue(*session.SelectionLayer, 300, 300), 0xFFFFFFFFu) << "the layer is not touched";
 }
 
 TEST_F(ModesTest, OpacityDragsFollowThePointerAndClamp) {
@@ -341,8 +341,8 @@ TEST_F(ModesTest, OpacityDragsFollowThePointerAndClamp) {
     float* opacity;
     float expected[4];  // after dragging up 40, down 200, down 400, up 100 pixels
   };
-  const Row rows[] = {{"LAKIEROWANIE", 6, &PaintOpacity, {1.0f, 0.5f, 0.0f, 0.25f}},
-                      {"PRZYCIEMNIANIE", 7, &TintOpacity, {0.8f, 0.3f, 0.0f, 0.25f}}};
+  const Row rows[] = {{"LAKIEROWANIE", 6, &session.PaintOpacity, {1.0f, 0.5f, 0.0f, 0.25f}},
+                      {"PRZYCIEMNIANIE", 7, &session.TintOpacity, {0.8f, 0.3f, 0.0f, 0.25f}}};
   for (const Row& row : rows) {
     SCOPED_TRACE(row.mode);
     SwitchMode(row.mode);
@@ -364,9 +364,9 @@ TEST_F(ModesTest, OpacityDragsFollowThePointerAndClamp) {
 }
 
 TEST_F(ModesTest, MirroringTwiceRestoresLayersAndElements) {
-  const int w = View.PhotoWidth, h = View.PhotoHeight;
-  TTiledLayer* layers[5] = {PhotoLayer.get(), SelectionLayer.get(), TintLayer.get(),
-                                  PaintAreaLayer.get(), PaintLayer.get()};
+  const int w = session.View.PhotoWidth, h = session.View.PhotoHeight;
+  TTiledLayer* layers[5] = {session.PhotoLayer.get(), session.SelectionLayer.get(), session.TintLayer.get(),
+                                  session.PaintAreaLayer.get(), session.PaintLayer.get()};
   for (int i = 0; i < 5; ++i) SetPixelValue(*layers[i], 10 + i, 20, 0x80402010u + i);
   auto snapshot = [&] {
     std::vector<uint8_t> all;
@@ -385,26 +385,26 @@ TEST_F(ModesTest, MirroringTwiceRestoresLayersAndElements) {
     }
     return q;
   };
-  Elements.assign(2, TPlacedElement{});
-  Elements[0].Present = Elements[1].Present = 1;
-  Elements[0].Category = 1;
-  Elements[1].Category = 3;
-  Elements[0].Corners = Elements[1].Corners = quad(100, 300);
-  LastElementIndex = 1;
+  session.Elements.assign(2, TPlacedElement{});
+  session.Elements[0].Present = session.Elements[1].Present = 1;
+  session.Elements[0].Category = 1;
+  session.Elements[1].Category = 3;
+  session.Elements[0].Corners = session.Elements[1].Corners = quad(100, 300);
+  session.LastElementIndex = 1;
 
   Click(Slot(3));
   for (int i = 0; i < 5; ++i)
     EXPECT_EQ(PixelValue(*layers[i], w - 1 - (10 + i), 20), 0x80402010u + i) << "layer " << i;
-  EXPECT_FLOAT_EQ(Elements[0].Corners.c[0].x, w - 100.0f);  // the picture turns over
-  EXPECT_FLOAT_EQ(Elements[0].Corners.c[1].x, w - 300.0f);
-  EXPECT_FLOAT_EQ(Elements[1].Corners.c[0].x, w - 300.0f);  // the text still reads left to right
-  EXPECT_FLOAT_EQ(Elements[1].Corners.c[1].x, w - 100.0f);
+  EXPECT_FLOAT_EQ(session.Elements[0].Corners.c[0].x, w - 100.0f);  // the picture turns over
+  EXPECT_FLOAT_EQ(session.Elements[0].Corners.c[1].x, w - 300.0f);
+  EXPECT_FLOAT_EQ(session.Elements[1].Corners.c[0].x, w - 300.0f);  // the text still reads left to right
+  EXPECT_FLOAT_EQ(session.Elements[1].Corners.c[1].x, w - 100.0f);
   EXPECT_FALSE(Slot(3)->ButtonState());
 
   Click(Slot(3));
   EXPECT_TRUE(snapshot() == before);
-  for (const TPlacedElement& e : Elements)
+  for (const TPlacedElement& e : session.Elements)
     for (int k = 0; k < 4; ++k) EXPECT_FLOAT_EQ(e.Corners.c[k].x, quad(100, 300).c[k].x);
-  Elements.clear();
-  LastElementIndex = -1;
+  session.Elements.clear();
+  session.LastElementIndex = -1;
 }

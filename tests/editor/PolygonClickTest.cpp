@@ -13,7 +13,7 @@
 
 #include "Device.h"
 #include "EditorFixture.h"
-#include "EditingState.h"
+#include "EditSession.h"
 
 namespace {
 
@@ -78,10 +78,10 @@ TEST_F(PolygonClickTest, CornersLandUnderTheCrosshairAndTheBandEndsAtThePointer)
   for (const Case& c : cases) {
     SCOPED_TRACE(c.photo.width());
     OpenRedPhoto(c.photo);
-    ASSERT_FLOAT_EQ(View.ViewScale, c.scale);
+    ASSERT_FLOAT_EQ(session.View.ViewScale, c.scale);
     SwitchMode("ZAZNACZANIE");
     Click(Slot(2));
-    ASSERT_EQ(PointerAction, ActionPolygon);
+    ASSERT_EQ(session.PointerAction, ActionPolygon);
 
     // An earlier polygon with more corners, closed at its first corner: its points stay in the
     // table after it is applied.
@@ -90,14 +90,14 @@ TEST_F(PolygonClickTest, CornersLandUnderTheCrosshairAndTheBandEndsAtThePointer)
     ClickAt(kEarlier[0] + QPoint(2, 1));
     ASSERT_EQ(questions.size(), 1);
     questions.clear();
-    ASSERT_EQ(Polygon.PolygonCount, 0);
+    ASSERT_EQ(session.Polygon.PolygonCount, 0);
 
     for (size_t i = 0; i < c.clicks.size(); ++i) {
       SCOPED_TRACE(i);
       ClickAt(c.clicks[i]);
-      ASSERT_EQ(Polygon.PolygonCount, int(i) + 1);
-      EXPECT_EQ(Polygon.PolygonPoints[i + 1], c.corners[i]);
-      EXPECT_EQ(Polygon.PolygonPoints[i + 2], c.corners[i]) << "band ends at the pointer";
+      ASSERT_EQ(session.Polygon.PolygonCount, int(i) + 1);
+      EXPECT_EQ(session.Polygon.PolygonPoints[i + 1], c.corners[i]);
+      EXPECT_EQ(session.Polygon.PolygonPoints[i + 2], c.corners[i]) << "band ends at the pointer";
 
       const QPointF at = c.clicks[i];
       const PanelFrame f = ReadPanel();
@@ -132,14 +132,14 @@ TEST_F(PolygonClickTest, ATapWithoutAMovePutsTheCornerUnderIt) {
   OpenRedPhoto({400, 300});  // at 1:1 from panel (223.5, 150.5)
   SwitchMode("ZAZNACZANIE");
   Click(Slot(2));
-  ASSERT_EQ(PointerAction, ActionPolygon);
+  ASSERT_EQ(session.PointerAction, ActionPolygon);
   Move({309, 206});
   Move({309, 206});
   Press({509, 256});
   Release({509, 256});
-  ASSERT_EQ(Polygon.PolygonCount, 1);
-  EXPECT_EQ(Polygon.PolygonPoints[1], (TPolygonPoint{285, 105}));
-  EXPECT_EQ(Polygon.PolygonPoints[2], (TPolygonPoint{285, 105}));
+  ASSERT_EQ(session.Polygon.PolygonCount, 1);
+  EXPECT_EQ(session.Polygon.PolygonPoints[1], (TPolygonPoint{285, 105}));
+  EXPECT_EQ(session.Polygon.PolygonPoints[2], (TPolygonPoint{285, 105}));
   Press({509, 256}, Qt::RightButton);
   Release({509, 256}, Qt::RightButton);
 }

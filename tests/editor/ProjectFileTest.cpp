@@ -20,7 +20,7 @@
 #include "Elements.h"
 #include "ProjectFile.h"
 #include "ToolPanel.h"
-#include "EditingState.h"
+#include "EditSession.h"
 
 namespace {
 
@@ -28,6 +28,7 @@ using TEntries = std::vector<std::pair<QString, QByteArray>>;
 
 class TProjectEnv : public TEditorEnv {
  public:
+  TEditSession& Session() override { return session; }
   void ReleaseButtons(bool) override {}
   void OpenPicker(TPicker) override {}
   bool Ask(const QString&) override { return true; }
@@ -42,6 +43,7 @@ class TProjectEnv : public TEditorEnv {
   std::vector<TFileChoice> choices;
   std::vector<TUserError> errors;
   QString file;
+  TEditSession session;
 };
 
 // A zip of the entries in order; store keeps every entry uncompressed but deflated.
@@ -95,17 +97,17 @@ QByteArray Png(const QImage& image) {
 }
 
 // A fingerprint of the whole editing state a failed open must leave alone.
-QByteArray StateDigest() {
+QByteArray StateDigest(const TEditSession& session) {
   QCryptographicHash h(QCryptographicHash::Sha1);
-  for (auto* layer : {&PhotoLayer, &SelectionLayer, &TintLayer, &PaintAreaLayer, &PaintLayer})
+  for (auto* layer : {&session.PhotoLayer, &session.SelectionLayer, &session.TintLayer, &session.PaintAreaLayer, &session.PaintLayer})
     h.addData(QByteArrayView(reinterpret_cast<const char*>((*layer)->Pixels),
                              qsizetype(512) * TTiledLayer::Stride));  // the photo's rows
-  h.addData(QByteArray::number(LastElementIndex));
-  for (const TPlacedElement& e : Elements)
+  h.addData(QByteArray::number(session.LastElementIndex));
+  for (const TPlacedElement& e : session.Elements)
     h.addData(QByteArrayView(reinterpret_cast<const char*>(&e.Corners), sizeof e.Corners));
-  h.addData(QByteArray::number(PaintColor.Color) + QByteArray::number(TintColor.Color) +
-            QByteArray::number(TintOpacity) + QByteArray::number(View.ViewScale) +
-            QByteArray::number(View.ScrollX) + QByteArray::number(View.PhotoWidth));
+  h.addData(QByteArray::number(session.PaintColor.Color) + QByteArray::number(session.TintColor.Color) +
+            QByteArray::number(session.TintOpacity) + QByteArray::number(session.View.ViewScale) +
+            QByteArray::number(session.View.ScrollX) + QByteArray::number(session.View.PhotoWidth));
   return h.result();
 }
 
@@ -114,26 +116,17 @@ class ProjectFile : public ::testing::Test {
   static constexpr int kW = 400, kH = 300;
 
   void SetUp() override {
-    for (auto* layer : {&PhotoLayer, &SelectionLayer, &TintLayer, &PaintAreaLayer, &PaintLayer})
+    for (auto* layer : {&session.PhotoLayer, &session.SelectionLayer, &session.TintLayer, &session.PaintAreaLayer, &session.PaintLayer})
       *layer = std::make_unique<TTiledLayer>();
-    ResetEditingState();
-    ClearElements();
     ASSERT_TRUE(dir.isValid());
     path = dir.filePath(QStringLiteral("car.ora"));
-  }
-  void TearDown() override {
-    for (auto* layer : {&PhotoLayer, &SelectionLayer, &TintLayer, &PaintAreaLayer, &PaintLayer})
-      layer->reset();
-    ClearElements();
-    View = TViewState();
-    ResetEditingState();
   }
 
   // Work on a photo: every layer filled with noise (including colour under zero alpha, which
   // premultiplying would lose), three elements, colours, opacities and a zoomed, scrolled view.
-  static void Work(uint32_t seed) {
+  void Work(uint32_t seed) {
     std::mt19937 rng(seed);
-    for (auto* layer : {&PhotoLayer, &SelectionLayer, &TintLayer, &PaintAreaLayer, &PaintLayer})
+    for (auto* layer : {&session.PhotoLayer, &session.SelectionLayer, &session.TintLayer, &session.PaintAreaLayer, &session.PaintLayer})
       for (int y = 0; y < kH; ++y)
         for (int x = 0; x < kW; ++x) {
           uint8_t* p = (*layer)->Pixel(x, y);
@@ -141,35 +134,35 @@ class ProjectFile : public ::testing::Test {
           p[0] = uint8_t(r), p[1] = uint8_t(r >> 8), p[2] = uint8_t(r >> 16);
           p[3] = (r >> 24) % 3 == 0 ? 0 : uint8_t(r >> 24);
         }
-    FitPhoto(View, kW, kH);
-    View.ViewScale = 3.0f;
-    RescaleScrolling(View);
-    View.ScrollBarX.SetPosition(123);
-    View.ScrollBarY.SetPosition(45);
-    View.ZoomStep = 1.75f;
-    UpdateCentre(View);
+    FitPhoto(session.View, kW, kH);
+    session.View.ViewScale = 3.0f;
+    RescaleScrolling(session.View);
+    session.View.ScrollBarX.SetPosition(123);
+    session.View.ScrollBarY.SetPosition(45);
+    session.View.ZoomStep = 1.75f;
+    UpdateCentre(session.View);
 
-    PaintColor = {0x123456, {1, 2, 3}, 77, 40, 50};
-    TintColor = {0x0A0B0C, {200, 201, 202}, 12, 13, 14};
-    PaintOpacity = 0.3333333f;
-    TintOpacity = 0.61f;
-    Polygon.PaintLimitedToArea = true;
-    ShadingModel = TShadingModel::Natural;
-    BrushSize = 23;
-    BrushSoftness = 0.4347826f;
+    session.PaintColor = {0x123456, {1, 2, 3}, 77, 40, 50};
+    session.TintColor = {0x0A0B0C, {200, 201, 202}, 12, 13, 14};
+    session.PaintOpacity = 0.3333333f;
+    session.TintOpacity = 0.61f;
+    session.Polygon.PaintLimitedToArea = true;
+    session.ShadingModel = TShadingModel::Natural;
+    session.BrushSize = 23;
+    session.BrushSoftness = 0.4347826f;
 
-    TPlacedElement& rim = AppendElement();
+    TPlacedElement& rim = AppendElement(session);
     rim = {1, 7, 7, 200, 0, {0xFF00FF, {9, 8, 7}, 1, 2, 3},
            {{{0.1f, 0.2f, 0.0f, 1.0f}, {100.7f, 0.2f, 1, 1}, {100.7f, 80.3f, 1, 0}, {0.1f, 80.3f, 0, 0}}},
            QStringLiteral("felgi"), QStringLiteral("sport5"), {}, {}, {}};
-    TPlacedElement& sticker = AppendElement();
+    TPlacedElement& sticker = AppendElement(session);
     sticker = {1, 8, 9, 55, 1, {0x00FF00, {1, 1, 1}, 4, 5, 6},
                {{{-3.14159274f, 1e-7f, 0.25f, 0.75f}, {5, 6, 0.75f, 0.75f}, {7, 8, 0.75f, 0.25f}, {9, 10, 0.25f, 0.25f}}},
                QStringLiteral("naklejki"), QStringLiteral("płomień"), {}, {}, {}};
     QImage mask(64, 32, QImage::Format_RGB888);
     for (int y = 0; y < 32; ++y)
       for (int x = 0; x < 64; ++x) mask.setPixel(x, y, qRgb(x * 4, y * 8, (x ^ y) * 3));
-    TPlacedElement& text = AppendElement();
+    TPlacedElement& text = AppendElement(session);
     text = {1, 9, 9, 255, 3, {0xFFFFFF, {0, 0, 0}, 0, 0, 0},
             {{{1, 2, 1, 0}, {3, 4, 0, 0}, {5, 6, 0, 1}, {7, 8, 1, 1}}},
             {}, {}, QStringLiteral("Żółw & <Śmig> \"1\""), QStringLiteral("Bebas Neue"), mask};
@@ -178,38 +171,39 @@ class ProjectFile : public ::testing::Test {
   QTemporaryDir dir;
   QString path;
   TProjectEnv env;
+  TEditSession& session = env.session;
 };
 
 TEST_F(ProjectFile, ReopensEveryLayerElementColourAndTheViewExactly) {
   Work(1);
-  const TProject saved = CaptureProject();
-  const TViewState savedView = View;
-  const std::vector<TPlacedElement> savedElements(Elements.begin(), Elements.begin() + 3);
+  const TProject saved = CaptureProject(session);
+  const TViewState savedView = session.View;
+  const std::vector<TPlacedElement> savedElements(session.Elements.begin(), session.Elements.begin() + 3);
   ASSERT_TRUE(SaveProjectAs(env, path));
 
   // Different work in between: the open replaces all of it.
   Work(2);
-  ClearElements();
-  AppendElement().Category = 2;
-  PaintColor = {};
-  Polygon.PaintLimitedToArea = false;
-  ShadingModel = TShadingModel::Shift;
-  BrushSize = 64;
-  BrushSoftness = 1.0f;
-  ZoomOneToOne(View);
+  ClearElements(session);
+  AppendElement(session).Category = 2;
+  session.PaintColor = {};
+  session.Polygon.PaintLimitedToArea = false;
+  session.ShadingModel = TShadingModel::Shift;
+  session.BrushSize = 64;
+  session.BrushSoftness = 1.0f;
+  ZoomOneToOne(session.View);
 
   ASSERT_TRUE(OpenProjectFile(env, path));
   EXPECT_TRUE(env.errors.empty());
-  const auto layers = std::array{PhotoLayer.get(), SelectionLayer.get(), TintLayer.get(),
-                                 PaintAreaLayer.get(), PaintLayer.get()};
+  const auto layers = std::array{session.PhotoLayer.get(), session.SelectionLayer.get(), session.TintLayer.get(),
+                                 session.PaintAreaLayer.get(), session.PaintLayer.get()};
   for (size_t i = 0; i < layers.size(); ++i)
     for (int y = 0; y < kH; ++y)
       ASSERT_EQ(std::memcmp(layers[i]->Pixel(0, y), saved.Layers[i].constScanLine(y), kW * 4), 0)
           << "layer " << i << " row " << y;
 
-  ASSERT_EQ(LastElementIndex, 2);
+  ASSERT_EQ(session.LastElementIndex, 2);
   for (int i = 0; i < 3; ++i) {
-    const TPlacedElement &a = savedElements[size_t(i)], &b = Elements[size_t(i)];
+    const TPlacedElement &a = savedElements[size_t(i)], &b = session.Elements[size_t(i)];
     SCOPED_TRACE(i);
     EXPECT_EQ(b.Present, a.Present);
     EXPECT_EQ(b.Opacity, a.Opacity);
@@ -227,25 +221,25 @@ TEST_F(ProjectFile, ReopensEveryLayerElementColourAndTheViewExactly) {
     EXPECT_EQ(b.Mask.convertToFormat(QImage::Format_RGB888), a.Mask);
     EXPECT_EQ(b.Texture, 0u);  // made again by the window
   }
-  EXPECT_EQ(PaintColor.Color, 0x123456u);
-  EXPECT_EQ(PaintColor.HueMarkerTop, 77);
-  EXPECT_EQ(TintColor.Color, 0x0A0B0Cu);
-  EXPECT_EQ(TintColor.Hue[2], 202);
-  EXPECT_EQ(PaintOpacity, 0.3333333f);
-  EXPECT_EQ(TintOpacity, 0.61f);
-  EXPECT_TRUE(Polygon.PaintLimitedToArea);
-  EXPECT_EQ(ShadingModel, TShadingModel::Natural);
-  EXPECT_EQ(BrushSize, 23);
-  EXPECT_EQ(BrushSoftness, 0.4347826f);
-  EXPECT_EQ(View.PhotoWidth, kW);
-  EXPECT_EQ(View.PhotoHeight, kH);
-  EXPECT_EQ(View.ViewScale, savedView.ViewScale);
-  EXPECT_EQ(View.FitScale, savedView.FitScale);
-  EXPECT_EQ(View.ScrollX, savedView.ScrollX);
-  EXPECT_EQ(View.ScrollY, savedView.ScrollY);
-  EXPECT_EQ(View.ScrollRangeX, savedView.ScrollRangeX);
-  EXPECT_EQ(View.CentreX, savedView.CentreX);
-  EXPECT_EQ(View.ZoomStep, savedView.ZoomStep);
+  EXPECT_EQ(session.PaintColor.Color, 0x123456u);
+  EXPECT_EQ(session.PaintColor.HueMarkerTop, 77);
+  EXPECT_EQ(session.TintColor.Color, 0x0A0B0Cu);
+  EXPECT_EQ(session.TintColor.Hue[2], 202);
+  EXPECT_EQ(session.PaintOpacity, 0.3333333f);
+  EXPECT_EQ(session.TintOpacity, 0.61f);
+  EXPECT_TRUE(session.Polygon.PaintLimitedToArea);
+  EXPECT_EQ(session.ShadingModel, TShadingModel::Natural);
+  EXPECT_EQ(session.BrushSize, 23);
+  EXPECT_EQ(session.BrushSoftness, 0.4347826f);
+  EXPECT_EQ(session.View.PhotoWidth, kW);
+  EXPECT_EQ(session.View.PhotoHeight, kH);
+  EXPECT_EQ(session.View.ViewScale, savedView.ViewScale);
+  EXPECT_EQ(session.View.FitScale, savedView.FitScale);
+  EXPECT_EQ(session.View.ScrollX, savedView.ScrollX);
+  EXPECT_EQ(session.View.ScrollY, savedView.ScrollY);
+  EXPECT_EQ(session.View.ScrollRangeX, savedView.ScrollRangeX);
+  EXPECT_EQ(session.View.CentreX, savedView.CentreX);
+  EXPECT_EQ(session.View.ZoomStep, savedView.ZoomStep);
 }
 
 TEST_F(ProjectFile, ReadsAsAPlainOpenRasterFile) {
@@ -389,7 +383,7 @@ TEST_F(ProjectFile, BrokenAndHostileFilesAreRefusedWithTheWorkUntouched) {
        "ProjektZlyOpis"},
   };
   // The comparison starts from what the first open left, and each refusal must leave that.
-  const QByteArray before = StateDigest();
+  const QByteArray before = StateDigest(session);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const QString bad = dir.filePath(QStringLiteral("bad.ora"));
@@ -402,7 +396,7 @@ TEST_F(ProjectFile, BrokenAndHostileFilesAreRefusedWithTheWorkUntouched) {
     ASSERT_EQ(env.errors.size(), 1u);
     EXPECT_EQ(env.errors[0].Key.toStdString(), "ProjektBlad");
     EXPECT_EQ(env.errors[0].DetailKey.toStdString(), c.detail);
-    EXPECT_EQ(StateDigest(), before);
+    EXPECT_EQ(StateDigest(session), before);
   }
 
   // A named pipe is refused at once instead of waiting for a writer.
@@ -412,17 +406,17 @@ TEST_F(ProjectFile, BrokenAndHostileFilesAreRefusedWithTheWorkUntouched) {
   env.errors.clear();
   EXPECT_FALSE(OpenProjectFile(env, pipe));
   EXPECT_EQ(env.errors.size(), 1u);
-  EXPECT_EQ(StateDigest(), before);
+  EXPECT_EQ(StateDigest(session), before);
 }
 
 // Many inscriptions sharing one mask (as a project of copies holds them) open, and save back into
 // a file that opens again: the mask is written once, not once per element.
 TEST_F(ProjectFile, SharedMasksAreWrittenOnceSoWhatOpensSavesAndReopens) {
   Work(3);
-  const QImage mask = Elements[2].Mask;
+  const QImage mask = session.Elements[2].Mask;
   for (int i = 0; i < 5000; ++i) {
-    TPlacedElement& copy = AppendElement();
-    copy = Elements[2];
+    TPlacedElement& copy = AppendElement(session);
+    copy = session.Elements[2];
     copy.Mask = mask;
   }
   ASSERT_TRUE(SaveProjectAs(env, path));
@@ -431,8 +425,8 @@ TEST_F(ProjectFile, SharedMasksAreWrittenOnceSoWhatOpensSavesAndReopens) {
     env.errors.clear();
     ASSERT_TRUE(OpenProjectFile(env, path));
     ASSERT_TRUE(env.errors.empty());
-    ASSERT_EQ(LastElementIndex, 5002);
-    EXPECT_EQ(Elements[5002].Mask.cacheKey(), Elements[2].Mask.cacheKey()) << "read once, shared";
+    ASSERT_EQ(session.LastElementIndex, 5002);
+    EXPECT_EQ(session.Elements[5002].Mask.cacheKey(), session.Elements[2].Mask.cacheKey()) << "read once, shared";
     ASSERT_TRUE(SaveProjectAs(env, path));
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
@@ -442,8 +436,8 @@ TEST_F(ProjectFile, SharedMasksAreWrittenOnceSoWhatOpensSavesAndReopens) {
   // Distinct masks beyond what a reader takes: the save is refused with its reason, the old
   // file stays.
   for (int i = 0; i < 4100; ++i) {
-    TPlacedElement& e = AppendElement();
-    e = Elements[2];
+    TPlacedElement& e = AppendElement(session);
+    e = session.Elements[2];
     e.Mask = QImage(2, 2, QImage::Format_RGB888);
     e.Mask.fill(i);
   }
@@ -459,7 +453,7 @@ TEST_F(ProjectFile, SharedMasksAreWrittenOnceSoWhatOpensSavesAndReopens) {
 // open with their pixels: the text is skipped, not inflated.
 TEST_F(ProjectFile, TextChunksInLayerAndMaskPngsAreSkipped) {
   Work(6);
-  const TProject saved = CaptureProject();
+  const TProject saved = CaptureProject(session);
   ASSERT_TRUE(SaveProjectAs(env, path));
   QFile f(path);
   ASSERT_TRUE(f.open(QIODevice::ReadOnly));
@@ -478,17 +472,17 @@ TEST_F(ProjectFile, TextChunksInLayerAndMaskPngsAreSkipped) {
   out.close();
 
   Work(7);
-  ClearElements();
+  ClearElements(session);
   ASSERT_TRUE(OpenProjectFile(env, stuffedPath));
   EXPECT_TRUE(env.errors.empty());
-  const auto layers = std::array{PhotoLayer.get(), SelectionLayer.get(), TintLayer.get(),
-                                 PaintAreaLayer.get(), PaintLayer.get()};
+  const auto layers = std::array{session.PhotoLayer.get(), session.SelectionLayer.get(), session.TintLayer.get(),
+                                 session.PaintAreaLayer.get(), session.PaintLayer.get()};
   for (size_t i = 0; i < layers.size(); ++i)
     for (int y = 0; y < kH; ++y)
       ASSERT_EQ(std::memcmp(layers[i]->Pixel(0, y), saved.Layers[i].constScanLine(y), kW * 4), 0)
           << "layer " << i << " row " << y;
-  ASSERT_EQ(LastElementIndex, 2);
-  EXPECT_EQ(Elements[2].Mask.convertToFormat(QImage::Format_RGB888), saved.Elements[2].Mask);
+  ASSERT_EQ(session.LastElementIndex, 2);
+  EXPECT_EQ(session.Elements[2].Mask.convertToFormat(QImage::Format_RGB888), saved.Elements[2].Mask);
 }
 
 TEST_F(ProjectFile, AFailedSaveKeepsTheOldFileAndThePhotoDialogOpensProjects) {
@@ -506,13 +500,13 @@ TEST_F(ProjectFile, AFailedSaveKeepsTheOldFileAndThePhotoDialogOpensProjects) {
   EXPECT_EQ(f.readAll(), old);
 
   // Chosen in the photo dialog, a project opens as a project.
-  ClearElements();
+  ClearElements(session);
   env.errors.clear();
   env.file = path;
   RunToolSlot(TMode::Photo, 2, true, env);
   EXPECT_TRUE(env.errors.empty());
-  EXPECT_EQ(LastElementIndex, 2);
-  EXPECT_EQ(Elements[2].Font, "Bebas Neue");
+  EXPECT_EQ(session.LastElementIndex, 2);
+  EXPECT_EQ(session.Elements[2].Font, "Bebas Neue");
 }
 
 }  // namespace

@@ -18,7 +18,7 @@
 #include "PickElement.h"
 #include "PaintShading.h"
 #include "ProjectFile.h"
-#include "EditingState.h"
+#include "EditSession.h"
 
 #include <sys/stat.h>
 
@@ -50,48 +50,48 @@ class ProjectSessionTest : public EditorTest {
                              "group3=brewki\n");
     Write(data + "felgi/data.ini", "[data]\nNbPics=1\n[pics]\npic1=quarters\npic1w=256\n"
                                    "pic1h=256\n");
-    LoadCatalog(data + "data.ini");
-    ElementsChooser->hide();
+    session.LoadCatalog(data + "data.ini");
+    Program().ElementsChooser->hide();
     project_ = dir_.filePath(QStringLiteral("work.ora"));
   }
   void TearDown() override {
     EditorTest::TearDown();
-    ElementsChooser->hide();
+    Program().ElementsChooser->hide();
     E().setEnabled(true);
-    Catalog.clear();
+    session.Catalog.clear();
   }
 
   // A rim from the chooser, an inscription with its mask, paint over part of the photo.
   void DoSomeWork() {
     SwitchMode("FELGI");
     Click(Slot(2));
-    ASSERT_TRUE(ElementsChooser->isVisible());
-    QTest::mouseClick(ElementsChooser->Cell1, Qt::LeftButton, {}, QPoint(20, 20));
-    Click(ElementsChooser->OkButton);
-    ASSERT_EQ(LastElementIndex, 0);
-    EXPECT_EQ(Elements[0].Group, "felgi");
-    EXPECT_EQ(Elements[0].Picture, "quarters");
+    ASSERT_TRUE(Program().ElementsChooser->isVisible());
+    QTest::mouseClick(Program().ElementsChooser->Cell1, Qt::LeftButton, {}, QPoint(20, 20));
+    Click(Program().ElementsChooser->OkButton);
+    ASSERT_EQ(session.LastElementIndex, 0);
+    EXPECT_EQ(session.Elements[0].Group, "felgi");
+    EXPECT_EQ(session.Elements[0].Picture, "quarters");
 
     QImage mask(128, 64, QImage::Format_RGB888);
     mask.fill(Qt::black);
     for (int y = 16; y < 48; ++y)
       for (int x = 8; x < 120; ++x) mask.setPixel(x, y, qRgb(255, 255, 255));
     ASSERT_TRUE(MakeCurrentGL());
-    QuadCorners q = Elements[0].Corners;
+    QuadCorners q = session.Elements[0].Corners;
     for (TCorner& c : q.c) c.y += 150;
-    const int i = AppendInscription(MaskTextureFromBitmap(mask, true), q);
-    Elements[size_t(i)].Mask = mask;
-    Elements[size_t(i)].Color.Color = 0x2040FF;
+    const int i = AppendInscription(session, MaskTextureFromBitmap(mask, true), q);
+    session.Elements[size_t(i)].Mask = mask;
+    session.Elements[size_t(i)].Color.Color = 0x2040FF;
 
     for (int y = 100; y < 300; ++y)
       for (int x = 200; x < 600; ++x) {
-        uint8_t* p = PaintLayer->Pixel(x, y);
+        uint8_t* p = session.PaintLayer->Pixel(x, y);
         p[0] = 10, p[1] = 200, p[2] = 30, p[3] = 255;
-        PaintAreaLayer->Pixel(x, y)[3] = 255;
+        session.PaintAreaLayer->Pixel(x, y)[3] = 255;
       }
-    PaintLayer->UploadTiles(false);
-    PaintAreaLayer->UploadTiles(false);
-    PaintOpacity = 0.8f;
+    session.PaintLayer->UploadTiles(false);
+    session.PaintAreaLayer->UploadTiles(false);
+    session.PaintOpacity = 0.8f;
     SwitchMode("ZDJECIE");
   }
 
@@ -114,14 +114,14 @@ TEST_F(ProjectSessionTest, SavedWorkReopensAsTheSamePictureWithItsTextures) {
 
   // A new photo wipes the work; opening the project brings all of it back.
   ASSERT_TRUE(E().OpenPhoto(QStringLiteral("DEMO"), false));
-  ASSERT_EQ(LastElementIndex, -1);
+  ASSERT_EQ(session.LastElementIndex, -1);
   SwitchMode("ZDJECIE");
   Click(Slot(4));
   ASSERT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
-  ASSERT_EQ(LastElementIndex, 1);
-  EXPECT_EQ(Elements[0].Texture, Catalog[0].Pictures[0].Texture);
-  EXPECT_NE(Elements[1].Texture, 0u);
-  EXPECT_EQ(PaintOpacity, 0.8f);
+  ASSERT_EQ(session.LastElementIndex, 1);
+  EXPECT_EQ(session.Elements[0].Texture, session.Catalog[0].Pictures[0].Texture);
+  EXPECT_NE(session.Elements[1].Texture, 0u);
+  EXPECT_EQ(session.PaintOpacity, 0.8f);
   const QImage after = E().CapturePicture();
   EXPECT_TRUE(after == before) << "the finished picture changed";
 
@@ -130,30 +130,30 @@ TEST_F(ProjectSessionTest, SavedWorkReopensAsTheSamePictureWithItsTextures) {
   nextPhotoFile = project_;
   Click(Slot(2));
   EXPECT_TRUE(errors.isEmpty());
-  EXPECT_EQ(LastElementIndex, 1);
+  EXPECT_EQ(session.LastElementIndex, 1);
 }
 
 TEST_F(ProjectSessionTest, AMissingCatalogPictureIsNamedOnceAndTheRestOpens) {
   DoSomeWork();
   // Two rims of the same picture.
-  TPlacedElement second = Elements[0];
-  AppendElement() = second;
+  TPlacedElement second = session.Elements[0];
+  AppendElement(session) = second;
   SwitchMode("KONIEC");
   nextProjectFile = project_;
   Click(Slot(4));
   ASSERT_TRUE(errors.isEmpty());
 
   // On this machine the catalog no longer has the picture.
-  Catalog[0].Pictures[0].Name = QStringLiteral("other");
+  session.Catalog[0].Pictures[0].Name = QStringLiteral("other");
   SwitchMode("ZDJECIE");
   Click(Slot(4));
   ASSERT_EQ(errors.size(), 1);
   EXPECT_TRUE(errors[0].contains(QStringLiteral("felgi/quarters")));
   EXPECT_EQ(errors[0].count(QStringLiteral("quarters")), 1);
-  ASSERT_EQ(LastElementIndex, 2);
-  EXPECT_EQ(Elements[0].Texture, 0u);
-  EXPECT_EQ(Elements[0].Picture, "quarters");  // kept, so a later save still names it
-  EXPECT_NE(Elements[1].Texture, 0u);          // the inscription is fine
+  ASSERT_EQ(session.LastElementIndex, 2);
+  EXPECT_EQ(session.Elements[0].Texture, 0u);
+  EXPECT_EQ(session.Elements[0].Picture, "quarters");  // kept, so a later save still names it
+  EXPECT_NE(session.Elements[1].Texture, 0u);          // the inscription is fine
 }
 
 TEST_F(ProjectSessionTest, ASavedProjectCountsAsSavedAndOpeningOneAsksAboutUnsavedWorkFirst) {
@@ -165,18 +165,18 @@ TEST_F(ProjectSessionTest, ASavedProjectCountsAsSavedAndOpeningOneAsksAboutUnsav
     return answer;
   };
   auto edit = [](float opacity) {
-    THistoryStep step;
-    PaintOpacity = opacity;
+    THistoryStep step(Program().Session);
+    Program().Session.PaintOpacity = opacity;
   };
   edit(0.6f);
-  ASSERT_TRUE(EditHistory->Modified());
+  ASSERT_TRUE(session.History->Modified());
 
   // Ctrl+Shift+S saves the project; the work then counts as saved.
   nextProjectFile = project_;
   QTest::keyClick(&E(), Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
   ASSERT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
   ASSERT_TRUE(QFileInfo::exists(project_));
-  EXPECT_FALSE(EditHistory->Modified());
+  EXPECT_FALSE(session.History->Modified());
   EXPECT_TRUE(asked.isEmpty());
 
   // New unsaved work: opening the project asks first, and Cancel keeps everything.
@@ -184,17 +184,17 @@ TEST_F(ProjectSessionTest, ASavedProjectCountsAsSavedAndOpeningOneAsksAboutUnsav
   SwitchMode("ZDJECIE");
   Click(Slot(4));
   ASSERT_EQ(asked.size(), 1);
-  EXPECT_EQ(PaintOpacity, 0.3f);
-  EXPECT_TRUE(EditHistory->CanUndo());
+  EXPECT_EQ(session.PaintOpacity, 0.3f);
+  EXPECT_TRUE(session.History->CanUndo());
 
   // Discarding it opens the project with a history of its own, nothing to undo or to save.
   answer = TAnswer::Discard;
   Click(Slot(4));
   ASSERT_EQ(asked.size(), 2);
   EXPECT_TRUE(errors.isEmpty());
-  EXPECT_EQ(PaintOpacity, 0.6f);
-  EXPECT_FALSE(EditHistory->CanUndo());
-  EXPECT_FALSE(EditHistory->Modified());
+  EXPECT_EQ(session.PaintOpacity, 0.6f);
+  EXPECT_FALSE(session.History->CanUndo());
+  EXPECT_FALSE(session.History->Modified());
 }
 
 // Projects of photos at a camera's sizes, saved and reopened in a process whose start-up has run
@@ -223,13 +223,13 @@ TEST_F(ProjectSessionTest, ProjectsOfRealPhotoSizesReopenIdentical) {
     const QString file = dir_.filePath(QStringLiteral("car%1.jpg").arg(s.w));
     ASSERT_TRUE(photo.save(file, "JPEG", 90));
     ASSERT_TRUE(E().OpenPhoto(file, false));
-    ASSERT_EQ(View.PhotoWidth, s.editW);
-    ASSERT_EQ(View.PhotoHeight, s.editH);
+    ASSERT_EQ(session.View.PhotoWidth, s.editW);
+    ASSERT_EQ(session.View.PhotoHeight, s.editH);
     DoSomeWork();
-    ShadingModel = TShadingModel::Natural;
-    BrushSize = 23;
-    BrushSoftness = 0.5f;
-    const TProject saved = CaptureProject();
+    session.ShadingModel = TShadingModel::Natural;
+    session.BrushSize = 23;
+    session.BrushSoftness = 0.5f;
+    const TProject saved = CaptureProject(session);
     const QImage before = E().CapturePicture();
     ASSERT_EQ(before.size(), QSize(s.editW, s.editH));
 
@@ -239,28 +239,28 @@ TEST_F(ProjectSessionTest, ProjectsOfRealPhotoSizesReopenIdentical) {
     ASSERT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
 
     ASSERT_TRUE(E().OpenPhoto(QStringLiteral("DEMO"), false));
-    ShadingModel = TShadingModel::Shift;
-    BrushSize = 64;
-    BrushSoftness = 1.0f;
+    session.ShadingModel = TShadingModel::Shift;
+    session.BrushSize = 64;
+    session.BrushSoftness = 1.0f;
     SwitchMode("ZDJECIE");
     Click(Slot(4));
     ASSERT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
-    const TProject reopened = CaptureProject();
+    const TProject reopened = CaptureProject(session);
     ASSERT_EQ(reopened.Width, s.editW);
     for (int i = 0; i < kLayerCount; ++i)
       EXPECT_TRUE(reopened.Layers[size_t(i)] == saved.Layers[size_t(i)]) << "layer " << i;
-    ASSERT_EQ(LastElementIndex, 1);
-    EXPECT_NE(Elements[0].Texture, 0u);
-    EXPECT_NE(Elements[1].Texture, 0u);
-    EXPECT_EQ(ShadingModel, TShadingModel::Natural);
+    ASSERT_EQ(session.LastElementIndex, 1);
+    EXPECT_NE(session.Elements[0].Texture, 0u);
+    EXPECT_NE(session.Elements[1].Texture, 0u);
+    EXPECT_EQ(session.ShadingModel, TShadingModel::Natural);
     EXPECT_TRUE(E().ShadingSwitch->ButtonState()) << "the switch shows the natural model";
-    EXPECT_EQ(BrushSize, 23);
-    EXPECT_EQ(BrushSoftness, 0.5f);
+    EXPECT_EQ(session.BrushSize, 23);
+    EXPECT_EQ(session.BrushSoftness, 0.5f);
     EXPECT_TRUE(E().CapturePicture() == before) << "the finished picture changed";
   }
-  ShadingModel = TShadingModel::Shift;
-  BrushSize = 64;
-  BrushSoftness = 1.0f;
+  session.ShadingModel = TShadingModel::Shift;
+  session.BrushSize = 64;
+  session.BrushSoftness = 1.0f;
 }
 
 // A project naming a catalog picture that is a named pipe on this machine: the open never
@@ -272,8 +272,8 @@ TEST_F(ProjectSessionTest, ACatalogPictureThatIsAPipeIsMissingNotAHang) {
   Click(Slot(4));
   ASSERT_TRUE(errors.isEmpty());
   // As on a fresh start, the picture has not been read yet; now its file is a pipe.
-  Catalog[0].Pictures[0].Loaded = false;
-  Catalog[0].Pictures[0].Texture = Catalog[0].Pictures[0].GrayTexture = 0;
+  session.Catalog[0].Pictures[0].Loaded = false;
+  session.Catalog[0].Pictures[0].Texture = session.Catalog[0].Pictures[0].GrayTexture = 0;
   const QString big = dir_.path() + "/data/felgi/big/quarters.png";
   ASSERT_TRUE(QFile::remove(big));
   ASSERT_EQ(::mkfifo(QFile::encodeName(big).constData(), 0600), 0);
@@ -281,5 +281,5 @@ TEST_F(ProjectSessionTest, ACatalogPictureThatIsAPipeIsMissingNotAHang) {
   Click(Slot(4));
   ASSERT_EQ(errors.size(), 1);
   EXPECT_TRUE(errors[0].contains(QStringLiteral("felgi/quarters")));
-  EXPECT_EQ(Elements[0].Texture, 0u);
+  EXPECT_EQ(session.Elements[0].Texture, 0u);
 }

@@ -14,7 +14,7 @@
 #include "Device.h"
 #include "EditorFixture.h"
 #include "PickColor.h"
-#include "EditingState.h"
+#include "EditSession.h"
 
 class SessionTest : public EditorTest {
  protected:
@@ -30,14 +30,14 @@ class SessionTest : public EditorTest {
   // colour (red in the low byte).
   uint32_t ChooseColor(int slot, QColor want) {
     Click(Slot(slot));
-    EXPECT_TRUE(ColorChooser->isVisible());
+    EXPECT_TRUE(Program().ColorChooser->isVisible());
     EXPECT_FALSE(E().isEnabled());
-    ClickClosest(ColorChooser->HueBar, ColorChooser->HueBar->Picture(), QColor(255, 0, 0));
-    ClickClosest(ColorChooser->ColorSquare, ColorChooser->Square(), want);
-    Click(ColorChooser->OkButton);
+    ClickClosest(Program().ColorChooser->HueBar, Program().ColorChooser->HueBar->Picture(), QColor(255, 0, 0));
+    ClickClosest(Program().ColorChooser->ColorSquare, Program().ColorChooser->Square(), want);
+    Click(Program().ColorChooser->OkButton);
     EXPECT_TRUE(E().isEnabled());
-    EXPECT_FALSE(ColorChooser->isVisible());
-    return ColorTarget ? ColorTarget->Color : 0;
+    EXPECT_FALSE(Program().ColorChooser->isVisible());
+    return session.ColorTarget ? session.ColorTarget->Color : 0;
   }
 
   static void ClickClosest(QWidget* area, const QImage& picture, QColor want) {
@@ -74,34 +74,34 @@ TEST_F(SessionTest, MarkedRegionTakesThePaintAndTheRestKeepsThePhoto) {
   MarkPolygon(door);
   ASSERT_EQ(questions.size(), 1);
   EXPECT_EQ(questions[0], LangString("ZakonczycEdycjeZaznaczenia"));
-  EXPECT_EQ(Polygon.PolygonCount, 0);
-  EXPECT_EQ(PointerAction, ActionPolygon) << "the tool stays on for the next polygon";
+  EXPECT_EQ(session.Polygon.PolygonCount, 0);
+  EXPECT_EQ(session.PointerAction, ActionPolygon) << "the tool stays on for the next polygon";
   // The softening's truncating average settles one below full inside a marked area.
-  EXPECT_GE(Alpha(*SelectionLayer, 580, 500), 254);
-  EXPECT_EQ(Alpha(*SelectionLayer, 300, 780), 0);
-  const int edge = Alpha(*SelectionLayer, 470, 500);
+  EXPECT_GE(Alpha(*session.SelectionLayer, 580, 500), 254);
+  EXPECT_EQ(Alpha(*session.SelectionLayer, 300, 780), 0);
+  const int edge = Alpha(*session.SelectionLayer, 470, 500);
   EXPECT_GT(edge, 0);
   EXPECT_LT(edge, 255) << "the border is softened";
 
   SwitchMode("LAKIEROWANIE");
-  EXPECT_LE(Alpha(*PhotoLayer, 580, 500), 1);
-  EXPECT_EQ(Alpha(*PhotoLayer, 300, 780), 255);
+  EXPECT_LE(Alpha(*session.PhotoLayer, 580, 500), 1);
+  EXPECT_EQ(Alpha(*session.PhotoLayer, 300, 780), 255);
   const uint32_t red = ChooseColor(7, QColor(255, 0, 0));
-  ASSERT_EQ(PaintColor.Color, red);
+  ASSERT_EQ(session.PaintColor.Color, red);
   const int rc = red & 0xFF, gc = (red >> 8) & 0xFF, bc = (red >> 16) & 0xFF;
   ASSERT_GT(rc, 200);
   ASSERT_LT(std::max(gc, bc), 40);
   Click(Slot(4));
-  ASSERT_EQ(PointerAction, ActionPaint);
+  ASSERT_EQ(session.PointerAction, ActionPaint);
   Stroke({{560, 480}, {580, 500}, {600, 520}});  // inside the door panel
   Stroke({{300, 780}, {340, 780}});              // on the tarmac, outside the body
-  ASSERT_EQ(Alpha(*PaintLayer, 580, 500), 255);
-  ASSERT_GT(Alpha(*PaintLayer, 320, 780), 200) << "paint was laid outside as well";
+  ASSERT_EQ(Alpha(*session.PaintLayer, 580, 500), 255);
+  ASSERT_GT(Alpha(*session.PaintLayer, 320, 780), 200) << "paint was laid outside as well";
 
   const PanelFrame frame = ReadPanel();
   for (QPointF p : {QPointF(580, 500), QPointF(565, 490), QPointF(600, 515)}) {
     const Rgb shown = frame.AtPhoto(p.x(), p.y());
-    const uint8_t* photo = PhotoLayer->Pixel(int(p.x()), int(p.y()));
+    const uint8_t* photo = session.PhotoLayer->Pixel(int(p.x()), int(p.y()));
     const int grey = (photo[0] + photo[1] + photo[2]) / 3;
     SCOPED_TRACE(testing::Message() << "inside at " << p.x() << "," << p.y() << " grey " << grey);
     // The photo's brightness shifted towards the colour: by +127 for red, about -128 for the
@@ -112,7 +112,7 @@ TEST_F(SessionTest, MarkedRegionTakesThePaintAndTheRestKeepsThePhoto) {
   }
   for (QPointF p : {QPointF(320, 780), QPointF(300, 770), QPointF(580, 700), QPointF(900, 200)}) {
     const Rgb shown = frame.AtPhoto(p.x(), p.y());
-    const uint8_t* photo = PhotoLayer->Pixel(int(p.x()), int(p.y()));
+    const uint8_t* photo = session.PhotoLayer->Pixel(int(p.x()), int(p.y()));
     SCOPED_TRACE(testing::Message() << "outside at " << p.x() << "," << p.y());
     EXPECT_NEAR(shown.r, photo[0], 8);
     EXPECT_NEAR(shown.g, photo[1], 8);
@@ -135,11 +135,11 @@ TEST_F(SessionTest, DoubleClickClosesWithoutAskingAndTheToolGoesOn) {
   QTest::mouseDClick(E().DrawingPanel, Qt::LeftButton, {}, p);
   Release(p);
   EXPECT_TRUE(questions.isEmpty());
-  EXPECT_GE(Alpha(*SelectionLayer, 400, 375), 254);
-  EXPECT_EQ(Alpha(*SelectionLayer, 400, 550), 0);
-  EXPECT_EQ(Polygon.PolygonCount, 0);
-  EXPECT_FALSE(Polygon.PolygonIdle);
-  EXPECT_EQ(PointerAction, ActionPolygon);
+  EXPECT_GE(Alpha(*session.SelectionLayer, 400, 375), 254);
+  EXPECT_EQ(Alpha(*session.SelectionLayer, 400, 550), 0);
+  EXPECT_EQ(session.Polygon.PolygonCount, 0);
+  EXPECT_FALSE(session.Polygon.PolygonIdle);
+  EXPECT_EQ(session.PointerAction, ActionPolygon);
 }
 
 TEST_F(SessionTest, SwitchingToRemovingMidPolygonKeepsTheCornersAndRemoves) {
@@ -147,19 +147,19 @@ TEST_F(SessionTest, SwitchingToRemovingMidPolygonKeepsTheCornersAndRemoves) {
   Click(Slot(2));
   answers = {true, true};
   MarkPolygon({{200, 200}, {700, 200}, {700, 600}, {200, 600}});
-  ASSERT_GE(Alpha(*SelectionLayer, 450, 400), 254);
+  ASSERT_GE(Alpha(*session.SelectionLayer, 450, 400), 254);
   Click(Slot(3));
   ClickCorner({300, 300});
   ClickCorner({600, 300});
   Click(Slot(5));  // the removing form, edges placed so far included
-  EXPECT_EQ(Polygon.PolygonCount, 2);
+  EXPECT_EQ(session.Polygon.PolygonCount, 2);
   ClickCorner({600, 500});
   ClickCorner({300, 500});
   ClickCorner({302, 302});  // near the first corner: asks, and Yes closes
   EXPECT_EQ(questions.size(), 2);
-  EXPECT_EQ(Alpha(*SelectionLayer, 450, 400), 0) << "the inner polygon was removed";
-  EXPECT_GE(Alpha(*SelectionLayer, 250, 250), 254);
-  EXPECT_GE(Alpha(*SelectionLayer, 650, 550), 254);
+  EXPECT_EQ(Alpha(*session.SelectionLayer, 450, 400), 0) << "the inner polygon was removed";
+  EXPECT_GE(Alpha(*session.SelectionLayer, 250, 250), 254);
+  EXPECT_GE(Alpha(*session.SelectionLayer, 650, 550), 254);
 }
 
 namespace {

@@ -6,7 +6,7 @@
 #include "Device.h"
 #include "EditorFixture.h"
 #include "PaintShading.h"
-#include "EditingState.h"
+#include "EditSession.h"
 
 namespace {
 
@@ -32,7 +32,7 @@ double Spread(QRect box, Sample sample) {
 class ShadingTest : public EditorTest {
  protected:
   void TearDown() override {
-    ShadingModel = TShadingModel::Shift;  // the choice holds for the run; tests start alike
+    session.ShadingModel = TShadingModel::Shift;  // the choice holds for the run; tests start alike
     EditorTest::TearDown();
   }
 
@@ -43,10 +43,10 @@ class ShadingTest : public EditorTest {
     SwitchMode("ZAZNACZANIE");
     for (int y = body.top() - 20; y <= body.bottom() + 20; ++y)
       for (int x = body.left() - 20; x <= body.right() + 20; ++x)
-        SelectionLayer->Pixel(x, y)[3] = 255;
+        session.SelectionLayer->Pixel(x, y)[3] = 255;
     SwitchMode("LAKIEROWANIE");
     if (E().ShadingSwitch->ButtonState() != natural) Click(E().ShadingSwitch);
-    PaintColor.Color = 0x1E1ED2;  // (210, 30, 30)
+    session.PaintColor.Color = 0x1E1ED2;  // (210, 30, 30)
     Click(Slot(4));
     for (int y = body.top() - 10; y <= body.bottom() + 10; y += 16) {
       std::vector<QPointF> row;
@@ -55,11 +55,11 @@ class ShadingTest : public EditorTest {
     }
     const QRect inner = body.adjusted(10, 10, -10, -10);
     for (int y = inner.top(); y <= inner.bottom(); y += 20)
-      EXPECT_EQ(Alpha(*PaintLayer, inner.center().x(), y), 255) << "painted over";
+      EXPECT_EQ(Alpha(*session.PaintLayer, inner.center().x(), y), 255) << "painted over";
     const PanelFrame frame = ReadPanel();
     const double after = Spread(inner, [&](int x, int y) { return frame.AtPhoto(x, y); });
     const double before = Spread(inner, [](int x, int y) {
-      const uint8_t* p = PhotoLayer->Pixel(x, y);
+      const uint8_t* p = Program().Session.PhotoLayer->Pixel(x, y);
       return Rgb{p[0], p[1], p[2]};
     });
     return after / before;
@@ -72,14 +72,14 @@ TEST_F(ShadingTest, SwitchShowsInThePaintingModeAndChoosesTheModel) {
   SwitchMode("LAKIEROWANIE");
   ASSERT_TRUE(sw->isVisible());
   EXPECT_FALSE(sw->ButtonState());
-  EXPECT_EQ(ShadingModel, TShadingModel::Shift) << "the photo's grey shift is the default";
+  EXPECT_EQ(session.ShadingModel, TShadingModel::Shift) << "the photo's grey shift is the default";
   EXPECT_EQ(sw->toolTip(), LangString("CieniowanieKlasyczne"));
   EXPECT_FALSE(sw->PictureOn.isNull());
   EXPECT_FALSE(sw->PictureOff.isNull());
 
   Click(sw);
   EXPECT_TRUE(sw->ButtonState());
-  EXPECT_EQ(ShadingModel, TShadingModel::Natural);
+  EXPECT_EQ(session.ShadingModel, TShadingModel::Natural);
   EXPECT_EQ(sw->toolTip(), LangString("CieniowanieNaturalne"));
   EXPECT_FALSE(sw->toolTip().isEmpty());
 
@@ -87,14 +87,14 @@ TEST_F(ShadingTest, SwitchShowsInThePaintingModeAndChoosesTheModel) {
   Click(Slot(4));
   Click(Slot(9));
   EXPECT_TRUE(sw->ButtonState());
-  EXPECT_EQ(ShadingModel, TShadingModel::Natural);
+  EXPECT_EQ(session.ShadingModel, TShadingModel::Natural);
   SwitchMode("ZDJECIE");
   EXPECT_FALSE(sw->isVisible());
   SwitchMode("LAKIEROWANIE");
   EXPECT_TRUE(sw->ButtonState()) << "the choice holds";
 
   Click(sw);
-  EXPECT_EQ(ShadingModel, TShadingModel::Shift);
+  EXPECT_EQ(session.ShadingModel, TShadingModel::Shift);
 }
 
 TEST_F(ShadingTest, NaturalStrokeKeepsTheBodysSpread) {
@@ -108,7 +108,7 @@ TEST_F(ShadingTest, NaturalStrokeKeepsTheBodysSpread) {
 TEST_F(ShadingTest, ShiftStrokeStaysThePhotosGreyShift) {
   PaintedSpreadRatio(false);
   const PanelFrame frame = ReadPanel();
-  const uint8_t* p = PhotoLayer->Pixel(580, 500);
+  const uint8_t* p = session.PhotoLayer->Pixel(580, 500);
   const int grey = (p[0] + p[1] + p[2]) / 3;
   EXPECT_NEAR(frame.AtPhoto(580, 500).r, std::clamp(grey + 210 - 128, 0, 255), 6);
   EXPECT_NEAR(frame.AtPhoto(580, 500).g, std::clamp(grey + 30 - 128, 0, 255), 6);

@@ -8,13 +8,16 @@
 #include <string>
 #include <vector>
 
+#include "Elements.h"
+#include "History.h"
 #include "ToolPanel.h"
-#include "EditingState.h"
+#include "EditSession.h"
 
 namespace {
 
 class TRecordingEnv : public TEditorEnv {
  public:
+  TEditSession& Session() override { return session; }
   void ReleaseButtons(bool keepClicked) override { releases.push_back(keepClicked); }
   void OpenPicker(TPicker picker) override { pickers.push_back(picker); }
   bool Ask(const QString& textKey) override {
@@ -35,29 +38,24 @@ class TRecordingEnv : public TEditorEnv {
   std::vector<TFinish> finishes;
   int choices = 0;
   QString file;
+  TEditSession session;
 };
 
 class ToolPanel : public ::testing::Test {
  protected:
   void SetUp() override {
-    for (auto* layer : {&PhotoLayer, &SelectionLayer, &TintLayer, &PaintAreaLayer, &PaintLayer})
+    for (auto* layer : {&session.PhotoLayer, &session.SelectionLayer, &session.TintLayer, &session.PaintAreaLayer, &session.PaintLayer})
       *layer = std::make_unique<TTiledLayer>();
-    ResetEditingState();
-    View.PhotoWidth = 640;
-    View.PhotoHeight = 480;
-  }
-  void TearDown() override {
-    for (auto* layer : {&PhotoLayer, &SelectionLayer, &TintLayer, &PaintAreaLayer, &PaintLayer})
-      layer->reset();
-    View = TViewState();
-    ResetEditingState();
+    session.View.PhotoWidth = 640;
+    session.View.PhotoHeight = 480;
   }
   // A polygon with two corners in progress.
-  static void PolygonInProgress() {
-    Polygon.PolygonIdle = false;
-    Polygon.PolygonCount = 2;
+  void PolygonInProgress() {
+    session.Polygon.PolygonIdle = false;
+    session.Polygon.PolygonCount = 2;
   }
   TRecordingEnv env;
+  TEditSession& session = env.session;
 };
 
 TEST_F(ToolPanel, EverySlotDisarmsReleasesTheOthersAndArmsOrRunsItsCell) {
@@ -93,38 +91,38 @@ TEST_F(ToolPanel, EverySlotDisarmsReleasesTheOthersAndArmsOrRunsItsCell) {
   for (const Row& row : rows) {
     SCOPED_TRACE(std::string(ModeKey(row.mode)) + " slot " + std::to_string(row.slot));
     env.releases.clear();
-    PointerAction = ActionZoom;
+    session.PointerAction = ActionZoom;
     PolygonInProgress();
-    Polygon.PolygonSubtract = true;
+    session.Polygon.PolygonSubtract = true;
 
     RunToolSlot(row.mode, row.slot, true, env);
 
-    EXPECT_EQ(PointerAction, row.action);
+    EXPECT_EQ(session.PointerAction, row.action);
     EXPECT_EQ(env.releases, row.releases);
-    EXPECT_EQ(Polygon.PolygonIdle, row.polygon == kDropped);
-    EXPECT_EQ(Polygon.PolygonCount, row.polygon == kDropped ? 0 : 2);
+    EXPECT_EQ(session.Polygon.PolygonIdle, row.polygon == kDropped);
+    EXPECT_EQ(session.Polygon.PolygonCount, row.polygon == kDropped ? 0 : 2);
     if (row.polygon == kStarted) {
-      EXPECT_EQ(Polygon.PolygonSubtract, row.slot == 5);
+      EXPECT_EQ(session.Polygon.PolygonSubtract, row.slot == 5);
     }
-    AbandonPolygon(Polygon);
+    AbandonPolygon(session.Polygon);
   }
 }
 
 TEST_F(ToolPanel, SecondClickOnSlotTwoOnlySwitchesItsPolygonOff) {
-  PointerAction = ActionPolygon;
+  session.PointerAction = ActionPolygon;
   PolygonInProgress();
-  SelectionLayer->Pixel(10, 10)[3] = 200;
+  session.SelectionLayer->Pixel(10, 10)[3] = 200;
   RunToolSlot(TMode::Selection, 2, false, env);
-  EXPECT_EQ(PointerAction, ActionNone);
-  EXPECT_TRUE(Polygon.PolygonIdle);
-  EXPECT_EQ(Polygon.PolygonCount, 0);
+  EXPECT_EQ(session.PointerAction, ActionNone);
+  EXPECT_TRUE(session.Polygon.PolygonIdle);
+  EXPECT_EQ(session.Polygon.PolygonCount, 0);
   EXPECT_TRUE(env.releases.empty());
-  EXPECT_EQ(SelectionLayer->Pixel(10, 10)[3], 200);  // the selection was not cleared
+  EXPECT_EQ(session.SelectionLayer->Pixel(10, 10)[3], 200);  // the selection was not cleared
 
   RunToolSlot(TMode::Selection, 2, true, env);  // the first click clears and starts anew
-  EXPECT_EQ(PointerAction, ActionPolygon);
-  EXPECT_FALSE(Polygon.PolygonIdle);
-  EXPECT_EQ(SelectionLayer->Pixel(10, 10)[3], 0);
+  EXPECT_EQ(session.PointerAction, ActionPolygon);
+  EXPECT_FALSE(session.Polygon.PolygonIdle);
+  EXPECT_EQ(session.SelectionLayer->Pixel(10, 10)[3], 0);
 }
 
 TEST_F(ToolPanel, ColourSlotsOpenTheColourChooser) {
@@ -138,7 +136,7 @@ TEST_F(ToolPanel, AddSlotsOpenTheirPickerAndFinishingSlotsHandOverThePicture) {
     RunToolSlot(mode, 2, true, env);
   EXPECT_EQ(env.pickers, (std::vector<TPicker>{TPicker::Element, TPicker::Element,
                                                TPicker::Element, TPicker::Inscription}));
-  EXPECT_EQ(PointerAction, ActionNone);
+  EXPECT_EQ(session.PointerAction, ActionNone);
 
   env.releases.clear();
   for (int slot : {2, 3, 5}) RunToolSlot(TMode::Finish, slot, true, env);
@@ -149,22 +147,22 @@ TEST_F(ToolPanel, AddSlotsOpenTheirPickerAndFinishingSlotsHandOverThePicture) {
 }
 
 TEST_F(ToolPanel, ClearingPaintEmptiesBothLayersAndUnlimitsTheBrush) {
-  PaintLayer->Pixel(5, 5)[3] = 255;
-  PaintAreaLayer->Pixel(5, 5)[3] = 255;
-  Polygon.PaintLimitedToArea = true;
-  Polygon.PolygonMask[100] = 255;
+  session.PaintLayer->Pixel(5, 5)[3] = 255;
+  session.PaintAreaLayer->Pixel(5, 5)[3] = 255;
+  session.Polygon.PaintLimitedToArea = true;
+  session.Polygon.PolygonMask[100] = 255;
   RunToolSlot(TMode::Paint, 8, true, env);
-  EXPECT_EQ(PaintLayer->Pixel(5, 5)[3], 0);
-  EXPECT_EQ(PaintAreaLayer->Pixel(5, 5)[3], 0);
-  EXPECT_FALSE(Polygon.PaintLimitedToArea);
-  EXPECT_EQ(Polygon.PolygonMask[100], 0);
+  EXPECT_EQ(session.PaintLayer->Pixel(5, 5)[3], 0);
+  EXPECT_EQ(session.PaintAreaLayer->Pixel(5, 5)[3], 0);
+  EXPECT_FALSE(session.Polygon.PaintLimitedToArea);
+  EXPECT_EQ(session.Polygon.PolygonMask[100], 0);
   EXPECT_EQ(env.releases, (std::vector<bool>{true, false}));
 }
 
 TEST_F(ToolPanel, OpeningAPhotoThatFailsReportsWhyAndKeepsTheWork) {
   QTemporaryDir dir;
   ASSERT_TRUE(dir.isValid());
-  SelectionLayer->Pixel(10, 10)[3] = 200;
+  session.SelectionLayer->Pixel(10, 10)[3] = 200;
 
   env.file = QString();  // cancelled: nothing happens
   RunToolSlot(TMode::Photo, 2, true, env);
@@ -178,23 +176,23 @@ TEST_F(ToolPanel, OpeningAPhotoThatFailsReportsWhyAndKeepsTheWork) {
   EXPECT_EQ(env.errors[0].Key, "BladZdjecia");
   EXPECT_EQ(env.errors[0].Args, QStringList{"gone.jpg"});
   EXPECT_EQ(env.errors[0].DetailKey, "ZdjecieNieOtwiera");
-  EXPECT_EQ(View.PhotoWidth, 640);
-  EXPECT_EQ(SelectionLayer->Pixel(10, 10)[3], 200);
+  EXPECT_EQ(session.View.PhotoWidth, 640);
+  EXPECT_EQ(session.SelectionLayer->Pixel(10, 10)[3], 200);
 }
 
 TEST_F(ToolPanel, ModesSetTheirTargetsAndCategory) {
-  ApplyModeState(TMode::Tint);
-  EXPECT_EQ(PolygonTarget, TintLayer.get());
-  EXPECT_EQ(ColorTarget, &TintColor);
-  EXPECT_TRUE(Polygon.PolygonAlphaOnly);
-  EXPECT_EQ(ElementCategory, CategoryNone);
-  ApplyModeState(TMode::Covers);  // element modes keep the polygon's and colour's targets
-  EXPECT_EQ(PolygonTarget, TintLayer.get());
-  EXPECT_EQ(ColorTarget, &TintColor);
-  EXPECT_EQ(ElementCategory, 2);
-  ApplyModeState(TMode::Selection);
-  EXPECT_EQ(PolygonTarget, SelectionLayer.get());
-  EXPECT_FALSE(Polygon.PolygonAlphaOnly);
+  ApplyModeState(session, TMode::Tint);
+  EXPECT_EQ(session.PolygonTarget, session.TintLayer.get());
+  EXPECT_EQ(session.ColorTarget, &session.TintColor);
+  EXPECT_TRUE(session.Polygon.PolygonAlphaOnly);
+  EXPECT_EQ(session.ElementCategory, CategoryNone);
+  ApplyModeState(session, TMode::Covers);  // element modes keep the polygon's and colour's targets
+  EXPECT_EQ(session.PolygonTarget, session.TintLayer.get());
+  EXPECT_EQ(session.ColorTarget, &session.TintColor);
+  EXPECT_EQ(session.ElementCategory, 2);
+  ApplyModeState(session, TMode::Selection);
+  EXPECT_EQ(session.PolygonTarget, session.SelectionLayer.get());
+  EXPECT_FALSE(session.Polygon.PolygonAlphaOnly);
 
   TMode mode;
   ASSERT_TRUE(ModeOf(QStringLiteral("PRZYCIEMNIANIE"), mode));
@@ -204,3 +202,43 @@ TEST_F(ToolPanel, ModesSetTheirTargetsAndCategory) {
 }
 
 }  // namespace
+
+// Two sessions side by side: commands, the history and the element list of one leave the other
+// exactly as it was.
+TEST(EditSession, TwoSessionsEditIndependently) {
+  TRecordingEnv first, second;
+  for (TRecordingEnv* env : {&first, &second}) {
+    TEditSession& s = env->session;
+    for (auto* layer : s.LayerHolders()) *layer = std::make_unique<TTiledLayer>();
+    s.View.PhotoWidth = 640;
+    s.View.PhotoHeight = 480;
+    s.SelectionLayer->Pixel(10, 10)[3] = 200;
+    TPlacedElement& e = AppendElement(s);
+    e.Present = 1;
+    e.Corners.c[0] = {100, 50, 0, 1};
+    s.StartHistory();
+  }
+  TEditSession& edited = first.session;
+  const TEditSession& other = second.session;
+
+  RunToolSlot(TMode::Selection, 4, true, first);  // clear the marking
+  RunToolSlot(TMode::Photo, 3, true, first);      // mirror the picture and its elements
+  ApplyModeState(edited, TMode::Tint);
+  EXPECT_EQ(edited.SelectionLayer->Pixel(10, 10)[3], 0);
+  EXPECT_NE(edited.Elements[0].Corners.c[0].x, 100);
+  EXPECT_EQ(edited.PolygonTarget, edited.TintLayer.get());
+  EXPECT_EQ(edited.History->Steps(), 2u);
+
+  EXPECT_EQ(other.SelectionLayer->Pixel(10, 10)[3], 200);
+  EXPECT_EQ(other.Elements[0].Corners.c[0].x, 100);
+  EXPECT_EQ(other.PolygonTarget, nullptr);
+  EXPECT_EQ(other.History->Steps(), 0u);
+  EXPECT_TRUE(second.releases.empty());
+
+  // Undo works on its own session's layers and elements.
+  ASSERT_TRUE(edited.History->Undo());
+  ASSERT_TRUE(edited.History->Undo());
+  EXPECT_EQ(edited.SelectionLayer->Pixel(10, 10)[3], 200);
+  EXPECT_EQ(edited.Elements[0].Corners.c[0].x, 100);
+  EXPECT_EQ(other.SelectionLayer->Pixel(10, 10)[3], 200);
+}

@@ -10,7 +10,7 @@
 #include <functional>
 
 #include "EditorFixture.h"
-#include "EditingState.h"
+#include "EditSession.h"
 
 namespace {
 
@@ -36,49 +36,49 @@ using ViewTest = EditorTest;
 TEST_F(ViewTest, ZoomDragDownEnlargesAndUpShrinksToTheFit) {
   SwitchMode("ZAZNACZANIE");
   Click(Slot(3));
-  ASSERT_FALSE(Polygon.PolygonIdle);
+  ASSERT_FALSE(session.Polygon.PolygonIdle);
   Click(E().ZoomToolButton);
   EXPECT_TRUE(E().ZoomToolButton->ButtonState());
   EXPECT_FALSE(Slot(3)->ButtonState());
-  EXPECT_EQ(PointerAction, ActionZoom);
-  EXPECT_TRUE(Polygon.PolygonIdle) << "choosing the zoom drops the polygon";
+  EXPECT_EQ(session.PointerAction, ActionZoom);
+  EXPECT_TRUE(session.Polygon.PolygonIdle) << "choosing the zoom drops the polygon";
 
-  const float fit = View.FitScale;
+  const float fit = session.View.FitScale;
   ASSERT_NEAR(fit, 601.0f / 960.0f, 1e-6);
   QPoint p(400, 300);
   Move(p);
   Press(p);
   Move(p += QPoint(3, 10));  // 0.02 of scale per 5 pixels
-  EXPECT_NEAR(View.ViewScale, fit + 0.04f, 1e-5);
+  EXPECT_NEAR(session.View.ViewScale, fit + 0.04f, 1e-5);
   Move(p += QPoint(0, 50));
-  const float zoomed = View.ViewScale;
+  const float zoomed = session.View.ViewScale;
   EXPECT_NEAR(zoomed, fit + 0.24f, 1e-5);
-  EXPECT_EQ(View.ScrollRangeX, Range(1280, zoomed, 847));
-  EXPECT_EQ(View.ScrollRangeY, Range(960, zoomed, 601));
-  EXPECT_GT(View.ScrollRangeX, 0);
-  EXPECT_EQ(View.ScrollX, 0) << "zooming from the fit shows the top-left part";
+  EXPECT_EQ(session.View.ScrollRangeX, Range(1280, zoomed, 847));
+  EXPECT_EQ(session.View.ScrollRangeY, Range(960, zoomed, 601));
+  EXPECT_GT(session.View.ScrollRangeX, 0);
+  EXPECT_EQ(session.View.ScrollX, 0) << "zooming from the fit shows the top-left part";
 
   Move(p += QPoint(0, -20));
-  EXPECT_NEAR(View.ViewScale, zoomed - 0.08f, 1e-5);
+  EXPECT_NEAR(session.View.ViewScale, zoomed - 0.08f, 1e-5);
   Move(p += QPoint(0, -200));
-  EXPECT_FLOAT_EQ(View.ViewScale, fit) << "never below the fit";
-  EXPECT_EQ(View.ScrollRangeX, 0);
-  EXPECT_EQ(View.ScrollRangeY, 0);
+  EXPECT_FLOAT_EQ(session.View.ViewScale, fit) << "never below the fit";
+  EXPECT_EQ(session.View.ScrollRangeX, 0);
+  EXPECT_EQ(session.View.ScrollRangeY, 0);
   Release(p);
   Move(p += QPoint(0, 100));
-  EXPECT_FLOAT_EQ(View.ViewScale, fit) << "a move without a button held does not zoom";
+  EXPECT_FLOAT_EQ(session.View.ViewScale, fit) << "a move without a button held does not zoom";
 }
 
 TEST_F(ViewTest, OneToOneThenPanDragFollowsThePointerWithinTheRanges) {
   Click(E().OneToOneButton);
-  EXPECT_FLOAT_EQ(View.ViewScale, 1.0f);
-  EXPECT_EQ(View.ScrollRangeX, 1280 - 847);
-  EXPECT_EQ(View.ScrollRangeY, 960 - 601);
+  EXPECT_FLOAT_EQ(session.View.ViewScale, 1.0f);
+  EXPECT_EQ(session.View.ScrollRangeX, 1280 - 847);
+  EXPECT_EQ(session.View.ScrollRangeY, 960 - 601);
   EXPECT_FALSE(E().OneToOneButton->ButtonState());
 
   Click(E().MoveToolButton);
   EXPECT_TRUE(E().MoveToolButton->ButtonState());
-  EXPECT_EQ(PointerAction, ActionPan);
+  EXPECT_EQ(session.PointerAction, ActionPan);
   struct Step {
     QPoint to;
     int scrollX, scrollY;
@@ -95,16 +95,16 @@ TEST_F(ViewTest, OneToOneThenPanDragFollowsThePointerWithinTheRanges) {
   Press(p);
   for (const Step& s : steps) {
     Move(s.to);
-    EXPECT_EQ(View.ScrollX, s.scrollX) << s.to.x() << "," << s.to.y();
-    EXPECT_EQ(View.ScrollY, s.scrollY) << s.to.x() << "," << s.to.y();
+    EXPECT_EQ(session.View.ScrollX, s.scrollX) << s.to.x() << "," << s.to.y();
+    EXPECT_EQ(session.View.ScrollY, s.scrollY) << s.to.x() << "," << s.to.y();
   }
   Release(steps[5].to);
 
   // The frame shows the photo from the scroll position, one pixel per pixel.
   const PanelFrame f = ReadPanel();
-  EXPECT_FLOAT_EQ(View.CentreX, 0);
+  EXPECT_FLOAT_EQ(session.View.CentreX, 0);
   for (QPoint q : {QPoint(5, 5), QPoint(400, 300), QPoint(840, 595)})
-    ExpectNear(f.At(q.x(), q.y()), LayerRgb(*PhotoLayer, q.x() + 383, q.y() + 349), 2,
+    ExpectNear(f.At(q.x(), q.y()), LayerRgb(*session.PhotoLayer, q.x() + 383, q.y() + 349), 2,
                "panel pixel");
 }
 
@@ -137,20 +137,20 @@ TEST_F(ViewTest, RightButtonSwitchesEveryToolOff) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.tool);
     row.arm();
-    ASSERT_NE(PointerAction, ActionNone);
+    ASSERT_NE(session.PointerAction, ActionNone);
     const QPointF at(640, 700);
     PointAt(at);
     const QPoint p = PanelPosOf(at);
     Press(p, Qt::RightButton);
     Move(p + QPoint(0, 40));
     Release(p + QPoint(0, 40), Qt::RightButton);
-    EXPECT_EQ(PointerAction, ActionNone);
-    EXPECT_TRUE(Polygon.PolygonIdle);
-    EXPECT_EQ(Polygon.PolygonCount, 0);
+    EXPECT_EQ(session.PointerAction, ActionNone);
+    EXPECT_TRUE(session.Polygon.PolygonIdle);
+    EXPECT_EQ(session.Polygon.PolygonCount, 0);
     for (TButtonImage* b : E().ImageButtons()) EXPECT_FALSE(b->ButtonState());
-    EXPECT_EQ(Alpha(*PaintLayer, 640, 700), 0) << "nothing is painted";
-    EXPECT_FLOAT_EQ(TintOpacity, 0.7f);
-    EXPECT_FLOAT_EQ(View.ViewScale, View.FitScale);
+    EXPECT_EQ(Alpha(*session.PaintLayer, 640, 700), 0) << "nothing is painted";
+    EXPECT_FLOAT_EQ(session.TintOpacity, 0.7f);
+    EXPECT_FLOAT_EQ(session.View.ViewScale, session.View.FitScale);
   }
 }
 
@@ -164,13 +164,13 @@ class OpenPhotoTest : public EditorTest {
 
   // Work on the current photo that opening another one must keep or reset.
   void SetSomeWork() {
-    SetPixelValue(*SelectionLayer, 60, 70, 0xFFFFFFFFu);
-    SetPixelValue(*PaintLayer, 60, 70, 0xFF0000FFu);
-    TintColor.Color = 0x00102030u;
-    PaintColor.Color = 0x000000FFu;
-    Elements.assign(1, TPlacedElement{});
-    Elements[0].Present = 1;
-    LastElementIndex = 0;
+    SetPixelValue(*session.SelectionLayer, 60, 70, 0xFFFFFFFFu);
+    SetPixelValue(*session.PaintLayer, 60, 70, 0xFF0000FFu);
+    session.TintColor.Color = 0x00102030u;
+    session.PaintColor.Color = 0x000000FFu;
+    session.Elements.assign(1, TPlacedElement{});
+    session.Elements[0].Present = 1;
+    session.LastElementIndex = 0;
   }
 
   QTemporaryDir dir_;
@@ -192,24 +192,24 @@ TEST_F(OpenPhotoTest, UserPhotoLargerThanTheLayersIsHalvedAndFitted) {
     Click(Slot(mirror ? 5 : 2));
     EXPECT_TRUE(errors.isEmpty());
     EXPECT_FALSE(Slot(mirror ? 5 : 2)->ButtonState());
-    EXPECT_EQ(View.PhotoWidth, 2048);
-    EXPECT_EQ(View.PhotoHeight, 50);
-    EXPECT_FLOAT_EQ(View.ViewScale, 847.0f / 2048.0f);
-    EXPECT_FLOAT_EQ(View.FitScale, View.ViewScale);
-    EXPECT_EQ(View.ScrollRangeX, 0);
-    EXPECT_EQ(View.ScrollRangeY, 0);
-    ExpectNear(LayerRgb(*PhotoLayer, 500, 25), mirror ? blue : red, 12, "photo left");
-    ExpectNear(LayerRgb(*PhotoLayer, 1500, 25), mirror ? red : blue, 12, "photo right");
-    EXPECT_EQ(Alpha(*PhotoLayer, 1500, 25), 255);
-    EXPECT_EQ(PixelValue(*SelectionLayer, 60, 70), 0u);
-    EXPECT_EQ(Alpha(*PaintLayer, 60, 70), 0);
-    EXPECT_EQ(TintColor.Color, DefaultLayerColor.Color);
-    EXPECT_EQ(PaintColor.Color, DefaultLayerColor.Color);
-    EXPECT_EQ(LastElementIndex, -1);
+    EXPECT_EQ(session.View.PhotoWidth, 2048);
+    EXPECT_EQ(session.View.PhotoHeight, 50);
+    EXPECT_FLOAT_EQ(session.View.ViewScale, 847.0f / 2048.0f);
+    EXPECT_FLOAT_EQ(session.View.FitScale, session.View.ViewScale);
+    EXPECT_EQ(session.View.ScrollRangeX, 0);
+    EXPECT_EQ(session.View.ScrollRangeY, 0);
+    ExpectNear(LayerRgb(*session.PhotoLayer, 500, 25), mirror ? blue : red, 12, "photo left");
+    ExpectNear(LayerRgb(*session.PhotoLayer, 1500, 25), mirror ? red : blue, 12, "photo right");
+    EXPECT_EQ(Alpha(*session.PhotoLayer, 1500, 25), 255);
+    EXPECT_EQ(PixelValue(*session.SelectionLayer, 60, 70), 0u);
+    EXPECT_EQ(Alpha(*session.PaintLayer, 60, 70), 0);
+    EXPECT_EQ(session.TintColor.Color, session.DefaultLayerColor.Color);
+    EXPECT_EQ(session.PaintColor.Color, session.DefaultLayerColor.Color);
+    EXPECT_EQ(session.LastElementIndex, -1);
 
     // On screen: the strip is centred vertically in the panel.
     const PanelFrame f = ReadPanel();
-    EXPECT_NEAR(View.CentreY, (601 - 50 * View.ViewScale) / 2, 1e-3);
+    EXPECT_NEAR(session.View.CentreY, (601 - 50 * session.View.ViewScale) / 2, 1e-3);
     ExpectNear(f.AtPhoto(500, 25), mirror ? blue : red, 12, "panel left");
     ExpectNear(f.AtPhoto(1500, 25), mirror ? red : blue, 12, "panel right");
   }
@@ -241,12 +241,12 @@ TEST_F(OpenPhotoTest, RefusedFileIsReportedAndThePhotoAndWorkStay) {
        "AVIF, WebP, TIFF)."},
       {"missing.jpg", QByteArray(), false, "Nie można otworzyć pliku."},
   };
-  View.ZoomStep = 5;  // some zoom that a refused file must not undo
+  session.View.ZoomStep = 5;  // some zoom that a refused file must not undo
   E().ZoomInStep();
-  const float scale = View.ViewScale;
-  ASSERT_GT(scale, View.FitScale);
+  const float scale = session.View.ViewScale;
+  ASSERT_GT(scale, session.View.FitScale);
   SetSomeWork();
-  const uint32_t photoPixel = PixelValue(*PhotoLayer, 640, 480);
+  const uint32_t photoPixel = PixelValue(*session.PhotoLayer, 640, 480);
 
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -262,15 +262,15 @@ TEST_F(OpenPhotoTest, RefusedFileIsReportedAndThePhotoAndWorkStay) {
     EXPECT_TRUE(errors[0].contains(row.name)) << errors[0].toStdString();
     EXPECT_EQ(errors[0], QString::fromUtf8("Nie można otworzyć zdjęcia „%1”.\n%2")
                              .arg(QString::fromUtf8(row.name), QString::fromUtf8(row.reason)));
-    EXPECT_EQ(View.PhotoWidth, 1280);
-    EXPECT_EQ(View.PhotoHeight, 960);
-    EXPECT_FLOAT_EQ(View.ViewScale, scale);
-    EXPECT_EQ(PixelValue(*PhotoLayer, 640, 480), photoPixel);
-    EXPECT_EQ(PixelValue(*SelectionLayer, 60, 70), 0xFFFFFFFFu);
-    EXPECT_EQ(PixelValue(*PaintLayer, 60, 70), 0xFF0000FFu);
-    EXPECT_EQ(TintColor.Color, 0x00102030u);
-    EXPECT_EQ(LastElementIndex, 0);
+    EXPECT_EQ(session.View.PhotoWidth, 1280);
+    EXPECT_EQ(session.View.PhotoHeight, 960);
+    EXPECT_FLOAT_EQ(session.View.ViewScale, scale);
+    EXPECT_EQ(PixelValue(*session.PhotoLayer, 640, 480), photoPixel);
+    EXPECT_EQ(PixelValue(*session.SelectionLayer, 60, 70), 0xFFFFFFFFu);
+    EXPECT_EQ(PixelValue(*session.PaintLayer, 60, 70), 0xFF0000FFu);
+    EXPECT_EQ(session.TintColor.Color, 0x00102030u);
+    EXPECT_EQ(session.LastElementIndex, 0);
   }
-  Elements.clear();
-  LastElementIndex = -1;
+  session.Elements.clear();
+  session.LastElementIndex = -1;
 }

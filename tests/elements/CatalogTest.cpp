@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 
 #include "Catalog.h"
+#include "EditSession.h"
 
 namespace {
 
@@ -56,13 +57,15 @@ const QByteArray kThreeGroups = "[data]\nNbGroups=3\n[groups]\ngroup1=felgi\ngro
 }  // namespace
 
 TEST(Catalog, MissingMainFileGivesNoGroups) {
+  TEditSession session;
   CatalogFiles files;
   EXPECT_TRUE(ReadCatalog(files.Main()).empty());
-  LoadCatalog(files.Main());
-  EXPECT_TRUE(Catalog.empty());
+  session.LoadCatalog(files.Main());
+  EXPECT_TRUE(session.Catalog.empty());
 }
 
 TEST(Catalog, ReadsGroupsAndPicturesInKeyOrderWithDefaultSizes) {
+  TEditSession session;
   CatalogFiles files;
   files.Text("data.ini", kThreeGroups);
   files.Text("felgi/data.ini",
@@ -95,9 +98,9 @@ TEST(Catalog, ReadsGroupsAndPicturesInKeyOrderWithDefaultSizes) {
   EXPECT_EQ(c[2].PictureCount, 1);
   EXPECT_EQ(c[2].SavedTopIndex, 0);
 
-  LoadCatalog(files.Main());
-  EXPECT_EQ(Catalog.size(), 3u);
-  EXPECT_EQ(QDir(CatalogFolder).canonicalPath(), QDir(files.Root()).canonicalPath());
+  session.LoadCatalog(files.Main());
+  EXPECT_EQ(session.Catalog.size(), 3u);
+  EXPECT_EQ(QDir(session.CatalogFolder).canonicalPath(), QDir(files.Root()).canonicalPath());
 }
 
 TEST(Catalog, MissingGroupKeyReadsTheMainFileAsItsGroupFile) {

@@ -11,7 +11,7 @@
 #include "ElementPlacement.h"
 #include "Elements.h"
 #include "PickElement.h"
-#include "EditingState.h"
+#include "EditSession.h"
 
 namespace {
 
@@ -58,15 +58,13 @@ class ChooserTest : public ::testing::Test {
   void SetUp() override {
     SetProgramDir(CARSTYLER_SOURCE_DIR "/runtime");
     OpenLangIni();
-    Catalog = {Group("felgi", 20), Group("naklejki", 3), Group("brewki", 6)};
-    CatalogFolder = "/catalog/";
-    ClearElements();
-    View = TViewState();
-    CurrentTool = QStringLiteral("FELGI");
-    ElementCategory = 0;
-    DefaultElementColor = ColorSettings();
-    DefaultElementColor.Color = 0xFFFFFF;
-    chooser_ = std::make_unique<TElementsChooser>();
+    session.Catalog = {Group("felgi", 20), Group("naklejki", 3), Group("brewki", 6)};
+    session.CatalogFolder = "/catalog/";
+    session.Mode = TMode::Rims;
+    session.ElementCategory = 0;
+    session.DefaultElementColor = ColorSettings();
+    session.DefaultElementColor.Color = 0xFFFFFF;
+    chooser_ = std::make_unique<TElementsChooser>(session);
     chooser_->Source.Read = [this](const QString& path, QImage& picture) {
       reads_ << path;
       if (path.contains("p3")) return false;  // the third picture's files are unreadable
@@ -75,15 +73,10 @@ class ChooserTest : public ::testing::Test {
     };
     chooser_->Source.MakeTexture = [this](const QImage&) { return ++textures_; };
     chooser_->ShowError = [this](const QString& text) { errors_ << text; };
-    PickerCloseCallback = [this] { ++closes_; };
+    chooser_->OnClosed = [this] { ++closes_; };
   }
   void TearDown() override {
     chooser_.reset();
-    PickerCloseCallback = nullptr;
-    Catalog.clear();
-    ClearElements();
-    View = TViewState();
-    ElementCategory = -1;
     FreeLangIni();
   }
   // The opening protocol of the tool slot.
@@ -94,6 +87,7 @@ class ChooserTest : public ::testing::Test {
   int ShownWidth(int slot) const { return chooser_->SlotImage(slot)->Picture().width(); }
   int ThumbTop() const { return chooser_->ScrollThumb->y(); }
 
+  TEditSession session;
   std::unique_ptr<TElementsChooser> chooser_;
   QStringList reads_, errors_;
   uint32_t textures_ = 100;
@@ -192,13 +186,13 @@ TEST_F(ChooserTest, TrackDragIsRememberedPerGroupAndArrowsAreNot) {
   EXPECT_EQ(ThumbTop(), 17) << "the up arrow at the top still moves the thumb to the top";
 
   // Another group starts where its own track was left.
-  ElementCategory = 1;
+  session.ElementCategory = 1;
   Open();
   EXPECT_EQ(chooser_->TopIndex, 0);
 }
 
 TEST_F(ChooserTest, ShortGroupShowsEmptyCellsAndNeverScrolls) {
-  ElementCategory = 1;  // three pictures
+  session.ElementCategory = 1;  // three pictures
   Open();
   EXPECT_EQ(ShownWidth(2), 12);
   for (int s = 3; s < 6; ++s) EXPECT_TRUE(chooser_->SlotImage(s)->Picture().isNull()) << s;
@@ -211,7 +205,7 @@ TEST_F(ChooserTest, ShortGroupShowsEmptyCellsAndNeverScrolls) {
   ClickAt(chooser_->Cell5);
   EXPECT_EQ(chooser_->SelectedSlot, 4);
   Click(chooser_->OkButton);
-  EXPECT_EQ(LastElementIndex, -1);
+  EXPECT_EQ(session.LastElementIndex, -1);
   EXPECT_TRUE(reads_.isEmpty());
   EXPECT_EQ(closes_, 1);
   EXPECT_FALSE(chooser_->isVisible());
@@ -229,14 +223,14 @@ TEST_F(ChooserTest, SelectingACellNumbersThePicture) {
 }
 
 TEST_F(ChooserTest, FirstOkReadsThePictureAndLaterOnesShareItsTextures) {
-  View.ViewScale = 0.5f;
+  session.View.ViewScale = 0.5f;
   Open();
   ClickAt(chooser_->Cell2);  // p2
   Click(chooser_->OkButton);
   ASSERT_EQ(reads_, QStringList{"/catalog/felgi/big/p2.png"});
-  ASSERT_EQ(LastElementIndex, 0);
+  ASSERT_EQ(session.LastElementIndex, 0);
   EXPECT_EQ(closes_, 1);
-  const TPlacedElement first = Elements[0];
+  const TPlacedElement first = session.Elements[0];
   EXPECT_EQ(first.Category, 0);
   EXPECT_EQ(first.Opacity, 255);
   EXPECT_EQ(first.Color.Color, 0xFFFFFFu);
@@ -246,22 +240,22 @@ TEST_F(ChooserTest, FirstOkReadsThePictureAndLaterOnesShareItsTextures) {
   Open();
   Click(chooser_->OkButton);
   EXPECT_EQ(reads_.size(), 1) << "nothing read again";
-  ASSERT_EQ(LastElementIndex, 1);
-  EXPECT_EQ(Elements[1].Texture, first.Texture);
+  ASSERT_EQ(session.LastElementIndex, 1);
+  EXPECT_EQ(session.Elements[1].Texture, first.Texture);
   EXPECT_EQ(textures_, 101u);
 
   // A sticker, placed in the stickers' mode, also takes its grey picture.
-  CurrentTool = QStringLiteral("NAKLEJKI");
-  ElementCategory = 1;
+  session.Mode = TMode::Stickers;
+  session.ElementCategory = 1;
   Open();
   ClickAt(chooser_->Cell1);
   Click(chooser_->OkButton);
   EXPECT_EQ(reads_.mid(1), (QStringList{"/catalog/naklejki/big/p1.png",
                                         "/catalog/naklejki/gray/p1.png"}));
-  ASSERT_EQ(LastElementIndex, 2);
-  EXPECT_EQ(Elements[2].Category, 1);
-  EXPECT_NE(Elements[2].GrayTexture, Elements[2].Texture);
-  EXPECT_EQ(Catalog[1].Pictures[0].BigWidth, 1024) << "the big picture's size, not the grey's";
+  ASSERT_EQ(session.LastElementIndex, 2);
+  EXPECT_EQ(session.Elements[2].Category, 1);
+  EXPECT_NE(session.Elements[2].GrayTexture, session.Elements[2].Texture);
+  EXPECT_EQ(session.Catalog[1].Pictures[0].BigWidth, 1024) << "the big picture's size, not the grey's";
 }
 
 TEST_F(ChooserTest, UnreadablePictureIsReportedAndTheChooserStaysOpen) {
@@ -272,10 +266,10 @@ TEST_F(ChooserTest, UnreadablePictureIsReportedAndTheChooserStaysOpen) {
   EXPECT_TRUE(errors_[0].startsWith(LangString("NieMoznaWczytacObrazka")));
   EXPECT_FALSE(LangString("NieMoznaWczytacObrazka").isEmpty());
   EXPECT_TRUE(errors_[0].contains("felgi/big/p3.png")) << errors_[0].toStdString();
-  EXPECT_EQ(LastElementIndex, -1);
+  EXPECT_EQ(session.LastElementIndex, -1);
   EXPECT_EQ(closes_, 0);
   EXPECT_TRUE(chooser_->isVisible());
-  EXPECT_FALSE(Catalog[0].Pictures[2].Loaded);
+  EXPECT_FALSE(session.Catalog[0].Pictures[2].Loaded);
   Click(chooser_->OkButton);
   EXPECT_EQ(reads_.size(), 2) << "the next OK tries again";
   EXPECT_EQ(textures_, 100u) << "no texture made for a picture that failed";
@@ -285,12 +279,12 @@ TEST_F(ChooserTest, UnreadablePictureIsReportedAndTheChooserStaysOpen) {
 }
 
 TEST_F(ChooserTest, CatalogWithoutTheModesGroupPlacesNothing) {
-  Catalog.resize(1);
-  ElementCategory = 2;
+  session.Catalog.resize(1);
+  session.ElementCategory = 2;
   Open();
   for (int s = 0; s < 6; ++s) EXPECT_TRUE(chooser_->SlotImage(s)->Picture().isNull());
   ClickAt(chooser_->DownArrowZone);
   Click(chooser_->OkButton);
-  EXPECT_EQ(LastElementIndex, -1);
+  EXPECT_EQ(session.LastElementIndex, -1);
   EXPECT_EQ(closes_, 1);
 }

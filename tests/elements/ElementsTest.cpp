@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "Elements.h"
-#include "EditingState.h"
+#include "EditSession.h"
 
 namespace {
 
@@ -52,25 +52,15 @@ TViewState HalfView(int panelX, int panelY) {
 
 class ElementToolsTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    ClearElements();
-    View = HalfView(0, 0);
-    View.MouseHeld = false;
-    PointerAction = ActionNone;
-    ActiveCorner = 0;
-    ColorTarget = nullptr;
-  }
-  void TearDown() override {
-    ClearElements();
-    View = TViewState();
-    ColorTarget = nullptr;
-  }
-  void Add(const TPlacedElement& e) { AppendElement() = e; }
+  void SetUp() override { session.View = HalfView(0, 0); }
+  void Add(const TPlacedElement& e) { AppendElement(session) = e; }
   // The pointer on a photo point (integral panel position at half zoom: even coordinates).
   void PointAt(float x, float y) {
-    View.PanelMouseX = int(x / 2 + 10);
-    View.PanelMouseY = int(y / 2 + 20);
+    session.View.PanelMouseX = int(x / 2 + 10);
+    session.View.PanelMouseY = int(y / 2 + 20);
   }
+
+  TEditSession session;
 };
 
 }  // namespace
@@ -184,21 +174,21 @@ TEST(ElementGeometry, MirrorTwiceRestoresTheCorners) {
 
 TEST_F(ElementToolsTest, TurningAQuarterAndBackRestoresTheGrabbedShape) {
   Add(Rect(100, 100, 200, 200));  // centre (150, 150)
-  const QuadCorners start = Elements[0].Corners;
-  ActiveElement = 0;
-  PointerAction = ActionRotate;
+  const QuadCorners start = session.Elements[0].Corners;
+  session.ActiveElement = 0;
+  session.PointerAction = ActionRotate;
   PointAt(150, 60);  // straight above the centre
-  ElementPress();
-  ASSERT_TRUE(View.MouseHeld);
+  ElementPress(session);
+  ASSERT_TRUE(session.View.MouseHeld);
   PointAt(240, 150);  // right of the centre: a quarter turn clockwise on screen
-  ElementDrag(0, 0, false);
-  ExpectCorners(Elements[0].Corners, {{100, 100}, {100, 200}, {200, 200}, {200, 100}}, 1e-3f);
+  ElementDrag(session, 0, 0, false);
+  ExpectCorners(session.Elements[0].Corners, {{100, 100}, {100, 200}, {200, 200}, {200, 100}}, 1e-3f);
   PointAt(150, 240);  // below: half a turn
-  ElementDrag(0, 0, false);
-  ExpectCorners(Elements[0].Corners, {{200, 100}, {100, 100}, {100, 200}, {200, 200}}, 1e-3f);
+  ElementDrag(session, 0, 0, false);
+  ExpectCorners(session.Elements[0].Corners, {{200, 100}, {100, 100}, {100, 200}, {200, 200}}, 1e-3f);
   PointAt(150, 60);
-  ElementDrag(0, 0, false);
-  EXPECT_TRUE(Same(Elements[0].Corners, start));
+  ElementDrag(session, 0, 0, false);
+  EXPECT_TRUE(Same(session.Elements[0].Corners, start));
 }
 
 TEST_F(ElementToolsTest, DeletingRemovesTheActiveRecordAndKeepsTheOrder) {
@@ -207,27 +197,27 @@ TEST_F(ElementToolsTest, DeletingRemovesTheActiveRecordAndKeepsTheOrder) {
     std::vector<float> leftsAfter;
   };
   for (const Case& c : {Case{0, {20, 40}}, Case{1, {0, 40}}, Case{2, {0, 20}}}) {
-    ClearElements();
+    ClearElements(session);
     for (float left : {0.f, 20.f, 40.f}) Add(Rect(left, 0, left + 10, 10));
-    ActiveElement = c.deleted;
-    PointerAction = ActionDelete;
-    EXPECT_FALSE(ElementPress());
-    EXPECT_FALSE(View.MouseHeld);
-    EXPECT_EQ(LastElementIndex, 1);
-    EXPECT_EQ(ActiveElement, -1);
-    for (int i = 0; i <= LastElementIndex; ++i)
-      EXPECT_EQ(Elements[i].Corners.c[0].x, c.leftsAfter[i]) << "delete " << c.deleted;
+    session.ActiveElement = c.deleted;
+    session.PointerAction = ActionDelete;
+    EXPECT_FALSE(ElementPress(session));
+    EXPECT_FALSE(session.View.MouseHeld);
+    EXPECT_EQ(session.LastElementIndex, 1);
+    EXPECT_EQ(session.ActiveElement, -1);
+    for (int i = 0; i <= session.LastElementIndex; ++i)
+      EXPECT_EQ(session.Elements[i].Corners.c[0].x, c.leftsAfter[i]) << "delete " << c.deleted;
     // A new element takes the freed place.
-    AppendElement() = Rect(90, 0, 100, 10);
-    EXPECT_EQ(LastElementIndex, 2);
-    EXPECT_EQ(Elements.size(), 3u);
-    EXPECT_EQ(Elements[2].Corners.c[0].x, 90);
+    AppendElement(session) = Rect(90, 0, 100, 10);
+    EXPECT_EQ(session.LastElementIndex, 2);
+    EXPECT_EQ(session.Elements.size(), 3u);
+    EXPECT_EQ(session.Elements[2].Corners.c[0].x, 90);
   }
-  ClearElements();
+  ClearElements(session);
   Add(Rect(0, 0, 10, 10));
-  ActiveElement = 0;
-  ElementPress();
-  EXPECT_EQ(LastElementIndex, -1) << "the list may become empty";
+  session.ActiveElement = 0;
+  ElementPress(session);
+  EXPECT_EQ(session.LastElementIndex, -1) << "the list may become empty";
 }
 
 TEST_F(ElementToolsTest, DragToolsChangeOnlyTheActiveElement) {
@@ -255,74 +245,74 @@ TEST_F(ElementToolsTest, DragToolsChangeOnlyTheActiveElement) {
        {{100, 200}, {200, 200}, {200, 100}, {100, 100}}, 255},
   };
   for (const Case& c : cases) {
-    ClearElements();
+    ClearElements(session);
     Add(Rect(0, 0, 10, 10));
     Add(Rect(100, 100, 200, 200));
     PointAt(150, 150);
-    ActiveElement = 1;
-    ActiveCorner = c.corner;
-    PointerAction = c.action;
-    ElementPress();
-    ElementDrag(c.dx, c.dy, c.right);
+    session.ActiveElement = 1;
+    session.ActiveCorner = c.corner;
+    session.PointerAction = c.action;
+    ElementPress(session);
+    ElementDrag(session, c.dx, c.dy, c.right);
     SCOPED_TRACE(c.what);
-    ExpectCorners(Elements[1].Corners, c.corners, 0);
-    EXPECT_EQ(Elements[1].Opacity, c.opacity);
-    ExpectCorners(Elements[0].Corners, {{0, 10}, {10, 10}, {10, 0}, {0, 0}}, 0);
+    ExpectCorners(session.Elements[1].Corners, c.corners, 0);
+    EXPECT_EQ(session.Elements[1].Opacity, c.opacity);
+    ExpectCorners(session.Elements[0].Corners, {{0, 10}, {10, 10}, {10, 0}, {0, 0}}, 0);
   }
 }
 
 TEST_F(ElementToolsTest, MovingAtTheViewsEdgeScrollsAndTheElementFollows) {
-  View.ScrollBarX.SetMax(100);
-  View.ScrollBarX.SetPosition(98);
-  View.CentreX = 0;
+  session.View.ScrollBarX.SetMax(100);
+  session.View.ScrollBarX.SetPosition(98);
+  session.View.CentreX = 0;
   Add(Rect(100, 100, 200, 200));
-  ActiveElement = 0;
-  PointerAction = ActionMove;
-  View.PanelMouseX = View.ViewWidth - 5;
-  View.PanelMouseY = 300;
-  ElementPress();
-  ElementDrag(4, 0, false);  // scrolls by 5 but only 2 are left: 6 panel pixels, 12 photo pixels
-  EXPECT_EQ(View.ScrollX, 100);
-  EXPECT_EQ(Elements[0].Corners.c[0].x, 112);
-  ElementDrag(4, 0, false);  // at the end of the range
-  EXPECT_EQ(Elements[0].Corners.c[0].x, 120);
-  View.PanelMouseX = 5;
-  ElementDrag(-1, 0, false);  // back by 5: 6 panel pixels to the left
-  EXPECT_EQ(View.ScrollX, 95);
-  EXPECT_EQ(Elements[0].Corners.c[0].x, 108);
+  session.ActiveElement = 0;
+  session.PointerAction = ActionMove;
+  session.View.PanelMouseX = session.View.ViewWidth - 5;
+  session.View.PanelMouseY = 300;
+  ElementPress(session);
+  ElementDrag(session, 4, 0, false);  // scrolls by 5 but only 2 are left: 6 panel pixels, 12 photo pixels
+  EXPECT_EQ(session.View.ScrollX, 100);
+  EXPECT_EQ(session.Elements[0].Corners.c[0].x, 112);
+  ElementDrag(session, 4, 0, false);  // at the end of the range
+  EXPECT_EQ(session.Elements[0].Corners.c[0].x, 120);
+  session.View.PanelMouseX = 5;
+  ElementDrag(session, -1, 0, false);  // back by 5: 6 panel pixels to the left
+  EXPECT_EQ(session.View.ScrollX, 95);
+  EXPECT_EQ(session.Elements[0].Corners.c[0].x, 108);
 }
 
 TEST_F(ElementToolsTest, PressOnlyToolsReleaseTheMouseAndColourPointsAtTheElement) {
   Add(Rect(0, 0, 10, 10));
   Add(Rect(100, 100, 200, 200));
-  ActiveElement = 1;
-  PointerAction = ActionMirror;
-  EXPECT_FALSE(ElementPress());
-  EXPECT_FALSE(View.MouseHeld);
-  EXPECT_EQ(Elements[1].Corners.c[0].x, 200.0f) << "the left corner goes right";
-  EXPECT_EQ(Elements[1].Corners.c[0].s, 0.0f) << "with the picture's left edge";
-  PointerAction = ActionColor;
-  EXPECT_TRUE(ElementPress());
-  EXPECT_FALSE(View.MouseHeld);
-  EXPECT_EQ(ColorTarget, &Elements[1].Color);
-  ActiveElement = -1;
-  PointerAction = ActionMove;
-  EXPECT_FALSE(ElementPress());
-  EXPECT_FALSE(View.MouseHeld) << "a press beside every element grabs nothing";
+  session.ActiveElement = 1;
+  session.PointerAction = ActionMirror;
+  EXPECT_FALSE(ElementPress(session));
+  EXPECT_FALSE(session.View.MouseHeld);
+  EXPECT_EQ(session.Elements[1].Corners.c[0].x, 200.0f) << "the left corner goes right";
+  EXPECT_EQ(session.Elements[1].Corners.c[0].s, 0.0f) << "with the picture's left edge";
+  session.PointerAction = ActionColor;
+  EXPECT_TRUE(ElementPress(session));
+  EXPECT_FALSE(session.View.MouseHeld);
+  EXPECT_EQ(session.ColorTarget, &session.Elements[1].Color);
+  session.ActiveElement = -1;
+  session.PointerAction = ActionMove;
+  EXPECT_FALSE(ElementPress(session));
+  EXPECT_FALSE(session.View.MouseHeld) << "a press beside every element grabs nothing";
 }
 
 TEST_F(ElementToolsTest, WholePictureMirrorFlipsPicturesButNotInscriptions) {
   Add(Rect(100, 10, 300, 50, 1));  // sticker
   Add(Rect(100, 10, 300, 50, 3));  // inscription
-  const QuadCorners sticker = Elements[0].Corners, inscription = Elements[1].Corners;
-  MirrorElementsWithPhoto(1001);  // taken as 1000
+  const QuadCorners sticker = session.Elements[0].Corners, inscription = session.Elements[1].Corners;
+  MirrorElementsWithPhoto(session, 1001);  // taken as 1000
   // The sticker's left corners go right: the picture shows mirrored.
-  ExpectCorners(Elements[0].Corners, {{900, 50}, {700, 50}, {700, 10}, {900, 10}}, 0);
+  ExpectCorners(session.Elements[0].Corners, {{900, 50}, {700, 50}, {700, 10}, {900, 10}}, 0);
   // The inscription lands at the same place but its C0 stays left, so it still reads left to
   // right.
-  ExpectCorners(Elements[1].Corners, {{700, 50}, {900, 50}, {900, 10}, {700, 10}}, 0);
-  EXPECT_EQ(Elements[1].Corners.c[0].s, 0.0f);
-  MirrorElementsWithPhoto(1001);
-  EXPECT_TRUE(Same(Elements[0].Corners, sticker));
-  EXPECT_TRUE(Same(Elements[1].Corners, inscription));
+  ExpectCorners(session.Elements[1].Corners, {{700, 50}, {900, 50}, {900, 10}, {700, 10}}, 0);
+  EXPECT_EQ(session.Elements[1].Corners.c[0].s, 0.0f);
+  MirrorElementsWithPhoto(session, 1001);
+  EXPECT_TRUE(Same(session.Elements[0].Corners, sticker));
+  EXPECT_TRUE(Same(session.Elements[1].Corners, inscription));
 }

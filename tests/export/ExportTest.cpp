@@ -18,7 +18,7 @@
 #include "Elements.h"
 #include "GLFuncs.h"
 #include "Export.h"
-#include "EditingState.h"
+#include "EditSession.h"
 
 namespace {
 
@@ -45,26 +45,26 @@ QImage PanelPixels() {
 
 // The reference: the view at scale 1 moved over the photo panel by panel, each frame drawn in
 // capture mode and read back from the panel.
-QImage FramesAtOneToOne() {
-  const TViewState kept = View;
-  const int w = View.PhotoWidth, h = View.PhotoHeight;
+QImage FramesAtOneToOne(TEditSession& session) {
+  const TViewState kept = session.View;
+  const int w = session.View.PhotoWidth, h = session.View.PhotoHeight;
   const int pw = TViewState::kPanelWidth, ph = TViewState::kPanelHeight;
   QImage out(w, h, QImage::Format_RGB888);
-  View.ViewScale = 1;
-  View.ScrollRangeX = View.ScrollRangeY = 1;
-  CaptureRunning = true;
+  session.View.ViewScale = 1;
+  session.View.ScrollRangeX = session.View.ScrollRangeY = 1;
+  session.CaptureRunning = true;
   for (int top = 0; top < h; top += ph)
     for (int left = 0; left < w; left += pw) {
-      View.ScrollX = left;
-      View.ScrollY = top;
-      MainEditor->DrawFrame();
+      session.View.ScrollX = left;
+      session.View.ScrollY = top;
+      Program().Editor->DrawFrame();
       const QImage panel = PanelPixels();
       for (int y = 0; y < std::min(ph, h - top); ++y)
         std::memcpy(out.scanLine(top + y) + left * 3, panel.constScanLine(y),
                     size_t(std::min(pw, w - left)) * 3);
     }
-  CaptureRunning = false;
-  View = kept;
+  session.CaptureRunning = false;
+  session.View = kept;
   return out;
 }
 
@@ -105,14 +105,14 @@ class Finish : public EditorTest {
 
   // The body marked, paint inside and outside it, and a tinted window, all uploaded.
   void RestyleSample() {
-    SelectionLayer->Fill(0);
-    FillBox(*SelectionLayer, 200, 300, 1000, 700, 0xFF000000u);
-    PhotoLayer->InvertAlphaFrom(*SelectionLayer);
-    FillBox(*PaintLayer, 150, 250, 900, 650, 0xFF3020D0u);  // red 208, green 32, blue 48
-    FillBox(*TintLayer, 700, 100, 1200, 250, 0xFF000000u | TintColor.Color);
-    for (auto* l : {PhotoLayer.get(), SelectionLayer.get(), PaintLayer.get(), TintLayer.get()})
+    session.SelectionLayer->Fill(0);
+    FillBox(*session.SelectionLayer, 200, 300, 1000, 700, 0xFF000000u);
+    session.PhotoLayer->InvertAlphaFrom(*session.SelectionLayer);
+    FillBox(*session.PaintLayer, 150, 250, 900, 650, 0xFF3020D0u);  // red 208, green 32, blue 48
+    FillBox(*session.TintLayer, 700, 100, 1200, 250, 0xFF000000u | session.TintColor.Color);
+    for (auto* l : {session.PhotoLayer.get(), session.SelectionLayer.get(), session.PaintLayer.get(), session.TintLayer.get()})
       l->UploadTiles(false);
-    PaintOpacity = 1.0f;
+    session.PaintOpacity = 1.0f;
   }
 
   QImage Captured() {
@@ -132,11 +132,11 @@ TEST_F(Finish, CaptureIsTheFrameAtOneToOne) {
   const QImage picture = Captured();
   ASSERT_EQ(picture.size(), QSize(1280, 960));
   ASSERT_EQ(picture.format(), QImage::Format_RGB888);
-  EXPECT_TRUE(picture == FramesAtOneToOne());
+  EXPECT_TRUE(picture == FramesAtOneToOne(session));
   EXPECT_EQ(picture.pixel(500, 500), qRgb(208, 32, 48));  // paint inside the body
-  EXPECT_EQ(picture.pixel(160, 260), PhotoLayer->Pixel(160, 260)[0] << 16 |
-                                         PhotoLayer->Pixel(160, 260)[1] << 8 |
-                                         PhotoLayer->Pixel(160, 260)[2] | 0xFF000000u);
+  EXPECT_EQ(picture.pixel(160, 260), session.PhotoLayer->Pixel(160, 260)[0] << 16 |
+                                         session.PhotoLayer->Pixel(160, 260)[1] << 8 |
+                                         session.PhotoLayer->Pixel(160, 260)[2] | 0xFF000000u);
 }
 
 // Placed elements as the editor draws them: a rim crossing the left edge and a cover crossing
@@ -146,11 +146,11 @@ TEST_F(Finish, PlacedElementsAreCapturedAsShownAndCutAtTheEdges) {
   QImage plain(400, 300, QImage::Format_RGB888);
   plain.fill(QColor(10, 20, 30));
   OpenPhoto(plain);
-  SelectionLayer->Fill(0);
-  FillBox(*SelectionLayer, 0, 0, 200, 300, 0xFF000000u);
-  PhotoLayer->InvertAlphaFrom(*SelectionLayer);
-  PhotoLayer->UploadTiles(false);
-  SelectionLayer->UploadTiles(false);
+  session.SelectionLayer->Fill(0);
+  FillBox(*session.SelectionLayer, 0, 0, 200, 300, 0xFF000000u);
+  session.PhotoLayer->InvertAlphaFrom(*session.SelectionLayer);
+  session.PhotoLayer->UploadTiles(false);
+  session.SelectionLayer->UploadTiles(false);
   ASSERT_TRUE(MakeCurrentGL());
   const auto texture = [](QColor c) {
     QImage img(8, 8, QImage::Format_ARGB32);
@@ -158,7 +158,7 @@ TEST_F(Finish, PlacedElementsAreCapturedAsShownAndCutAtTheEdges) {
     return TextureFromGraphic(img, false);
   };
   const auto place = [](int category, uint32_t tex, float x0, float y0, float x1, float y1) {
-    TPlacedElement& e = AppendElement();
+    TPlacedElement& e = AppendElement(Program().Session);
     e.Present = 1;
     e.Category = category;
     e.Texture = e.GrayTexture = tex;
@@ -176,7 +176,7 @@ TEST_F(Finish, PlacedElementsAreCapturedAsShownAndCutAtTheEdges) {
 
   const QImage picture = Captured();
   ASSERT_EQ(picture.size(), QSize(400, 300));
-  EXPECT_TRUE(picture == FramesAtOneToOne());
+  EXPECT_TRUE(picture == FramesAtOneToOne(session));
   const struct {
     int x, y;
     QRgb want;
@@ -190,10 +190,10 @@ TEST_F(Finish, PlacedElementsAreCapturedAsShownAndCutAtTheEdges) {
 
   E().DrawFrame();
   const QImage screen = PanelPixels();
-  const TPointF inside = PhotoToPanel(View, 10, 140), beyond = PhotoToPanel(View, -20, 140);
+  const TPointF inside = PhotoToPanel(session.View, 10, 140), beyond = PhotoToPanel(session.View, -20, 140);
   EXPECT_EQ(screen.pixel(int(inside.x), int(inside.y)), qRgb(0, 255, 255));
   EXPECT_EQ(screen.pixel(int(beyond.x), int(beyond.y)), qRgb(0, 255, 255));
-  ClearElements();
+  ClearElements(session);
 }
 
 // Sizes that do not fill whole tiles or panels: the picture is exactly the photo, from its
@@ -212,25 +212,25 @@ TEST_F(Finish, CaptureOfOddSizesIsThePhotoItself) {
 
 TEST_F(Finish, CaptureLeavesTheViewAndTheScreenAlone) {
   E().OneToOneClick(E().OneToOneButton);  // 1:1, then one step further in, and scrolled
-  View.ZoomStep = 5;
+  session.View.ZoomStep = 5;
   E().ZoomInStep();
-  ASSERT_GT(View.ViewScale, 1.05f);
-  View.ScrollBarX.SetPosition(123);
-  View.ScrollBarY.SetPosition(45);
+  ASSERT_GT(session.View.ViewScale, 1.05f);
+  session.View.ScrollBarX.SetPosition(123);
+  session.View.ScrollBarY.SetPosition(45);
   E().DrawFrame();
-  const TViewState before = View;
+  const TViewState before = session.View;
   const QImage shown = PanelPixels();
   ASSERT_FALSE(Captured().isNull());
-  EXPECT_EQ(View.ViewScale, before.ViewScale);
-  EXPECT_EQ(View.ScrollX, 123);
-  EXPECT_EQ(View.ScrollY, 45);
-  EXPECT_EQ(View.ScrollRangeX, before.ScrollRangeX);
-  EXPECT_EQ(View.ScrollRangeY, before.ScrollRangeY);
-  EXPECT_EQ(View.ScrollBarX.Position(), 123);
-  EXPECT_EQ(View.CentreX, before.CentreX);
-  EXPECT_EQ(View.CentreY, before.CentreY);
-  EXPECT_EQ(View.ViewWidth, 847);
-  EXPECT_FALSE(CaptureRunning);
+  EXPECT_EQ(session.View.ViewScale, before.ViewScale);
+  EXPECT_EQ(session.View.ScrollX, 123);
+  EXPECT_EQ(session.View.ScrollY, 45);
+  EXPECT_EQ(session.View.ScrollRangeX, before.ScrollRangeX);
+  EXPECT_EQ(session.View.ScrollRangeY, before.ScrollRangeY);
+  EXPECT_EQ(session.View.ScrollBarX.Position(), 123);
+  EXPECT_EQ(session.View.CentreX, before.CentreX);
+  EXPECT_EQ(session.View.CentreY, before.CentreY);
+  EXPECT_EQ(session.View.ViewWidth, 847);
+  EXPECT_FALSE(session.CaptureRunning);
   EXPECT_TRUE(PanelPixels() == shown);  // the last frame is still there
   E().DrawFrame();
   EXPECT_TRUE(PanelPixels() == shown);  // and the next one draws the same view
@@ -245,10 +245,10 @@ TEST_F(Finish, CaptureHasNoPolygonLine) {
   ClickCorner({20, 20});
   ClickCorner({380, 280});
   PointAt({20, 280});
-  ASSERT_FALSE(Polygon.PolygonIdle);
+  ASSERT_FALSE(session.Polygon.PolygonIdle);
   ReadPanel();  // the line is on the screen, crossing the photo's centre ...
   const QImage screen = PanelPixels();
-  const TPointF centre = PhotoToPanel(View, 200, 150);
+  const TPointF centre = PhotoToPanel(session.View, 200, 150);
   int lineDots = 0;
   for (int dy = -2; dy <= 2; ++dy)
     for (int dx = -2; dx <= 2; ++dx)
@@ -262,15 +262,15 @@ TEST_F(Finish, CaptureHasNoPolygonLine) {
 }
 
 TEST_F(Finish, NothingWithoutAPhoto) {
-  const int width = View.PhotoWidth;
-  View.PhotoWidth = 0;
+  const int width = session.View.PhotoWidth;
+  session.View.PhotoWidth = 0;
   QImage untouched(3, 3, QImage::Format_RGB888);
   untouched.fill(Qt::magenta);
   QImage bitmap = untouched;
   E().RenderFinishedPicture(bitmap);
   E().SavePictureCommand();
   E().CopyPictureCommand();
-  View.PhotoWidth = width;
+  session.View.PhotoWidth = width;
   EXPECT_TRUE(bitmap == untouched);
   EXPECT_TRUE(folders_.isEmpty());  // no save dialog
   EXPECT_TRUE(errors.isEmpty());
@@ -353,9 +353,9 @@ TEST_F(Finish, APictureThatCannotBeCapturedIsReportedByEachCommand) {
     return true;
   };
   QGuiApplication::clipboard()->clear();
-  std::unique_ptr<TTiledLayer> photo = std::move(PhotoLayer);  // nothing to capture from
+  std::unique_ptr<TTiledLayer> photo = std::move(session.PhotoLayer);  // nothing to capture from
   for (int slot : {2, 3, 5}) Click(Slot(slot));
-  PhotoLayer = std::move(photo);
+  session.PhotoLayer = std::move(photo);
   const QString unavailable = LangString("ObrazNiedostepny");
   EXPECT_FALSE(unavailable.isEmpty());
   EXPECT_EQ(errors, QStringList({unavailable, unavailable, unavailable}));

@@ -7,7 +7,8 @@
 
 #include "ColorMath.h"
 #include "PickColor.h"
-#include "EditingState.h"
+#include "EditSession.h"
+#include "Elements.h"
 
 namespace {
 
@@ -45,21 +46,19 @@ void Click(TButtonImage* b) {
 class ColorChooserTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    CurrentTool = QStringLiteral("LAKIEROWANIE");
-    Elements.clear();
-    ActiveElement = -1;
-    PickerCloseCallback = [this] { ++closes_; };
+    session.Mode = TMode::Paint;
+    session.Elements.clear();
+    session.ActiveElement = -1;
     chooser_ = std::make_unique<TColorChooser>();
+    chooser_->OnClosed = [this] { ++closes_; };
   }
   void TearDown() override {
     chooser_.reset();
-    PickerCloseCallback = nullptr;
-    ColorTarget = nullptr;
-    Elements.clear();
   }
   // The opening protocol of every opener.
   void Open(ColorSettings* target) {
-    ColorTarget = target;
+    session.ColorTarget = target;
+    chooser_->Edit(*target, [this](const ColorSettings& c) { ApplyChosenColor(session, c); });
     chooser_->LoadSettings();
     chooser_->ShowCentredOnce();
   }
@@ -70,6 +69,7 @@ class ColorChooserTest : public ::testing::Test {
     return Rgb(c.red(), c.green(), c.blue());
   }
 
+  TEditSession session;
   std::unique_ptr<TColorChooser> chooser_;
   int closes_ = 0;
 };
@@ -222,19 +222,21 @@ TEST_F(ColorChooserTest, OkOnAStickerSwitchesItToItsGrayTextureOnlyInStickerMode
   } cases[] = {{"NAKLEJKI", true, 21}, {"NAKLEJKI", false, 20}, {"BREWKI", true, 20}};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.mode) + (c.ok ? " OK" : " CANCEL"));
-    CurrentTool = c.mode;
-    Elements.assign(3, TPlacedElement{});
+    TMode mode;
+    ASSERT_TRUE(ModeOf(QString::fromLatin1(c.mode), mode));
+    session.Mode = mode;
+    session.Elements.assign(3, TPlacedElement{});
     for (int i = 0; i < 3; ++i) {
-      Elements[i].Texture = 10 * (i + 1);
-      Elements[i].GrayTexture = 10 * (i + 1) + 1;
-      Elements[i].Color = MakeDefaultElementColor();
+      session.Elements[i].Texture = 10 * (i + 1);
+      session.Elements[i].GrayTexture = 10 * (i + 1) + 1;
+      session.Elements[i].Color = MakeDefaultElementColor();
     }
-    ActiveElement = -1;  // the frames forget the hovered element while the chooser is open
-    Open(&Elements[1].Color);
+    session.ActiveElement = -1;  // the frames forget the hovered element while the chooser is open
+    Open(&session.Elements[1].Color);
     Click(c.ok ? chooser_->OkButton : chooser_->CancelButton);
-    EXPECT_EQ(Elements[0].Texture, 10u);
-    EXPECT_EQ(Elements[1].Texture, c.texture);
-    EXPECT_EQ(Elements[2].Texture, 30u);
+    EXPECT_EQ(session.Elements[0].Texture, 10u);
+    EXPECT_EQ(session.Elements[1].Texture, c.texture);
+    EXPECT_EQ(session.Elements[2].Texture, 30u);
   }
 }
 

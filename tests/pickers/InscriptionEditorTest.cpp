@@ -17,7 +17,7 @@
 #include "Inscription.h"
 #include "InscriptionEditor.h"
 #include "InscriptionLayout.h"
-#include "EditingState.h"
+#include "EditSession.h"
 
 namespace {
 
@@ -54,21 +54,13 @@ class InscriptionEditorTest : public ::testing::Test {
     delete panel_;
   }
   void SetUp() override {
-    Elements.clear();
-    LastElementIndex = -1;
-    View = TViewState();
-    View.ViewScale = 0.5f;
-    View.ScrollX = 100;
-    View.ScrollY = 40;
-    PickerCloseCallback = [this] { ++closes_; };
-    editor_ = std::make_unique<TInscriptionEditor>();
+    session.View.ViewScale = 0.5f;
+    session.View.ScrollX = 100;
+    session.View.ScrollY = 40;
+    editor_ = std::make_unique<TInscriptionEditor>(session);
+    editor_->OnClosed = [this] { ++closes_; };
   }
-  void TearDown() override {
-    editor_.reset();
-    PickerCloseCallback = nullptr;
-    Elements.clear();
-    LastElementIndex = -1;
-  }
+  void TearDown() override { editor_.reset(); }
   void Open() {
     editor_->ShowCentredOnce();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(editor_.get()));
@@ -76,7 +68,7 @@ class InscriptionEditorTest : public ::testing::Test {
   // Where an OK with this text and family must put the quad.
   QuadCorners Expected(const QString& text, const QString& family) const {
     const TInscriptionLayout l = LayoutInscription(text, family, editor_->Dpi());
-    return InscriptionCorners(l.Width, l.Height, View);
+    return InscriptionCorners(l.Width, l.Height, session.View);
   }
   static bool Same(const QuadCorners& a, const QuadCorners& b) {
     for (int k = 0; k < 4; ++k)
@@ -87,6 +79,7 @@ class InscriptionEditorTest : public ::testing::Test {
   }
 
   static TGLPanel* panel_;
+  TEditSession session;
   std::unique_ptr<TInscriptionEditor> editor_;
   int closes_ = 0;
 };
@@ -143,7 +136,7 @@ TEST_F(InscriptionEditorTest, OkPlacesTheTextInTheFontSelectedThenWithATextureOf
   Click(editor_->OkButton);
   EXPECT_EQ(closes_, 1);
   EXPECT_FALSE(editor_->isVisible());
-  ASSERT_EQ(LastElementIndex, 0);
+  ASSERT_EQ(session.LastElementIndex, 0);
 
   // Then the second one with a different box, and the same text again in it.
   int other = -1;
@@ -157,29 +150,29 @@ TEST_F(InscriptionEditorTest, OkPlacesTheTextInTheFontSelectedThenWithATextureOf
   Click(editor_->OkButton);
   Open();
   Click(editor_->OkButton);
-  ASSERT_EQ(LastElementIndex, 2);
-  ASSERT_EQ(Elements.size(), 3u);
+  ASSERT_EQ(session.LastElementIndex, 2);
+  ASSERT_EQ(session.Elements.size(), 3u);
   EXPECT_EQ(closes_, 3);
 
-  EXPECT_TRUE(Same(Elements[0].Corners, Expected("Wyścigówka 77", editor_->FontList->itemText(0))));
-  EXPECT_TRUE(Same(Elements[1].Corners, Expected("Wyścigówka 77", editor_->FontList->itemText(other))));
-  EXPECT_TRUE(Same(Elements[2].Corners, Elements[1].Corners));
-  for (const TPlacedElement& e : Elements) {
+  EXPECT_TRUE(Same(session.Elements[0].Corners, Expected("Wyścigówka 77", editor_->FontList->itemText(0))));
+  EXPECT_TRUE(Same(session.Elements[1].Corners, Expected("Wyścigówka 77", editor_->FontList->itemText(other))));
+  EXPECT_TRUE(Same(session.Elements[2].Corners, session.Elements[1].Corners));
+  for (const TPlacedElement& e : session.Elements) {
     EXPECT_EQ(e.Present, 1);
     EXPECT_EQ(e.Category, 3);
     EXPECT_EQ(e.Opacity, 255);
-    EXPECT_EQ(e.Color.Color, DefaultElementColor.Color);
+    EXPECT_EQ(e.Color.Color, session.DefaultElementColor.Color);
     EXPECT_NE(e.Texture, 0u);
     EXPECT_EQ(e.GrayTexture, e.Texture);
   }
-  EXPECT_NE(Elements[1].Texture, Elements[2].Texture);
-  EXPECT_NE(Elements[0].Texture, Elements[1].Texture);
+  EXPECT_NE(session.Elements[1].Texture, session.Elements[2].Texture);
+  EXPECT_NE(session.Elements[0].Texture, session.Elements[1].Texture);
 
   // The mask: white everywhere, opaque where the text is, clear around it and outside its box.
   ASSERT_TRUE(MakeCurrentGL());
-  const Texels tex = ReadTexture(Elements[2].Texture);
-  const TCorner& c0 = Elements[2].Corners.c[0];
-  const TCorner& c2 = Elements[2].Corners.c[2];
+  const Texels tex = ReadTexture(session.Elements[2].Texture);
+  const TCorner& c0 = session.Elements[2].Corners.c[0];
+  const TCorner& c2 = session.Elements[2].Corners.c[2];
   int opaque = 0, strayInk = 0, notWhite = 0;
   for (int t = 0; t < 512; ++t)
     for (int s = 0; s < 512; ++s) {
@@ -209,8 +202,8 @@ TEST_F(InscriptionEditorTest, CancelAndCloseLeaveTheElementsAlone) {
       Click(editor_->CancelButton);
     EXPECT_EQ(closes_, 1);
     EXPECT_FALSE(editor_->isVisible());
-    EXPECT_EQ(LastElementIndex, -1);
-    EXPECT_TRUE(Elements.empty());
+    EXPECT_EQ(session.LastElementIndex, -1);
+    EXPECT_TRUE(session.Elements.empty());
     EXPECT_EQ(editor_->TextEdit->text(), "nic") << "the text stays for the next showing";
   }
 }
@@ -229,17 +222,17 @@ TEST_F(InscriptionEditorTest, DeletingAnInscriptionFreesOnlyItsOwnTexture) {
   sticker.Category = 1;
   sticker.Texture = sticker.GrayTexture = shared;
 
-  const uint32_t first = Elements[0].Texture, second = Elements[1].Texture;
-  ReleaseInscriptionTexture(Elements[0]);
+  const uint32_t first = session.Elements[0].Texture, second = session.Elements[1].Texture;
+  ReleaseInscriptionTexture(session.Elements[0]);
   ReleaseInscriptionTexture(sticker);
   ASSERT_TRUE(MakeCurrentGL());
   EXPECT_FALSE(glIsTexture(first));
-  EXPECT_EQ(Elements[0].Texture, 0u);
+  EXPECT_EQ(session.Elements[0].Texture, 0u);
   EXPECT_TRUE(glIsTexture(second));
   EXPECT_TRUE(glIsTexture(shared));
   EXPECT_EQ(sticker.Texture, shared);
   // Releasing twice frees nothing else.
-  ReleaseInscriptionTexture(Elements[0]);
+  ReleaseInscriptionTexture(session.Elements[0]);
   EXPECT_TRUE(glIsTexture(second));
 }
 

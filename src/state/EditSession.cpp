@@ -1,53 +1,32 @@
-#include "EditingState.h"
+#include "EditSession.h"
 
-QString CurrentTool;
-uint8_t PointerAction = ActionNone;
-int ElementCategory = CategoryNone;
-std::function<void()> PickerCloseCallback;
+#include <QFileInfo>
 
-std::unique_ptr<TTiledLayer> PhotoLayer, SelectionLayer, TintLayer, PaintAreaLayer,
-    PaintLayer;
+#include "ElementTextures.h"
+#include "History.h"
 
-std::array<std::unique_ptr<TTiledLayer>*, kLayerCount> LayerHolders() {
+TEditSession::TEditSession() = default;
+
+// The history goes first: its steps hold tiles of the layers.
+TEditSession::~TEditSession() { History.reset(); }
+
+std::array<std::unique_ptr<TTiledLayer>*, kLayerCount> TEditSession::LayerHolders() {
   return {&PhotoLayer, &SelectionLayer, &TintLayer, &PaintAreaLayer, &PaintLayer};
 }
 
-std::array<TTiledLayer*, kLayerCount> StateLayers() {
-  std::array<TTiledLayer*, kLayerCount> layers;
-  const auto holders = LayerHolders();
-  for (int i = 0; i < kLayerCount; ++i) layers[size_t(i)] = holders[size_t(i)]->get();
-  return layers;
+std::array<TTiledLayer*, kLayerCount> TEditSession::Layers() const {
+  return {PhotoLayer.get(), SelectionLayer.get(), TintLayer.get(), PaintAreaLayer.get(),
+          PaintLayer.get()};
 }
 
-int LayerIndexOf(const TTiledLayer* layer) {
-  const auto layers = StateLayers();
+int TEditSession::LayerIndexOf(const TTiledLayer* layer) const {
+  const auto layers = Layers();
   for (int i = 0; i < kLayerCount; ++i)
     if (layer && layers[size_t(i)] == layer) return i;
   return -1;
 }
 
-TTiledLayer* PolygonTarget = nullptr;
-ColorSettings* ColorTarget = nullptr;
-ColorSettings PaintColor, TintColor, DefaultLayerColor, DefaultElementColor;
-
-float TintOpacity = kDefaultTintOpacity;
-float PaintOpacity = kDefaultPaintOpacity;
-
-std::vector<TPlacedElement> Elements;
-int LastElementIndex = -1;
-int ActiveElement = -1;
-
-bool CaptureRunning = false;
-
-TViewState View;
-TPolygonState Polygon;
-
-TBrush CurrentBrush;
-int BrushSize = kDefaultBrushSize;
-float BrushSoftness = kDefaultBrushSoftness;
-TShadingModel ShadingModel = TShadingModel::Shift;
-
-void ResetEditingState() {
+void TEditSession::ResetTools() {
   PointerAction = ActionNone;
   AbandonPolygon(Polygon);
   Polygon.PolygonSubtract = false;
@@ -55,7 +34,6 @@ void ResetEditingState() {
   View.MouseHeld = false;
   TintOpacity = kDefaultTintOpacity;
   PaintOpacity = kDefaultPaintOpacity;
-  PickerCloseCallback = nullptr;
 }
 
 bool SameEdits(const TEditSettings& a, const TEditSettings& b) {
@@ -64,7 +42,7 @@ bool SameEdits(const TEditSettings& a, const TEditSettings& b) {
          a.PaintLimitedToArea == b.PaintLimitedToArea;
 }
 
-TEditSettings CaptureEditSettings() {
+TEditSettings TEditSession::CaptureSettings() const {
   TEditSettings s;
   s.PaintColor = PaintColor;
   s.TintColor = TintColor;
@@ -77,7 +55,7 @@ TEditSettings CaptureEditSettings() {
   return s;
 }
 
-void ApplyEditSettings(const TEditSettings& s, bool withTools) {
+void TEditSession::ApplySettings(const TEditSettings& s, bool withTools) {
   PaintColor = s.PaintColor;
   TintColor = s.TintColor;
   TintOpacity = s.TintOpacity;
@@ -88,4 +66,9 @@ void ApplyEditSettings(const TEditSettings& s, bool withTools) {
   BrushSize = s.BrushSize;
   BrushSoftness = s.BrushSoftness;
   GenerateBrush(CurrentBrush, BrushSize, BrushSoftWidth(BrushSize, BrushSoftness));
+}
+
+void TEditSession::LoadCatalog(const QString& path) {
+  Catalog = ReadCatalog(path);
+  CatalogFolder = QFileInfo(path).path() + '/';
 }
