@@ -10,6 +10,8 @@ shift || true
 FUZZ=ON bash scripts/setup.sh
 export ASAN_OPTIONS="detect_leaks=1:halt_on_error=1"
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
+# Leaks of system libraries that are not ours (the seed makers encode photos with them).
+export LSAN_OPTIONS="suppressions=$PWD/tests/sanitize/lsan.supp:print_suppressions=0"
 export QT_QPA_PLATFORM=offscreen MPG123_QUIET=1
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DCARSTYLER_WERROR=${WERROR:-ON} -DCARSTYLER_FUZZ=ON -DCARSTYLER_TESTS=OFF -DCARSTYLER_BENCH=OFF >/dev/null

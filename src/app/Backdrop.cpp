@@ -86,14 +86,17 @@ void TBackdrop::LoadCredits() {
   creditsLoaded_ = true;
   const QString credits = LanguageFile(QStringLiteral("data/credits.bmp"));
   QByteArray bytes;
-  QString error;
+  TReadError error;
   const bool read = ReadRegularFile(credits, &bytes, 64 << 20, &error);
   QBuffer buffer(&bytes);
   QImageReader reader(&buffer);
   QImage picture = read ? reader.read() : QImage();
   if (picture.isNull()) {
     // The editor is already up; the backdrop keeps the intro for the credits state.
-    const QStringList args = {QFileInfo(credits).fileName(), read ? reader.errorString() : error};
+    const QString reason = read                    ? reader.errorString()
+                           : error.Key.isEmpty() ? error.SystemMessage
+                                                 : LangString(error.Key);
+    const QStringList args = {QFileInfo(credits).fileName(), reason};
     QString text = FillArgs(LangString(QStringLiteral("BladPliku")), args);
     if (text.isEmpty()) text = args.join(QStringLiteral(": "));  // without lang.ini
     QMessageBox::critical(nullptr, QString(), text);

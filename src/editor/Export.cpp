@@ -91,6 +91,13 @@ void TMainEditor::SavePictureCommand() {
   if (chosen.isEmpty()) return;
   const TPictureFormat format = PictureFormatFor(chosen, filter);
   const QString fileName = WithPictureExtension(chosen, format);
+  // The dialog asked about replacing the name as typed; a name given the format's extension
+  // here ("auto.gif.jpg") is asked about here.
+  if (fileName != chosen && QFileInfo::exists(fileName) &&
+      !dialogs_->Ask(TQuestion::Editor, LangString(QStringLiteral("Pytanie")),
+                     LangString(QStringLiteral("ZastapicPlik"))
+                         .arg(QDir::toNativeSeparators(fileName))))
+    return;
   if (QFileInfo(QFileInfo(fileName).absolutePath()).isDir())
     LastPictureFolder = QFileInfo(fileName).absolutePath();
   // The flattened picture does not keep the work (layers, marking, elements): only a saved

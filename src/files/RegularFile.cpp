@@ -10,29 +10,34 @@
 
 namespace {
 
-bool Fail(QString* error, const QString& reason) {
-  if (error) *error = reason;
+bool Refuse(TReadError* error, const char* key) {
+  if (error) *error = TReadError{QLatin1String(key), QString()};
+  return false;
+}
+
+bool SystemFailure(TReadError* error, int code) {
+  if (error) *error = TReadError{QString(), QString::fromLocal8Bit(std::strerror(code))};
   return false;
 }
 
 }  // namespace
 
-bool ReadRegularFile(const QString& path, QByteArray* bytes, qint64 maxBytes, QString* error) {
+bool ReadRegularFile(const QString& path, QByteArray* bytes, qint64 maxBytes, TReadError* error) {
   bytes->clear();
   const QByteArray name = QFile::encodeName(path);
-  if (name.isEmpty()) return Fail(error, QStringLiteral("No file name"));
+  if (name.isEmpty()) return Refuse(error, "PlikBezNazwy");
   // O_NONBLOCK: opening a FIFO without a writer would otherwise wait forever.
   const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-  if (fd < 0) return Fail(error, QString::fromLocal8Bit(std::strerror(errno)));
+  if (fd < 0) return SystemFailure(error, errno);
   struct stat st {};
   bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
   if (!ok) {
     ::close(fd);
-    return Fail(error, QStringLiteral("Not a regular file"));
+    return Refuse(error, "PlikNieZwykly");
   }
   if (st.st_size > maxBytes) {
     ::close(fd);
-    return Fail(error, QStringLiteral("File too large"));
+    return Refuse(error, "PlikZaDuzy");
   }
   // The size may change while reading; read until the end, never past maxBytes.
   bytes->resize(qsizetype(st.st_size));
@@ -55,7 +60,7 @@ bool ReadRegularFile(const QString& path, QByteArray* bytes, qint64 maxBytes, QS
   ::close(fd);
   if (!ok) {
     bytes->clear();
-    return Fail(error, QString::fromLocal8Bit(std::strerror(readErrno)));
+    return SystemFailure(error, readErrno);
   }
   bytes->resize(qsizetype(done));
   return true;

@@ -89,6 +89,16 @@ int JpegExifOrientation(const uchar* data, qint64 size) {
   return 1;
 }
 
+int ExifOrientation(const uchar* data, qint64 size) {
+  if (!data) return 1;
+  if (size >= 6 && std::memcmp(data, "Exif\0\0", 6) == 0) {
+    data += 6;
+    size -= 6;
+  }
+  const int o = TiffOrientation(data, size);
+  return o ? o : 1;
+}
+
 QImage OrientImage(const QImage& image, int orientation) {
   if (orientation < 2 || orientation > 8 || image.isNull()) return image;
   if (image.depth() != 24 && image.depth() != 32) {

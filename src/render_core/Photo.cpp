@@ -16,12 +16,16 @@
 #include <unistd.h>
 
 #include "BmpDecode.h"
+#include "ColourProfile.h"
 #include "Exif.h"
+#include "HeifDecode.h"
 #include "JpegError.h"
 #include "PhotoHeader.h"
 #include "PhotoShrink.h"
 #include "PngDecode.h"
+#include "TiffDecode.h"
 #include "TiledLayer.h"
+#include "WebpDecode.h"
 
 namespace {
 
@@ -368,12 +372,62 @@ QImage DecodeOwn(const QByteArray& bytes, TPhotoFormat format, bool shrink, bool
   return out;
 }
 
+bool DecodedByLibrary(TPhotoFormat format) {
+  return format == TPhotoFormat::Heif || format == TPhotoFormat::Webp ||
+         format == TPhotoFormat::Tiff;
+}
+
+// Mirroring after the turn gives another Exif orientation value: the values pair up as mirror
+// images (1 with 2, 3 with 4, 5 with 6, 7 with 8), so flipping the lowest bit of value - 1 adds
+// the mirror.
+int MirroredOrientation(int orientation) { return ((orientation - 1) ^ 1) + 1; }
+
+// HEIF, AVIF, WebP and TIFF: decoded whole by their libraries, then (with shrink) halved to the
+// prepared size before the turn, the mirror folded into the turn. The result is 24-bit; the
+// file's colour profile goes to *iccProfile.
+QImage DecodeByLibrary(const QByteArray& bytes, TPhotoFormat format, bool shrink, bool mirror,
+                       QByteArray* iccProfile, TPhotoError* error) {
+  const auto* data = reinterpret_cast<const uchar*>(bytes.constData());
+  TDecodedPhoto decoded = format == TPhotoFormat::Heif   ? DecodeHeifPhoto(data, bytes.size())
+                          : format == TPhotoFormat::Webp ? DecodeWebpPhoto(data, bytes.size())
+                                                         : DecodeTiffPhoto(data, bytes.size());
+  *error = decoded.Error;
+  if (decoded.Error != TPhotoError::None) return QImage();
+  *iccProfile = std::move(decoded.IccProfile);
+  const int orientation = decoded.Orientation;
+  QImage out = shrink ? ShrinkAndMirror(decoded.Picture, mirror && orientation == 1)
+                      : decoded.Picture.format() == QImage::Format_RGB888
+                          ? decoded.Picture
+                          : decoded.Picture.convertToFormat(QImage::Format_RGB888);
+  decoded.Picture = QImage();  // the full-size picture goes before the turn allocates
+  if (!out.isNull() && orientation != 1)
+    out = OrientImage(out, mirror && shrink ? MirroredOrientation(orientation) : orientation);
+  if (out.isNull()) *error = TPhotoError::OutOfMemory;
+  return out;
+}
+
+// The colour profile a JPEG or PNG carries; the other formats' come from their decoders.
+QByteArray EmbeddedProfile(const QByteArray& bytes, TPhotoFormat format) {
+  const auto* data = reinterpret_cast<const uchar*>(bytes.constData());
+  if (format == TPhotoFormat::Jpeg) return JpegIccProfile(data, bytes.size());
+  if (format == TPhotoFormat::Png) return PngIccProfile(data, bytes.size());
+  return {};
+}
+
 }  // namespace
 
 TPhotoStatus DecodePhotoBytes(const QByteArray& bytes, QImage& image) {
   TPhotoFormat format;
   TPhotoStatus status = InspectPhotoBytes(bytes, format);
   if (!status.Ok()) return status;
+  if (DecodedByLibrary(format)) {
+    QByteArray profile;
+    QImage decoded = DecodeByLibrary(bytes, format, false, false, &profile, &status.Error);
+    if (!status.Ok()) return status;
+    ConvertToSrgb(decoded, profile);
+    image = std::move(decoded);
+    return status;
+  }
   QImage decoded = DecodeOwn(bytes, format, false, false, &status.Error);
   if (!status.Ok()) return status;
   // A JPEG's orientation is read by our own parser, which knows more layouts than the reader.
@@ -385,6 +439,7 @@ TPhotoStatus DecodePhotoBytes(const QByteArray& bytes, QImage& image) {
   if (jpeg)
     decoded = OrientImage(decoded, JpegExifOrientation(
                                        reinterpret_cast<const uchar*>(bytes.constData()), bytes.size()));
+  ConvertToSrgb(decoded, EmbeddedProfile(bytes, format));
   image = std::move(decoded);
   return status;
 }
@@ -449,6 +504,7 @@ TPhotoStatus PrepareWithQt(const QByteArray& bytes, TPhotoFormat format, int ori
     status.Error = TPhotoError::OutOfMemory;
     return status;
   }
+  ConvertToSrgb(prepared, EmbeddedProfile(bytes, format));
   bitmap = std::move(prepared);
   return status;
 }
@@ -473,16 +529,23 @@ TPhotoStatus PreparePhotoBytes(const QByteArray& bytes, bool mirror, QImage& bit
       status.Error = TPhotoError::Damaged;
       return status;
     }
-    // Mirroring after the turn gives another Exif orientation value: the values pair up as
-    // mirror images (1 with 2, 3 with 4, 5 with 6, 7 with 8), so flipping the lowest bit of
-    // value - 1 adds the mirror.
     if (!prepared.isNull() && orientation != 1)
-      prepared = OrientImage(prepared, mirror ? ((orientation - 1) ^ 1) + 1 : orientation);
+      prepared = OrientImage(prepared, mirror ? MirroredOrientation(orientation) : orientation);
+  } else if (DecodedByLibrary(format)) {
+    QByteArray profile;
+    prepared = DecodeByLibrary(bytes, format, true, mirror, &profile, &status.Error);
+    if (!status.Ok()) return status;
+    ConvertToSrgb(prepared, profile);
+    bitmap = std::move(prepared);
+    return status;
   } else {
     prepared = DecodeOwn(bytes, format, true, mirror, &status.Error);
     if (!status.Ok()) return status;
   }
   if (prepared.isNull()) return PrepareWithQt(bytes, format, orientation, mirror, status, bitmap);
+  // The colour profile is applied to the prepared picture: a quarter of the pixels of a photo
+  // that was halved, and the same result as converting before the halving, which keeps pixels.
+  ConvertToSrgb(prepared, EmbeddedProfile(bytes, format));
   bitmap = std::move(prepared);
   return status;
 }
@@ -491,6 +554,8 @@ TPhotoStatus PreparePhotoBytesWithQt(const QByteArray& bytes, bool mirror, QImag
   TPhotoFormat format;
   const TPhotoStatus status = InspectPhotoBytes(bytes, format);
   if (!status.Ok()) return status;
+  // The newer formats have their libraries' path alone.
+  if (DecodedByLibrary(format)) return PreparePhotoBytes(bytes, mirror, bitmap);
   const int orientation =
       format == TPhotoFormat::Jpeg
           ? JpegExifOrientation(reinterpret_cast<const uchar*>(bytes.constData()), bytes.size())

@@ -18,13 +18,14 @@ enum class TPhotoError : uint8_t {
   None,
   CannotOpen,   // the file cannot be opened for reading
   Empty,        // the file has no bytes
-  NotAPhoto,    // neither JPEG, BMP nor PNG
+  NotAPhoto,    // none of the formats read (JPEG, PNG, BMP, HEIF, AVIF, WebP, TIFF)
   NoSize,       // the header does not give a size
   ZeroSize,     // the declared size is empty
   TooLarge,     // beyond kMaxPhotoSide or kMaxPhotoPixels
   Damaged,      // cut short or undecodable
   OutOfMemory,  // the picture could not be allocated, or is beyond what Qt's reader allocates
   NotAFile,     // a folder, pipe, device or socket rather than a regular file
+  Unsupported,  // a known format, but a coding or kind of picture this program cannot decode
 };
 
 struct TPhotoStatus {
@@ -33,8 +34,10 @@ struct TPhotoStatus {
   bool Ok() const { return Error == TPhotoError::None; }
 };
 
-// Decodes a photo file (JPEG, BMP or PNG, recognised by content; a Qt resource path works too),
-// with the EXIF orientation applied; BMPs and most PNGs come out as 24-bit pictures. On failure leaves image untouched and says why. Nothing is
+// Decodes a photo file (JPEG, BMP, PNG, HEIF, AVIF, WebP or TIFF, recognised by content; a Qt
+// resource path works too), with its orientation applied (EXIF, or HEIF's own rotation and
+// mirror) and its embedded colour profile converted to sRGB; BMPs, most PNGs and the newer
+// formats come out as 24-bit pictures. On failure leaves image untouched and says why. Nothing is
 // decoded when the declared size is empty or too large, or when the file cannot hold what its
 // header declares. Only regular files are read: a folder, pipe or device is refused at once.
 TPhotoStatus DecodePhotoFile(const QString& fileName, QImage& image);
@@ -53,6 +56,7 @@ TPhotoStatus PreparePhotoBytes(const QByteArray& bytes, bool mirror, QImage& bit
 // The same through the general path alone: Qt's reader decodes the whole picture, then
 // ShrinkAndMirror. PreparePhotoBytes gives the same pixels with less time and memory. Qt's
 // reader keeps its default allocation limit: a picture beyond it is refused as OutOfMemory.
+// HEIF, AVIF, WebP and TIFF have their libraries' path alone, which this takes too.
 TPhotoStatus PreparePhotoBytesWithQt(const QByteArray& bytes, bool mirror, QImage& bitmap);
 
 // Resets the five layers for a new photo and uploads them in full: nothing selected, the photo

@@ -4,6 +4,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "HeifDecode.h"
+#include "TiffDecode.h"
+#include "WebpDecode.h"
+
 namespace {
 
 quint32 Be32(const uchar* p) {
@@ -18,15 +22,6 @@ TPhotoStatus Refuse(TPhotoError error, QSize declared = QSize()) {
   return TPhotoStatus{error, declared};
 }
 
-// The size checks every format shares; the declared size is reported either way.
-TPhotoStatus CheckSize(qint64 w, qint64 h) {
-  if (w > kMaxPhotoSide || h > kMaxPhotoSide || w * h > kMaxPhotoPixels)
-    return Refuse(TPhotoError::TooLarge,
-                  QSize(int(std::min<qint64>(w, INT32_MAX)), int(std::min<qint64>(h, INT32_MAX))));
-  const QSize size(static_cast<int>(w), static_cast<int>(h));
-  if (w == 0 || h == 0) return Refuse(TPhotoError::ZeroSize, size);
-  return TPhotoStatus{TPhotoError::None, size};
-}
 
 // The size from the frame header. Segments are walked up to the first scan; a length that runs
 // past the end of the file, or a file that ends before the scan, gives no size.
@@ -54,7 +49,7 @@ TPhotoStatus JpegHeader(const uchar* d, qint64 n) {
     if (frame) arithmetic = code >= 0xC9;
     if (code == 0xDA) {
       if (w < 0) break;
-      TPhotoStatus status = CheckSize(w, h);
+      TPhotoStatus status = CheckPhotoSize(w, h);
       // Huffman coding spends at least one bit on every block of the most finely sampled
       // component; a few hundred bytes cannot hold a picture of millions of blocks, however the
       // decoder would fill them in (slowly, for a progressive file).
@@ -90,7 +85,7 @@ TPhotoStatus PngHeader(const uchar* d, qint64 n) {
     return Refuse(TPhotoError::NoSize);
   const quint32 w = Be32(d + 16), h = Be32(d + 20);
   if (w > 0x7FFFFFFFu || h > 0x7FFFFFFFu) return Refuse(TPhotoError::NoSize);
-  TPhotoStatus status = CheckSize(w, h);
+  TPhotoStatus status = CheckPhotoSize(w, h);
   if (!status.Ok()) return status;
   const int bits = PngBitsPerPixel(d[25], d[24]);
   if (bits == 0) return Refuse(TPhotoError::Damaged, status.DeclaredSize);
@@ -131,7 +126,7 @@ TPhotoStatus BmpHeader(const uchar* d, qint64 n) {
     bits = Le16(d + 28);
     compression = Le32(d + 30);
   }
-  TPhotoStatus status = CheckSize(w, h);
+  TPhotoStatus status = CheckPhotoSize(w, h);
   if (!status.Ok()) return status;
   // Uncompressed (0) and bit-field (3, 6) pictures store every row, padded to four bytes.
   if (compression == 0 || compression == 3 || compression == 6) {
@@ -147,6 +142,16 @@ TPhotoStatus BmpHeader(const uchar* d, qint64 n) {
 
 }  // namespace
 
+TPhotoStatus CheckPhotoSize(qint64 w, qint64 h) {
+  if (w < 0 || h < 0) return Refuse(TPhotoError::NoSize);
+  if (w > kMaxPhotoSide || h > kMaxPhotoSide || w * h > kMaxPhotoPixels)
+    return Refuse(TPhotoError::TooLarge,
+                  QSize(int(std::min<qint64>(w, INT32_MAX)), int(std::min<qint64>(h, INT32_MAX))));
+  const QSize size(static_cast<int>(w), static_cast<int>(h));
+  if (w == 0 || h == 0) return Refuse(TPhotoError::ZeroSize, size);
+  return TPhotoStatus{TPhotoError::None, size};
+}
+
 TPhotoStatus ReadPhotoHeader(const uchar* data, qint64 size, TPhotoFormat& format) {
   format = TPhotoFormat::Unknown;
   if (size == 0) return Refuse(TPhotoError::Empty);
@@ -161,6 +166,18 @@ TPhotoStatus ReadPhotoHeader(const uchar* data, qint64 size, TPhotoFormat& forma
   if (size >= 2 && data[0] == 'B' && data[1] == 'M') {
     format = TPhotoFormat::Bmp;
     return BmpHeader(data, size);
+  }
+  if (LooksLikeHeif(data, size)) {
+    format = TPhotoFormat::Heif;
+    return HeifHeader(data, size);
+  }
+  if (LooksLikeWebp(data, size)) {
+    format = TPhotoFormat::Webp;
+    return WebpHeader(data, size);
+  }
+  if (LooksLikeTiff(data, size)) {
+    format = TPhotoFormat::Tiff;
+    return TiffHeader(data, size);
   }
   return Refuse(TPhotoError::NotAPhoto);
 }

@@ -1,6 +1,7 @@
 #include "PictureFile.h"
 
 #include <QBuffer>
+#include <QColorSpace>
 #include <QFileInfo>
 #include <QImageWriter>
 #include <QRegularExpression>
@@ -13,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "ColourProfile.h"
 #include "JpegError.h"
 
 namespace {
@@ -57,6 +59,10 @@ QByteArray EncodeJpeg(const QImage& picture) {
   for (int c = 0; c < info.num_components; ++c)
     info.comp_info[c].h_samp_factor = info.comp_info[c].v_samp_factor = 1;
   jpeg_start_compress(&info, TRUE);
+  // The picture's colours are sRGB, said so for programs that would otherwise guess.
+  const QByteArray& profile = SrgbIccProfile();
+  jpeg_write_icc_profile(&info, reinterpret_cast<const JOCTET*>(profile.constData()),
+                         unsigned(profile.size()));
   while (info.next_scanline < info.image_height) {
     JSAMPROW row = const_cast<JSAMPROW>(rgb.constScanLine(int(info.next_scanline)));
     jpeg_write_scanlines(&info, &row, 1);
@@ -70,10 +76,64 @@ QByteArray EncodeJpeg(const QImage& picture) {
 
 QByteArray EncodeWithQt(const QImage& picture, const char* format) {
   QByteArray bytes;
+  // The PNG writer stores the picture's colour space as its profile chunk.
   QBuffer buffer(&bytes);
   buffer.open(QIODevice::WriteOnly);
   QImageWriter writer(&buffer, format);
   return writer.write(picture) ? bytes : QByteArray();
+}
+
+void PutLe(QByteArray& b, quint32 v, int bytes) {
+  for (int i = 0; i < bytes; ++i) b.append(char(v >> (8 * i)));
+}
+
+// A 24-bit BMP with the 124-byte info header, whose colour space field says sRGB: the one
+// header that can, and one every current reader knows. Rows bottom-up, padded to four bytes.
+QByteArray EncodeBmp(const QImage& picture) {
+  const QImage rgb = picture.format() == QImage::Format_RGB888
+                         ? picture
+                         : picture.convertToFormat(QImage::Format_RGB888);
+  if (rgb.isNull()) return {};
+  constexpr quint32 kHeaders = 14 + 124;
+  const qint64 rowBytes = (qint64{rgb.width()} * 3 + 3) / 4 * 4;
+  const qint64 pixelBytes = rowBytes * rgb.height();
+  if (kHeaders + pixelBytes > 0x7FFFFFFF) return {};
+  QByteArray b;
+  b.reserve(qsizetype(kHeaders + pixelBytes));
+  b.append("BM", 2);
+  PutLe(b, quint32(kHeaders + pixelBytes), 4);
+  PutLe(b, 0, 4);
+  PutLe(b, kHeaders, 4);
+  PutLe(b, 124, 4);
+  PutLe(b, quint32(rgb.width()), 4);
+  PutLe(b, quint32(rgb.height()), 4);
+  PutLe(b, 1, 2);                    // planes
+  PutLe(b, 24, 2);                   // bits a pixel
+  PutLe(b, 0, 4);                    // no compression
+  PutLe(b, quint32(pixelBytes), 4);
+  PutLe(b, 2835, 4);                 // 72 dots an inch, as metres
+  PutLe(b, 2835, 4);
+  PutLe(b, 0, 4);                    // no palette
+  PutLe(b, 0, 4);
+  for (int i = 0; i < 4; ++i) PutLe(b, 0, 4);  // bit masks, unused without bit fields
+  PutLe(b, 0x73524742, 4);           // colour space: 'sRGB'
+  for (int i = 0; i < 9 + 3; ++i) PutLe(b, 0, 4);  // end points and gamma, unused for sRGB
+  PutLe(b, 4, 4);                    // intent: pictures (perceptual)
+  PutLe(b, 0, 4);                    // no profile data
+  PutLe(b, 0, 4);
+  PutLe(b, 0, 4);                    // reserved
+  const qsizetype start = b.size();
+  b.resize(qsizetype(kHeaders + pixelBytes), '\0');
+  for (int y = 0; y < rgb.height(); ++y) {
+    const uchar* src = rgb.constScanLine(rgb.height() - 1 - y);
+    uchar* dst = reinterpret_cast<uchar*>(b.data()) + start + rowBytes * y;
+    for (int x = 0; x < rgb.width(); ++x) {
+      dst[3 * x] = src[3 * x + 2];
+      dst[3 * x + 1] = src[3 * x + 1];
+      dst[3 * x + 2] = src[3 * x];
+    }
+  }
+  return b;
 }
 
 // Why a write failed. A short write on a full disk comes without an error code, so the free
@@ -110,7 +170,12 @@ QString PictureExtension(TPictureFormat format) {
 }
 
 QString WithPictureExtension(const QString& fileName, TPictureFormat format) {
-  if (fileName.isEmpty() || !QFileInfo(fileName).suffix().isEmpty()) return fileName;
+  if (fileName.isEmpty()) return fileName;
+  // A name ending in another format's extension ("auto.gif") keeps it and gets the written
+  // format's after it: the extension always tells what the bytes are.
+  const QString suffix = QFileInfo(fileName).suffix();
+  TPictureFormat named;
+  if (FormatOfExtension(suffix, named) && named == format) return fileName;
   // "name." has an empty suffix too; it gets the extension without a second dot.
   return fileName.endsWith(QLatin1Char('.')) ? fileName + PictureExtension(format)
                                              : fileName + QLatin1Char('.') + PictureExtension(format);
@@ -120,10 +185,12 @@ QByteArray EncodePicture(const QImage& picture, TPictureFormat format) {
   if (picture.isNull()) return {};
   switch (format) {
     case TPictureFormat::Jpeg: return EncodeJpeg(picture);
-    case TPictureFormat::Png: return EncodeWithQt(picture, "png");
-    case TPictureFormat::Bmp:
-      // Qt writes pictures without a palette as 24-bit BMP.
-      return EncodeWithQt(picture.convertToFormat(QImage::Format_RGB888), "bmp");
+    case TPictureFormat::Png: {
+      QImage srgb = picture;
+      srgb.setColorSpace(QColorSpace(QColorSpace::SRgb));
+      return EncodeWithQt(srgb, "png");
+    }
+    case TPictureFormat::Bmp: return EncodeBmp(picture);
   }
   return {};
 }

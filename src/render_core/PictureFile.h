@@ -14,13 +14,15 @@ enum class TPictureFormat { Jpeg, Png, Bmp };
 // first "*.ext" pattern of the save dialog's chosen filter; otherwise JPEG.
 TPictureFormat PictureFormatFor(const QString& fileName, const QString& filter);
 QString PictureExtension(TPictureFormat format);  // "jpg", "png", "bmp"
-// The name with the format's extension added when it has none.
+// The name with the format's extension added unless it already ends in one of that format's
+// extensions: "car" and "car.gif" become "car.jpg" and "car.gif.jpg" for JPEG.
 QString WithPictureExtension(const QString& fileName, TPictureFormat format);
 
 constexpr int kJpegQuality = 92;
 
 // The file's bytes: JPEG at kJpegQuality with full-resolution colour (4:4:4), PNG, or a 24-bit
-// BMP. Empty for a null picture.
+// BMP; JPEG and PNG carry the sRGB profile, the BMP's header names sRGB as its colour space.
+// Empty for a null picture.
 QByteArray EncodePicture(const QImage& picture, TPictureFormat format);
 
 // Why a save failed; each has its text in lang.ini.

@@ -47,6 +47,7 @@ TUserError PhotoOpenError(const TPhotoStatus& status, const QString& fileName) {
     case TPhotoError::Damaged: e.DetailKey = QStringLiteral("ZdjecieUszkodzone"); break;
     case TPhotoError::OutOfMemory: e.DetailKey = QStringLiteral("ZdjecieBrakPamieci"); break;
     case TPhotoError::NotAFile: e.DetailKey = QStringLiteral("ZdjecieNiePlik"); break;
+    case TPhotoError::Unsupported: e.DetailKey = QStringLiteral("ZdjecieNieobslugiwane"); break;
   }
   return e;
 }

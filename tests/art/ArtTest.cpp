@@ -361,7 +361,9 @@ QStringList RequiredKeys() {
                       // Errors and the open-photo dialog's file types.
                       "BladZdjecia", "ZdjecieNieOtwiera", "ZdjeciePuste", "ZdjecieFormat",
                       "ZdjecieBezRozmiaru", "ZdjecieZerowe", "ZdjecieZaDuze", "ZdjecieUszkodzone",
-                      "ZdjecieBrakPamieci", "BladPliku", "FiltrZdjec"};
+                      "ZdjecieBrakPamieci", "ZdjecieNieobslugiwane", "BladPliku", "FiltrZdjec",
+                      // The file reader's own reasons.
+                      "PlikBezNazwy", "PlikNieZwykly", "PlikZaDuzy"};
   QStringList captions = {"TOOLS", "ZOOM", "MOVE", "X1", "X2", "JEDEN", "HELP", "MZ",
                           "ZL",    "ML",   "MP",   "MN", "MA", "MF",    "MB",   "KN"};
   for (int i = 1; i <= 6; ++i) captions << QString("PLAYER%1").arg(i);

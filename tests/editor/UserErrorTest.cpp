@@ -39,7 +39,8 @@ TEST(UserError, PhotoErrorsNameTheFileAndTheReason) {
   QStringList keys;
   for (TPhotoError e : {TPhotoError::CannotOpen, TPhotoError::Empty, TPhotoError::NotAPhoto,
                         TPhotoError::NoSize, TPhotoError::ZeroSize, TPhotoError::TooLarge,
-                        TPhotoError::Damaged, TPhotoError::OutOfMemory, TPhotoError::NotAFile}) {
+                        TPhotoError::Damaged, TPhotoError::OutOfMemory, TPhotoError::NotAFile,
+                        TPhotoError::Unsupported}) {
     const TUserError error = PhotoOpenError({e, {}}, "x.jpg");
     EXPECT_EQ(error.Key, "BladZdjecia");
     EXPECT_FALSE(error.DetailKey.isEmpty());

@@ -237,7 +237,8 @@ TEST_F(OpenPhotoTest, RefusedFileIsReportedAndThePhotoAndWorkStay) {
        "Plik jest uszkodzony: nie można odczytać rozmiaru zdjęcia."},
       {"empty.bmp", QByteArray(), true, "Plik jest pusty."},
       {"notes.bmp", QByteArray("not a picture"), true,
-       "Plik nie jest zdjęciem w formacie JPEG, BMP ani PNG."},
+       "Plik nie jest zdjęciem w żadnym z obsługiwanych formatów (JPEG, PNG, BMP, HEIC/HEIF, "
+       "AVIF, WebP, TIFF)."},
       {"missing.jpg", QByteArray(), false, "Nie można otworzyć pliku."},
   };
   session.View.ZoomStep = 5;  // some zoom that a refused file must not undo

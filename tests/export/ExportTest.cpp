@@ -290,6 +290,8 @@ TEST_F(Finish, Slot2SavesInTheChosenFormat) {
       {"car", "PNG (*.png)", "car.png", 0},
       {"car", "Bitmapy (*.bmp)", "car.bmp", 0},
       {"car2.png", "Bitmapy (*.bmp)", "car2.png", 0},
+      // A format not written: the chosen one's extension follows, so name and bytes agree.
+      {"car3.gif", "PNG (*.png)", "car3.gif.png", 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.saved);
@@ -302,8 +304,25 @@ TEST_F(Finish, Slot2SavesInTheChosenFormat) {
     EXPECT_LE(MeanDifference(saved, picture), c.meanTolerance);
   }
   EXPECT_TRUE(errors.isEmpty());
+  EXPECT_FALSE(QFileInfo::exists(dir_.filePath("car3.gif")));
+  // The name with the extension added was not the one the dialog asked about: replacing it is
+  // asked here, and a No keeps the file.
+  const QByteArray before = [&] {
+    QFile f(dir_.filePath("car3.gif.png"));
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+  }();
+  answers.push_back(false);
+  nextSaveFile_ = dir_.filePath("car3.gif");
+  nextFilter_ = "PNG (*.png)";
+  Click(Slot(2));
+  EXPECT_TRUE(answers.empty()) << "no question was asked";
+  ASSERT_FALSE(questions.isEmpty());
+  EXPECT_TRUE(questions.last().contains("car3.gif.png")) << questions.last().toStdString();
+  QFile after(dir_.filePath("car3.gif.png"));
+  ASSERT_TRUE(after.open(QIODevice::ReadOnly));
+  EXPECT_EQ(after.readAll(), before);
   // The dialog opens where the last picture went, suggesting the work's name.
-  ASSERT_EQ(folders_.size(), 4);
+  ASSERT_EQ(folders_.size(), 6);
   EXPECT_EQ(QFileInfo(folders_.last()).dir(), QDir(dir_.path()));
   EXPECT_TRUE(QFileInfo(folders_.last()).fileName().endsWith(QStringLiteral("-styl.jpg")))
       << folders_.last().toStdString();

@@ -1,12 +1,15 @@
 #include <gtest/gtest.h>
 
 #include <QBuffer>
+#include <QColorSpace>
+#include <QtEndian>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QImageReader>
 #include <QTemporaryDir>
 #include <csignal>
+#include <map>
 #include <random>
 #include <cstdlib>
 #include <unistd.h>
@@ -14,6 +17,7 @@
 #include <sys/mount.h>
 #include <sys/resource.h>
 
+#include "ColourProfile.h"
 #include "PictureFile.h"
 
 namespace {
@@ -67,7 +71,11 @@ TEST(PictureFile, FormatFromTheNameElseFromTheFilter) {
       {"auto.Bmp", jpeg, F::Bmp, "auto.Bmp"},
       {"dir.v2/auto.png", bmp, F::Png, "dir.v2/auto.png"},
       {"dir.v2/auto", bmp, F::Bmp, "dir.v2/auto.bmp"},
-      {"golf.gti", png, F::Png, "golf.gti"},  // an extension of its own stays
+      // An extension of another format, or of none we write, gets the written one after it.
+      {"golf.gti", png, F::Png, "golf.gti.png"},
+      {"auto.gif", jpeg, F::Jpeg, "auto.gif.jpg"},
+      {"auto.gif", png, F::Png, "auto.gif.png"},
+      {"auto.webp", bmp, F::Bmp, "auto.webp.bmp"},
       {"auto", "", F::Jpeg, "auto.jpg"},
   };
   for (const Case& c : cases) {
@@ -76,6 +84,31 @@ TEST(PictureFile, FormatFromTheNameElseFromTheFilter) {
     EXPECT_EQ(f, c.format);
     EXPECT_EQ(WithPictureExtension(c.name, f), QString(c.saved));
   }
+}
+
+// What a save writes is what its name says: the bytes' own format (read from the content) is the
+// one the file's extension names, whatever was typed and whichever filter was chosen.
+TEST(PictureFile, SavedBytesAreTheFormatTheNameSays) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QString filters[] = {"JPEG (*.jpg *.jpeg)", "PNG (*.png)", "Bitmapy (*.bmp)"};
+  const char* typed[] = {"a.gif", "b.tif", "c.PNG", "d", "e.jpeg", "f.bmp.gif", "g.heic"};
+  const std::map<QString, QByteArray> contentOf = {
+      {"jpg", "jpeg"}, {"jpeg", "jpeg"}, {"png", "png"}, {"bmp", "bmp"}};
+  for (const QString& filter : filters)
+    for (const char* name : typed) {
+      SCOPED_TRACE(filter.toStdString() + " " + name);
+      const QString chosen = dir.filePath(filter.left(3) + "-" + name);
+      const F format = PictureFormatFor(chosen, filter);
+      const QString saved = WithPictureExtension(chosen, format);
+      ASSERT_EQ(SavePicture(Sample(), saved, format), TSaveFailure::None);
+      const auto known = contentOf.find(QFileInfo(saved).suffix().toLower());
+      ASSERT_NE(known, contentOf.end()) << saved.toStdString();
+      EXPECT_EQ(QImageReader::imageFormat(saved), known->second);
+      if (saved != chosen) {
+        EXPECT_FALSE(QFileInfo::exists(chosen));
+      }
+    }
 }
 
 TEST(PictureFile, EachFormatReadsBack) {
@@ -93,7 +126,9 @@ TEST(PictureFile, EachFormatReadsBack) {
   EXPECT_NEAR(qRed(edge), 200, 12);
   EXPECT_NEAR(qGreen(edge), 20, 12);
 
-  const QImage fromPng = QImage::fromData(EncodePicture(picture, F::Png), "PNG");
+  QImage fromPng = QImage::fromData(EncodePicture(picture, F::Png), "PNG");
+  EXPECT_EQ(fromPng.colorSpace(), QColorSpace(QColorSpace::SRgb));
+  fromPng.setColorSpace(QColorSpace());  // the pixels alone
   EXPECT_EQ(fromPng.convertToFormat(QImage::Format_RGB888), picture);
 
   const QByteArray bmp = EncodePicture(picture, F::Bmp);
@@ -103,6 +138,25 @@ TEST(PictureFile, EachFormatReadsBack) {
   EXPECT_EQ(QImage::fromData(bmp, "BMP").convertToFormat(QImage::Format_RGB888), picture);
 
   EXPECT_TRUE(EncodePicture(QImage(), F::Jpeg).isEmpty());
+}
+
+// Other programs show a saved picture as the editor did: each file says its colours are sRGB.
+TEST(PictureFile, SavedPicturesSayTheyAreSrgb) {
+  const QImage picture = Sample(4000, 3000);
+  const QByteArray jpeg = EncodePicture(picture, F::Jpeg);
+  EXPECT_EQ(JpegIccProfile(reinterpret_cast<const uchar*>(jpeg.constData()), jpeg.size()),
+            SrgbIccProfile());
+  EXPECT_EQ(QImage::fromData(jpeg, "JPEG").colorSpace(), QColorSpace(QColorSpace::SRgb));
+  const QByteArray png = EncodePicture(picture, F::Png);
+  const QByteArray pngProfile =
+      PngIccProfile(reinterpret_cast<const uchar*>(png.constData()), png.size());
+  EXPECT_EQ(QColorSpace::fromIccProfile(pngProfile), QColorSpace(QColorSpace::SRgb));
+  const QByteArray bmp = EncodePicture(picture, F::Bmp);
+  ASSERT_GT(bmp.size(), 14 + 124);
+  EXPECT_EQ(qFromLittleEndian<quint32>(bmp.constData() + 14), 124u);     // the header with a colour space
+  EXPECT_EQ(bmp.mid(14 + 56, 4), QByteArray("BGRs"));                     // 'sRGB', little-endian
+  const QImage fromBmp = QImage::fromData(bmp, "BMP");
+  EXPECT_EQ(fromBmp.convertToFormat(QImage::Format_RGB888), picture);
 }
 
 // A failed save leaves the file that was there byte for byte and says why.

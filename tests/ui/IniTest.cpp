@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include "IniFile.h"
+#include "RegularFile.h"
 
 namespace {
 
@@ -95,3 +96,37 @@ TEST(IniFile, OnlyRegularFilesAreRead) {
 }
 
 }  // namespace
+
+// The reader's own refusals name texts of lang.ini; what the system refuses comes in its words.
+TEST(RegularFile, RefusalsNameTheirTexts) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QString file = dir.filePath("credits.bmp");
+  QFile out(file);
+  ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+  out.write(QByteArray(100, 'x'));
+  out.close();
+  const QString fifo = dir.filePath("pipe");
+  ASSERT_EQ(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+  struct Case {
+    QString path;
+    qint64 maxBytes;
+    const char* key;
+  } cases[] = {{QString(), 1000, "PlikBezNazwy"},
+               {dir.path(), 1000, "PlikNieZwykly"},
+               {fifo, 1000, "PlikNieZwykly"},
+               {file, 99, "PlikZaDuzy"},
+               {dir.filePath("missing"), 1000, ""}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path.toStdString());
+    QByteArray bytes("old");
+    TReadError error;
+    EXPECT_FALSE(ReadRegularFile(c.path, &bytes, c.maxBytes, &error));
+    EXPECT_TRUE(bytes.isEmpty());
+    EXPECT_EQ(error.Key, QString(c.key));
+    EXPECT_EQ(error.SystemMessage.isEmpty(), *c.key != 0);
+  }
+  QByteArray bytes;
+  EXPECT_TRUE(ReadRegularFile(file, &bytes, 100));
+  EXPECT_EQ(bytes.size(), 100);
+}
