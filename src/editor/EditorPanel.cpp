@@ -70,6 +70,8 @@ void TMainEditor::DrawFrame() {
   QElapsedTimer elapsed;
   elapsed.start();
   if (!session_.CaptureRunning && session_.PointerAction == ActionPolygon) EdgeScroll(session_.View);
+  // Whatever disarmed or armed a tool since (a key, the right button), the options follow.
+  if (!session_.CaptureRunning) ShowToolOptions();
   const int cursor = PanelCursor(session_.PointerAction, session_.Polygon.PolygonSubtract);
   if (cursor != shownCursor_) {
     shownCursor_ = cursor;

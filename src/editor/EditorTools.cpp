@@ -49,6 +49,7 @@ void TMainEditor::ToolSlotClick(int slot, TButtonImage* sender) {
   const TMode mode = *session_.Mode;
   clickedSlot_ = sender;
   RunToolSlot(mode, slot, sender->ButtonState(), *this);
+  ShowToolOptions();
   clickedSlot_ = nullptr;
 }
 

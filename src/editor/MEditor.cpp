@@ -296,10 +296,6 @@ void TMainEditor::GLReady() {
 
 void TMainEditor::LoadTools(TMode mode) {
   if (!session_.InMode(mode)) {
-    const bool sliders = mode == TMode::Paint;
-    for (TBrushSlider* s : {SizeSlider, SoftnessSlider}) s->setVisible(sliders);
-    ShadingSwitch->setVisible(sliders);
-    MagneticEdges->Switch()->setVisible(mode == TMode::Selection || mode == TMode::Tint);
     // Leaving the marking mode: the photo becomes transparent where the body is marked.
     if (session_.InMode(TMode::Selection) && session_.PhotoLayer && session_.SelectionLayer) {
       session_.PhotoLayer->InvertAlphaFrom(*session_.SelectionLayer);
@@ -307,6 +303,7 @@ void TMainEditor::LoadTools(TMode mode) {
     }
     ToolSlot10->move(mode == TMode::Stickers ? 0 : -200, ToolSlot10->y());
     session_.Mode = mode;
+    ShowToolOptions();
     int n = 1;
     for (TButtonImage* b : ToolSlots()) {
       if (!SkinButton(b, ToolSlotName(mode, n))) {
@@ -319,6 +316,17 @@ void TMainEditor::LoadTools(TMode mode) {
     }
   }
   BounceUpAll(nullptr);
+}
+
+void TMainEditor::ShowToolOptions() {
+  // In the painting mode the panel under the tools shows the armed tool's options: the polygon's
+  // edge switch while a paint area is being drawn, the brush's sliders and shading otherwise.
+  const bool paint = session_.InMode(TMode::Paint);
+  const bool paintAreaPolygon = paint && session_.PointerAction == ActionPolygon;
+  for (TBrushSlider* s : {SizeSlider, SoftnessSlider}) s->setVisible(paint && !paintAreaPolygon);
+  ShadingSwitch->setVisible(paint && !paintAreaPolygon);
+  MagneticEdges->Switch()->setVisible(session_.InMode(TMode::Selection) ||
+                                      session_.InMode(TMode::Tint) || paintAreaPolygon);
 }
 
 void TMainEditor::BounceUpAll(TButtonImage* except) {

@@ -57,6 +57,9 @@ class TMainEditor : public QWidget, public TEditorEnv {
   // Shows the mode's tool panel and makes it the session's mode.
   void LoadTools(TMode mode);
   void BounceUpAll(TButtonImage* except);
+  // Shows the options of the mode's armed tool under the tool slots: the polygon's edge switch
+  // or the brush's sliders and shading switch.
+  void ShowToolOptions();
   void PickerClosed();
 
   // A mode button's click: the mode's tool panel and state, nothing armed.

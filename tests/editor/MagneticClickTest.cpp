@@ -10,6 +10,7 @@
 
 #include "BodyOutline.h"
 #include "EditSession.h"
+#include "BrushSlider.h"
 #include "EditorFixture.h"
 #include "History.h"
 
@@ -186,6 +187,49 @@ TEST_F(MagneticClickTest, TwelveClicksMarkTheStartUpCarsBody) {
 
 // The editor with a magnetic polygon under way on the start-up car and the live path to the
 // pointer: run it on its own with --gtest_also_run_disabled_tests; MAGNETIC_SHOT names the file.
+// The edge switch shows wherever a polygon is drawn: in the marking and tint modes always, in
+// the painting mode while its paint area is being drawn, in place of the brush's options.
+TEST_F(MagneticClickTest, TheEdgeSwitchShowsWhereverAPolygonIsDrawn) {
+  TButtonImage* edges = E().MagneticEdges->Switch();
+  const auto brushOptionsShown = [this] {
+    return E().SizeSlider->isVisible() && E().SoftnessSlider->isVisible() &&
+           E().ShadingSwitch->isVisible();
+  };
+  EXPECT_TRUE(edges->isVisible());
+  EXPECT_FALSE(brushOptionsShown());
+
+  SwitchMode("LAKIEROWANIE");
+  EXPECT_FALSE(edges->isVisible());
+  EXPECT_TRUE(brushOptionsShown());
+  for (int slot : {2, 3, 5}) {  // new area, add, subtract: the polygon
+    Click(Slot(slot));
+    EXPECT_TRUE(edges->isVisible()) << slot;
+    EXPECT_FALSE(E().SizeSlider->isVisible() || E().ShadingSwitch->isVisible()) << slot;
+    Click(Slot(4));  // the brush
+    EXPECT_FALSE(edges->isVisible()) << slot;
+    EXPECT_TRUE(brushOptionsShown()) << slot;
+  }
+  // The right button puts the polygon tool down; the next frame shows the brush's options.
+  Click(Slot(3));
+  ASSERT_TRUE(edges->isVisible());
+  Press(PanelPosOf({400, 300}), Qt::RightButton);
+  Release(PanelPosOf({400, 300}), Qt::RightButton);
+  ReadPanel();
+  EXPECT_FALSE(edges->isVisible());
+  EXPECT_TRUE(brushOptionsShown());
+
+  // A magnetic choice made for the paint area is the one the marking mode shows.
+  Click(Slot(2));
+  ChooseMagnetic(true);
+  SwitchMode("ZAZNACZANIE");
+  EXPECT_TRUE(E().MagneticEdges->On());
+  for (const char* mode : {"PRZYCIEMNIANIE", "NAKLEJKI", "KONIEC"}) {
+    SwitchMode(mode);
+    EXPECT_EQ(edges->isVisible(), QString(mode) == "PRZYCIEMNIANIE") << mode;
+    EXPECT_FALSE(brushOptionsShown()) << mode;
+  }
+}
+
 TEST_F(MagneticClickTest, DISABLED_LivePathScreenshot) {
   WaitForMap();
   ChooseMagnetic(true);
