@@ -54,8 +54,11 @@ TPhotoError OpenPrimary(const uchar* data, qint64 size, TContext& context, THand
 // The profile a colour description box gives when it is not sRGB's primaries.
 QByteArray NclxProfile(const heif_image_handle* handle) {
   heif_color_profile_nclx* nclx = nullptr;
-  if (heif_image_handle_get_nclx_color_profile(handle, &nclx).code != heif_error_Ok || !nclx)
+  // libheif may hand out the description together with an error: it is freed either way.
+  if (heif_image_handle_get_nclx_color_profile(handle, &nclx).code != heif_error_Ok || !nclx) {
+    heif_nclx_color_profile_free(nclx);
     return {};
+  }
   QByteArray profile;
   const int primaries = nclx->color_primaries;
   if (primaries != heif_color_primaries_ITU_R_BT_709_5 &&

@@ -8,6 +8,7 @@
 #include <QColorSpace>
 #include <QImageWriter>
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 #include <functional>
 
@@ -185,6 +186,17 @@ TEST(PhotoFormats, HeadersClaimingTooMuchAreRefusedBeforeDecoding) {
     EXPECT_EQ(image, untouched);
     EXPECT_EQ(DecodePhotoBytes(c.bytes, image).Error, c.error);
   }
+}
+
+// An AVIF whose colour description libheif hands out together with an error (found by fuzzing):
+// opening it must release that description too, which the sanitizer run checks.
+TEST(PhotoFormats, ABrokenColourDescriptionIsReleased) {
+  QFile file(QStringLiteral(CARSTYLER_SOURCE_DIR "/tests/fixtures/photos/avif-bad-colour-box.avif"));
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  const QByteArray bytes = file.readAll();
+  QImage picture;
+  PreparePhotoBytes(bytes, false, picture);  // opened or refused: either way nothing is left over
+  SUCCEED();
 }
 
 TEST(PhotoFormats, NewFormatsAreReadOnlyFromRegularFiles) {
