@@ -570,6 +570,57 @@ TPhotoStatus PreparePhoto(const QString& fileName, bool mirror, QImage& bitmap) 
   return PreparePhotoBytes(file.Bytes(), mirror, bitmap);
 }
 
+QSize UprightSourceSize(QSize declared, QSize prepared) {
+  for (const QSize candidate : {declared, declared.transposed()}) {
+    int w = candidate.width(), h = candidate.height();
+    if (w < 1 || h < 1) continue;
+    ShrinkStep(w, h);
+    if (QSize(w, h) == prepared) return candidate;
+  }
+  return {};
+}
+
+int TPhotoSource::Step() const {
+  int w = Size.width(), h = Size.height();
+  return Size.isValid() ? ShrinkStep(w, h) : 1;
+}
+
+QSize TPhotoSource::PreparedSize() const {
+  int w = Size.width(), h = Size.height();
+  if (!Size.isValid()) return {};
+  ShrinkStep(w, h);
+  return {w, h};
+}
+
+TPhotoStatus PreparePhotoKeepingSource(const QString& fileName, bool mirror, QImage& bitmap,
+                                       TPhotoSource& source) {
+  TPhotoFileBytes file;
+  if (const TPhotoError error = file.Open(fileName); error != TPhotoError::None)
+    return TPhotoStatus{error, QSize()};
+  QImage prepared;
+  const TPhotoStatus status = PreparePhotoBytes(file.Bytes(), mirror, prepared);
+  if (!status.Ok()) return status;
+  // The mapping goes with the file: the source keeps a copy of its own.
+  source.Bytes = QByteArray(file.Bytes().constData(), file.Bytes().size());
+  source.Mirrored = mirror;
+  source.Size = UprightSourceSize(status.DeclaredSize, prepared.size());
+  if (!source.Size.isValid()) source = TPhotoSource();
+  bitmap = std::move(prepared);
+  return status;
+}
+
+TPhotoStatus DecodePhotoSource(const TPhotoSource& source, QImage& picture) {
+  QImage decoded;
+  TPhotoStatus status = DecodePhotoBytes(source.Bytes, decoded);
+  if (!status.Ok()) return status;
+  if (decoded.size() != source.Size) return TPhotoStatus{TPhotoError::Damaged, status.DeclaredSize};
+  if (decoded.format() != QImage::Format_RGB888) decoded.convertTo(QImage::Format_RGB888);
+  if (decoded.isNull()) return TPhotoStatus{TPhotoError::OutOfMemory, status.DeclaredSize};
+  if (source.Mirrored) decoded.mirror(true, false);
+  picture = std::move(decoded);
+  return status;
+}
+
 void LoadPhotoIntoLayers(const QImage& bitmap, TTiledLayer& photo,
                          TTiledLayer& selection, TTiledLayer& tint,
                          TTiledLayer& paintArea, TTiledLayer& paint,

@@ -59,6 +59,31 @@ TPhotoStatus PreparePhotoBytes(const QByteArray& bytes, bool mirror, QImage& bit
 // HEIF, AVIF, WebP and TIFF have their libraries' path alone, which this takes too.
 TPhotoStatus PreparePhotoBytesWithQt(const QByteArray& bytes, bool mirror, QImage& bitmap);
 
+// The photo as the user's file holds it, kept beside the prepared (halved) picture so the
+// finished picture can be made at the camera's own resolution: the file's bytes, read once, and
+// whether the picture is now mirrored. Size is the decoded picture's upright size.
+struct TPhotoSource {
+  QByteArray Bytes;
+  bool Mirrored = false;
+  QSize Size;
+  bool Present() const { return !Bytes.isEmpty() && Size.isValid(); }
+  // How many source pixels one prepared pixel steps over (1, 2, 4, ...).
+  int Step() const;
+  // The prepared picture's size.
+  QSize PreparedSize() const;
+};
+
+// PreparePhoto that also keeps the file's bytes and upright size in source (left untouched on
+// failure).
+TPhotoStatus PreparePhotoKeepingSource(const QString& fileName, bool mirror, QImage& bitmap,
+                                       TPhotoSource& source);
+// The source decoded at its own size, upright, in sRGB and mirrored as it is now, as a 24-bit
+// picture (Format_RGB888). Fails (Damaged) when what the bytes hold is not source.Size.
+TPhotoStatus DecodePhotoSource(const TPhotoSource& source, QImage& picture);
+// The upright size of a photo whose header declares declared and which prepares to prepared:
+// declared or declared turned a quarter; an invalid size when neither prepares to prepared.
+QSize UprightSourceSize(QSize declared, QSize prepared);
+
 // Resets the five layers for a new photo and uploads them in full: nothing selected, the photo
 // opaque over its area, the tint layer holding tintColor at coverage 0, paint and paint area empty.
 void LoadPhotoIntoLayers(const QImage& bitmap, TTiledLayer& photo,

@@ -19,6 +19,7 @@
 #include "FrameRules.h"
 #include "Modes.h"
 #include "PaintStroke.h"
+#include "Photo.h"
 #include "PhotoFolder.h"
 #include "Polygon.h"
 #include "QuadCorners.h"
@@ -110,6 +111,9 @@ class TEditSession {
 
   // Where file dialogs start and what the work's file is.
   TWorkFiles Files;
+  // The photo file behind the layers, for the finished picture at its own size; absent for a
+  // project saved without it.
+  TPhotoSource Source;
 
   bool CaptureRunning = false;
 

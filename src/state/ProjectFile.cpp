@@ -27,6 +27,7 @@ namespace {
 constexpr char kMimeType[] = "image/openraster";
 constexpr char kOwnEntry[] = "carstyler/project.xml";
 constexpr int kOwnVersion = 1;
+constexpr char kSourceEntry[] = "carstyler/source";
 constexpr int kThumbnailSide = 256;
 constexpr int kMaxElements = 10000;
 // What the view and the elements' corners can hold: far beyond what zooming and dragging reach,
@@ -117,8 +118,8 @@ QByteArray StackXml(const TProject& p, const std::array<QString, kLayerCount>& n
 }
 
 // The entries besides the masks: mimetype, stack.xml, five layers, the finished picture, its
-// thumbnail and the editor's own XML.
-constexpr int kFixedProjectEntries = 5 + kLayerCount;
+// thumbnail, the editor's own XML and the photo file.
+constexpr int kFixedProjectEntries = 6 + kLayerCount;
 
 // How many mask entries the project writes: each shared mask once.
 int MaskEntryCount(const TProject& p) {
@@ -126,6 +127,12 @@ int MaskEntryCount(const TProject& p) {
   int count = 0;
   for (size_t i = 0; i < entries.size(); ++i) count += entries[i] == MaskEntry(i) ? 1 : 0;
   return count;
+}
+
+// The photo file goes in when it prepares to the layers' size and fits an entry.
+bool SourceWritten(const TProject& p) {
+  return p.Source.Present() && p.Source.Bytes.size() <= kMaxProjectEntryBytes &&
+         p.Source.PreparedSize() == QSize(p.Width, p.Height);
 }
 
 QByteArray OwnXml(const TProject& p, const std::vector<QString>& maskEntries) {
@@ -157,6 +164,14 @@ QByteArray OwnXml(const TProject& p, const std::vector<QString>& maskEntries) {
   x.writeAttribute(QStringLiteral("scrolly"), QString::number(p.View.ScrollY));
   x.writeAttribute(QStringLiteral("zoomstep"), Num(p.View.ZoomStep));
   x.writeEndElement();
+  if (SourceWritten(p)) {
+    x.writeStartElement(QStringLiteral("source"));
+    x.writeAttribute(QStringLiteral("entry"), QLatin1String(kSourceEntry));
+    x.writeAttribute(QStringLiteral("width"), QString::number(p.Source.Size.width()));
+    x.writeAttribute(QStringLiteral("height"), QString::number(p.Source.Size.height()));
+    x.writeAttribute(QStringLiteral("mirrored"), p.Source.Mirrored ? QStringLiteral("1") : QStringLiteral("0"));
+    x.writeEndElement();
+  }
   x.writeStartElement(QStringLiteral("elements"));
   for (size_t i = 0; i < p.Elements.size(); ++i) {
     const TPlacedElement& e = p.Elements[i];
@@ -371,6 +386,18 @@ bool ParseOwnXml(const QByteArray& bytes, TProject& p, std::vector<QString>& mas
         return false;
       x.skipCurrentElement();
       view = true;
+    } else if (x.name() == QLatin1String("source")) {
+      // Only our own entry is read; a size that does not prepare to the layers' drops the source
+      // (the picture then finishes at the layers' size) rather than the whole project.
+      int width = 0, height = 0, mirrored = 0;
+      if (a.value(QLatin1String("entry")) == QLatin1String(kSourceEntry) &&
+          ReadInt(a, "width", 1, kMaxPhotoSide, width) &&
+          ReadInt(a, "height", 1, kMaxPhotoSide, height) && ReadInt(a, "mirrored", 0, 1, mirrored)) {
+        p.Source.Size = QSize(width, height);
+        p.Source.Mirrored = mirrored == 1;
+        if (p.Source.PreparedSize() != QSize(p.Width, p.Height)) p.Source = TPhotoSource();
+      }
+      x.skipCurrentElement();
     } else if (x.name() == QLatin1String("elements")) {
       while (x.readNextStartElement()) {
         if (x.name() != QLatin1String("element") || p.Elements.size() >= size_t(kMaxElements))
@@ -443,6 +470,7 @@ TProject CaptureProject(const TEditSession& session) {
   for (TPlacedElement& e : p.Elements) e.Texture = e.GrayTexture = 0;
   static_cast<TEditSettings&>(p) = session.CaptureSettings();
   p.View = {session.View.ViewScale, session.View.ScrollX, session.View.ScrollY, session.View.ZoomStep};
+  p.Source = session.Source;
   return p;
 }
 
@@ -469,6 +497,7 @@ void ApplyProject(TEditSession& session, const TProject& p) {
   }
   session.PhotoLayer->Width = p.Width;
   session.PhotoLayer->Height = p.Height;
+  session.Source = p.Source;
 
   for (const TPlacedElement& e : p.Elements) {
     TPlacedElement& placed = AppendElement(session);
@@ -513,6 +542,7 @@ QByteArray EncodeProject(const TProject& p, const QImage& merged,
   entries.emplace_back(QStringLiteral("Thumbnails/thumbnail.png"), EncodePng(thumb));
   const std::vector<QString> maskEntries = MaskEntries(p);
   entries.emplace_back(QLatin1String(kOwnEntry), OwnXml(p, maskEntries));
+  if (SourceWritten(p)) entries.emplace_back(QLatin1String(kSourceEntry), p.Source.Bytes);
   for (size_t i = 0; i < p.Elements.size(); ++i)
     if (maskEntries[i] == MaskEntry(i))  // each shared mask once, with its first element
       entries.emplace_back(maskEntries[i], EncodePng(p.Elements[i].Mask));
@@ -617,6 +647,12 @@ TUserError DecodeProject(const QByteArray& bytes, const QString& fileName, TProj
   std::vector<QString> masks;
   if (!ParseOwnXml(own, p, masks))
     return Failure(fileName, "ProjektZlyOpis", {QLatin1String(kOwnEntry)});
+
+  if (p.Source.Size.isValid() &&
+      (!zip.Has(QLatin1String(kSourceEntry)) ||
+       !zip.Read(QLatin1String(kSourceEntry), kMaxProjectEntryBytes, p.Source.Bytes).Key.isEmpty() ||
+       p.Source.Bytes.isEmpty()))
+    p.Source = TPhotoSource();  // the layers still open; the picture finishes at their size
 
   std::array<QByteArray, kLayerCount> pngs;
   for (size_t i = 0; i < kLayerCount; ++i)

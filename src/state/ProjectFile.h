@@ -49,6 +49,9 @@ struct TProject : TEditSettings {
   std::array<QImage, kLayerCount> Layers;  // by TLayerIndex
   std::vector<TPlacedElement> Elements;  // indices 0 ... LastElementIndex
   TProjectView View;
+  // The photo file itself, kept so the finished picture can be made at the photo's own size.
+  // Written when it fits kMaxProjectEntryBytes; a project without it finishes at Width x Height.
+  TPhotoSource Source;
 };
 
 // The session as a project; Width is 0 when no photo is loaded.

@@ -122,8 +122,10 @@ void ApplyModeState(TEditSession& session, TMode mode) {
 
 TPhotoStatus LoadPhoto(TEditSession& session, const QString& fileName, bool mirror) {
   QImage bitmap;
-  const TPhotoStatus status = PreparePhoto(fileName, mirror, bitmap);
+  TPhotoSource source;
+  const TPhotoStatus status = PreparePhotoKeepingSource(fileName, mirror, bitmap, source);
   if (!status.Ok()) return status;  // nothing has changed: the current photo and its work stay
+  session.Source = std::move(source);
   ClearElements(session);
   if (session.History) session.History->Clear();  // a new photo starts a new history
   session.TintColor = session.DefaultLayerColor;
@@ -154,6 +156,7 @@ void MirrorPhotoAndElements(TEditSession& session) {
       (*layer)->MirrorHorizontally(w, h);
       Upload(**layer);
     }
+    session.Source.Mirrored = !session.Source.Mirrored;
   };
   THistoryStep step(session);
   if (session.History) session.History->AddSelfInverse(mirrorLayers);

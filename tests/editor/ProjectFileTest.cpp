@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "../render/PngChunks.h"
+#include "../common/TexturedPhoto.h"
 #include "Elements.h"
 #include "ProjectFile.h"
 #include "ToolPanel.h"
@@ -507,6 +508,51 @@ TEST_F(ProjectFile, AFailedSaveKeepsTheOldFileAndThePhotoDialogOpensProjects) {
   EXPECT_TRUE(env.errors.empty());
   EXPECT_EQ(session.LastElementIndex, 2);
   EXPECT_EQ(session.Elements[2].Font, "Bebas Neue");
+}
+
+// The photo file rides along with the work: opened, mirrored, saved in the project and reopened,
+// it still decodes at its own size to the pixels the layers were prepared from.
+TEST_F(ProjectFile, KeepsThePhotoFileForTheFinishedPictureAtItsOwnSize) {
+  const QString photo = dir.filePath(QStringLiteral("tall.jpg"));
+  ASSERT_TRUE(textured_photo::Make(3000, 4001).save(photo, "JPEG", 92));
+  ASSERT_TRUE(LoadPhoto(session, photo, true).Ok());
+  QFile file(photo);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  EXPECT_EQ(session.Source.Bytes, file.readAll());
+  EXPECT_EQ(session.Source.Size, QSize(3000, 4001));
+  EXPECT_EQ(session.Source.PreparedSize(), QSize(1500, 2000));
+  EXPECT_TRUE(session.Source.Mirrored);
+  MirrorPhotoAndElements(session);
+  EXPECT_FALSE(session.Source.Mirrored);
+  MirrorPhotoAndElements(session);
+
+  ASSERT_TRUE(SaveProjectAs(env, path));
+  session.Source = TPhotoSource();
+  ASSERT_TRUE(OpenProjectFile(env, path));
+  EXPECT_TRUE(env.errors.empty());
+  EXPECT_EQ(session.Source.Size, QSize(3000, 4001));
+  EXPECT_TRUE(session.Source.Mirrored);
+  QImage full;
+  ASSERT_TRUE(DecodePhotoSource(session.Source, full).Ok());
+  ASSERT_EQ(full.size(), QSize(3000, 4001));
+  // Each prepared pixel is the source pixel its step lands on, counted from the mirrored edge.
+  for (const QPoint p : {QPoint(0, 0), QPoint(1499, 1999), QPoint(700, 1234), QPoint(3, 1998)}) {
+    const uint8_t* prepared = session.PhotoLayer->Pixel(p.x(), p.y());
+    const uint8_t* source = full.constScanLine(p.y() * 2) + 3 * (2999 - (1499 - p.x()) * 2);
+    EXPECT_EQ(std::memcmp(prepared, source, 3), 0) << p.x() << "," << p.y();
+  }
+
+  // A project whose photo entry declares another size opens without it.
+  QFile saved(path);
+  ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+  TEntries entries = ReadZip(saved.readAll());
+  for (auto& [name, bytes] : entries)
+    if (name == QLatin1String("carstyler/project.xml"))
+      bytes.replace("width=\"3000\"", "width=\"2000\"");
+  TProject reopened;
+  ASSERT_TRUE(DecodeProject(MakeZip(entries), path, reopened).Key.isEmpty());
+  EXPECT_FALSE(reopened.Source.Present());
+  EXPECT_EQ(reopened.Width, 1500);
 }
 
 }  // namespace
