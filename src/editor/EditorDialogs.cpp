@@ -1,7 +1,11 @@
 #include "EditorDialogs.h"
 
 #include <QDesktopServices>
+#include <QComboBox>
 #include <QFileDialog>
+#include <QGridLayout>
+#include <QLabel>
+#include <QProgressDialog>
 #include <QMessageBox>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -37,7 +41,11 @@ QString TDesktopDialogs::ChooseProjectFile(bool save, const QString& start) {
   return Chosen(dialog);
 }
 
-QString TDesktopDialogs::ChooseSaveFile(const QString& suggested, QString& filter) {
+TDesktopDialogs::TDesktopDialogs(QWidget* owner) : owner_(owner) {}
+TDesktopDialogs::~TDesktopDialogs() = default;
+
+QString TDesktopDialogs::ChooseSaveFile(const QString& suggested, QString& filter,
+                                        TPictureSizes& sizes) {
   QFileDialog dialog(owner_, LangString(QStringLiteral("ZapiszObraz")), suggested);
   dialog.setOption(QFileDialog::DontUseNativeDialog);
   dialog.setAcceptMode(QFileDialog::AcceptSave);
@@ -50,9 +58,47 @@ QString TDesktopDialogs::ChooseSaveFile(const QString& suggested, QString& filte
   };
   QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog, follow);
   follow(dialog.selectedNameFilter());
+  // The size, under the file type, when the photo's own size differs from the editing size.
+  QComboBox* size = nullptr;
+  if (auto* grid = qobject_cast<QGridLayout*>(dialog.layout()); grid && sizes.Full.isValid()) {
+    const auto named = [](const char* key, QSize s) {
+      return LangString(QLatin1String(key)).arg(s.width()).arg(s.height());
+    };
+    size = new QComboBox(&dialog);
+    size->addItem(named("RozmiarPelny", sizes.Full));
+    size->addItem(named("RozmiarEdycji", sizes.Editing));
+    size->setCurrentIndex(sizes.AtFull ? 0 : 1);
+    const int row = grid->rowCount();
+    grid->addWidget(new QLabel(LangString(QStringLiteral("RozmiarObrazu")), &dialog), row, 0);
+    grid->addWidget(size, row, 1);
+  }
   const QString file = Chosen(dialog);
-  if (!file.isEmpty()) filter = dialog.selectedNameFilter();
+  if (!file.isEmpty()) {
+    filter = dialog.selectedNameFilter();
+    if (size) sizes.AtFull = size->currentIndex() == 0;
+  }
   return file;
+}
+
+bool TDesktopDialogs::ShowProgress(const QString& text, double done) {
+  if (done >= 1) {
+    progress_.reset();
+    return true;
+  }
+  if (!progress_) {
+    progress_ = std::make_unique<QProgressDialog>(text, LangString(QStringLiteral("CANCEL")), 0,
+                                                  1000, owner_);
+    progress_->setWindowModality(Qt::WindowModal);
+    progress_->setMinimumDuration(500);
+    progress_->setAutoReset(false);
+    progress_->setAutoClose(false);
+    progress_->setValue(0);
+  }
+  // Setting the value lets the dialog appear, repaint and take the cancel button's click.
+  progress_->setValue(int(done * 1000));
+  const bool cancelled = progress_->wasCanceled();
+  if (cancelled) progress_.reset();
+  return !cancelled;
 }
 
 bool TDesktopDialogs::SetUpPrinter(QPrinter& printer) {

@@ -3,11 +3,23 @@
 // The main window's dialogs behind one interface: the window asks through it and never builds a
 // dialog itself, so tests answer with queues instead of windows.
 
+#include <QSize>
 #include <QString>
 #include <cstdint>
+#include <memory>
 
 class QPrinter;
+class QProgressDialog;
 class QWidget;
+
+// The sizes the finished picture can be saved at: the photo's own and the editing size. Full is
+// empty when they are the same (nothing to choose). AtFull is the choice, the full size unless
+// the user picks the other.
+struct TPictureSizes {
+  QSize Full;
+  QSize Editing;
+  bool AtFull = true;
+};
 
 enum class TUnsavedAnswer : uint8_t { Save, Discard, Cancel };
 // The editor's own questions belong to its window and show no icon; the exit question stands
@@ -23,8 +35,12 @@ class TEditorDialogs {
   // start); empty when cancelled.
   virtual QString ChooseProjectFile(bool save, const QString& start) = 0;
   // The file to save the finished picture as, suggesting suggested; filter receives the chosen
-  // file filter. Empty when cancelled.
-  virtual QString ChooseSaveFile(const QString& suggested, QString& filter) = 0;
+  // file filter, sizes the chosen size. Empty when cancelled.
+  virtual QString ChooseSaveFile(const QString& suggested, QString& filter,
+                                 TPictureSizes& sizes) = 0;
+  // A long task's progress, done from 0 to 1: shown once the task has taken about half a second,
+  // closed at 1. False once the user has cancelled.
+  virtual bool ShowProgress(const QString& text, double done) = 0;
   // The print dialog on printer; false when cancelled.
   virtual bool SetUpPrinter(QPrinter& printer) = 0;
   // A Yes/No question; true on Yes.
@@ -40,16 +56,19 @@ class TEditorDialogs {
 // The real dialogs: Qt's file, print and message dialogs over owner.
 class TDesktopDialogs : public TEditorDialogs {
  public:
-  explicit TDesktopDialogs(QWidget* owner) : owner_(owner) {}
+  explicit TDesktopDialogs(QWidget* owner);
   QString ChoosePhotoFile(const QString& folder) override;
   QString ChooseProjectFile(bool save, const QString& start) override;
-  QString ChooseSaveFile(const QString& suggested, QString& filter) override;
+  QString ChooseSaveFile(const QString& suggested, QString& filter, TPictureSizes& sizes) override;
+  bool ShowProgress(const QString& text, double done) override;
   bool SetUpPrinter(QPrinter& printer) override;
   bool Ask(TQuestion kind, const QString& caption, const QString& text) override;
   TUnsavedAnswer AskUnsaved(const QString& caption, const QString& text) override;
   void ShowError(const QString& text) override;
   void OpenDocument(const QString& path) override;
+  ~TDesktopDialogs() override;
 
  private:
   QWidget* owner_;
+  std::unique_ptr<QProgressDialog> progress_;
 };

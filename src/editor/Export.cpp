@@ -12,6 +12,9 @@
 #include <QStandardPaths>
 
 #include "Capture.h"
+#include "ElementDraw.h"
+#include "Elements.h"
+#include "FinishedPicture.h"
 #include "Device.h"
 #include "History.h"
 #include "MEditor.h"
@@ -56,6 +59,101 @@ void TMainEditor::RenderFinishedPicture(QImage& bitmap) {
   if (!picture.isNull()) bitmap = std::move(picture);
 }
 
+bool TMainEditor::FinishesAtSourceSize() const {
+  return session_.PhotoLoaded() && session_.Source.Present() && session_.Source.Step() > 1 &&
+         session_.Source.PreparedSize() ==
+             QSize(session_.View.PhotoWidth, session_.View.PhotoHeight);
+}
+
+namespace {
+
+// The picture region, in source pixels, that the present elements of the categories cover
+// within rows [top, top + rows); empty when none does.
+QRect ElementsRegion(const TEditSession& session, const std::array<int, 2>& categories,
+                     const TLayerToSource& map, QSize picture, int top, int rows) {
+  QRectF covered;
+  for (int i = 0; i <= session.LastElementIndex && i < int(session.Elements.size()); ++i) {
+    const TPlacedElement& e = session.Elements[size_t(i)];
+    if (!e.Present || e.Texture == 0 ||
+        (e.Category != categories[0] && e.Category != categories[1]))
+      continue;
+    float left = 1e30f, right = -1e30f, up = 1e30f, down = -1e30f;
+    for (const TCorner& c : e.Corners.c) {
+      const float x = map.Step * c.x + map.OffsetX, y = map.Step * c.y + map.OffsetY;
+      left = std::min(left, x), right = std::max(right, x);
+      up = std::min(up, y), down = std::max(down, y);
+    }
+    covered |= QRectF(QPointF(left, up), QPointF(right, down));
+  }
+  if (covered.isEmpty()) return {};
+  // A pixel's margin for the edges' smoothing.
+  const QRect whole = covered.toAlignedRect().adjusted(-1, -1, 1, 1);
+  return whole & QRect(0, top, picture.width(), rows);
+}
+
+}  // namespace
+
+TFinishResult TMainEditor::RenderPictureAtSourceSize(QImage& picture) {
+  if (!FinishesAtSourceSize() || !DrawingPanel->GLReady()) return TFinishResult::Failed;
+  const QString text = LangString(QStringLiteral("ObrazPowstaje"));
+  if (!dialogs_->ShowProgress(text, 0)) return TFinishResult::Cancelled;
+  QImage full;
+  if (!DecodePhotoSource(session_.Source, full).Ok()) {
+    dialogs_->ShowProgress(text, 1);
+    return TFinishResult::Failed;
+  }
+  const TLayerToSource map = LayerToSource(session_.Source);
+  TFinishLayers layers;
+  layers.Photo = session_.PhotoLayer.get();
+  layers.Paint = session_.PaintLayer.get();
+  layers.Tint = session_.TintLayer.get();
+  layers.Width = session_.View.PhotoWidth;
+  layers.Height = session_.View.PhotoHeight;
+  layers.PaintOpacity = session_.PaintOpacity;
+  layers.TintOpacity = session_.TintOpacity;
+  layers.StickersOnBody = LayerHasCoverage(*session_.SelectionLayer);
+  const QSize tile = LargestCaptureTile().boundedTo(QSize(4096, 4096));
+  // The frame's own element drawing, at the source's scale, region by region.
+  const auto drawElements = [&](QImage& target, int top, int rows, TElementGroup group) {
+    const std::array<int, 2> categories =
+        group == TElementGroup::StickersAndInscriptions
+            ? std::array<int, 2>{CategoryStickers, CategoryInscriptions}
+            : std::array<int, 2>{CategoryRims, CategoryCovers};
+    const QRect region = ElementsRegion(session_, categories, map, target.size(), top, rows);
+    for (int y = region.top(); y <= region.bottom(); y += tile.height())
+      for (int x = region.left(); x <= region.right(); x += tile.width()) {
+        const QRect part = QRect(x, y, tile.width(), tile.height()) & region;
+        const bool drawn = DrawOverPicture(target, part, [&] {
+          const TViewState view = session_.View;
+          const bool wasRunning = session_.CaptureRunning;
+          session_.CaptureRunning = true;
+          session_.View.ViewScale = float(map.Step);
+          session_.View.CentreX = map.OffsetX;
+          session_.View.CentreY = map.OffsetY;
+          session_.View.ScrollX = part.left();
+          session_.View.ScrollY = part.top();
+          session_.View.ViewWidth = part.width();
+          session_.View.ViewHeight = part.height();
+          for (const int category : categories) DrawElements(session_, category);
+          session_.View = view;
+          session_.CaptureRunning = wasRunning;
+        });
+        if (!drawn) return false;
+      }
+    return true;
+  };
+  bool cancelled = false;
+  const bool done = FinishAtSourceSize(full, layers, map, drawElements, [&](double fraction) {
+    cancelled = !dialogs_->ShowProgress(text, std::min(fraction, 0.999));
+    return !cancelled;
+  });
+  dialogs_->ShowProgress(text, 1);
+  if (cancelled) return TFinishResult::Cancelled;
+  if (!done) return TFinishResult::Failed;
+  picture = std::move(full);
+  return TFinishResult::Done;
+}
+
 QImage TMainEditor::CapturePicture() {
   QImage picture;
   RenderFinishedPicture(picture);
@@ -71,9 +169,16 @@ void TMainEditor::FinishPicture(TFinish what) {
 }
 
 void TMainEditor::DeliverFinishedPicture(
-    const std::function<QString(const QImage& picture)>& deliver) {
+    const std::function<QString(const QImage& picture)>& deliver, bool atSourceSize) {
   QImage picture;
-  RenderFinishedPicture(picture);
+  if (atSourceSize && FinishesAtSourceSize()) {
+    const TFinishResult result = RenderPictureAtSourceSize(picture);
+    if (result == TFinishResult::Cancelled) return;  // nothing is written, printed or copied
+    // The photo file no longer decodes as it did: the picture is made at the editing size.
+    if (result == TFinishResult::Failed)
+      dialogs_->ShowError(LangString(QStringLiteral("ObrazZrodlowyUszkodzony")));
+  }
+  if (picture.isNull()) RenderFinishedPicture(picture);
   const QString failure =
       picture.isNull() ? LangString(QStringLiteral("ObrazNiedostepny")) : deliver(picture);
   if (!failure.isEmpty()) dialogs_->ShowError(failure);
@@ -87,7 +192,10 @@ void TMainEditor::SavePictureCommand() {
   const QString suggested =
       SuggestedFile(LastPictureFolder, session_.Files.WorkFile(), LangString(QStringLiteral("PrzyrostekObrazu")),
                     PictureExtension(PictureFormatFor(QString(), firstFilter)));
-  const QString chosen = dialogs_->ChooseSaveFile(suggested, filter);
+  TPictureSizes sizes;
+  sizes.Editing = QSize(session_.View.PhotoWidth, session_.View.PhotoHeight);
+  if (FinishesAtSourceSize()) sizes.Full = session_.Source.Size;
+  const QString chosen = dialogs_->ChooseSaveFile(suggested, filter, sizes);
   if (chosen.isEmpty()) return;
   const TPictureFormat format = PictureFormatFor(chosen, filter);
   const QString fileName = WithPictureExtension(chosen, format);
@@ -107,7 +215,7 @@ void TMainEditor::SavePictureCommand() {
     if (failure == TSaveFailure::None) return QString();
     return LangString(QStringLiteral("ZapisNieudany")).arg(QDir::toNativeSeparators(fileName)) +
            QLatin1Char('\n') + LangString(QLatin1String(SaveFailureKey(failure)));
-  });
+  }, sizes.Full.isValid() && sizes.AtFull);
 }
 
 void TMainEditor::PrintPictureCommand() {
@@ -117,7 +225,7 @@ void TMainEditor::PrintPictureCommand() {
   if (!dialogs_->SetUpPrinter(printer)) return;
   DeliverFinishedPicture([&](const QImage& picture) {
     return PrintPicture(printer, picture) ? QString() : LangString(QStringLiteral("DrukNieudany"));
-  });
+  }, true);
 }
 
 void TMainEditor::CopyPictureCommand() {
@@ -125,5 +233,5 @@ void TMainEditor::CopyPictureCommand() {
   DeliverFinishedPicture([](const QImage& picture) {
     QGuiApplication::clipboard()->setImage(picture);
     return QString();
-  });
+  }, true);
 }

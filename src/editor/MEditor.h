@@ -35,6 +35,9 @@ class TGlElementTextures;
 // (EditorTools.cpp); keys, the wheel and drops (EditorInput.cpp); the finished picture
 // (Export.cpp). The tool panel's commands live in ToolPanel.cpp and reach the window through
 // TEditorEnv; every dialog goes through TEditorDialogs.
+// How making the finished picture ended.
+enum class TFinishResult { Done, Failed, Cancelled };
+
 class TMainEditor : public QWidget, public TEditorEnv {
   Q_OBJECT
  public:
@@ -174,6 +177,11 @@ class TMainEditor : public QWidget, public TEditorEnv {
   // The finished picture (Export.cpp): the composition at the photo's resolution as a 24-bit
   // picture; without a photo bitmap is left as it was. The finishing slots save, print and copy it.
   void RenderFinishedPicture(QImage& bitmap);
+  // True when the session keeps a photo file larger than the editing size: the finished picture
+  // can then be made at the photo's own size.
+  bool FinishesAtSourceSize() const;
+  // The finished picture at the photo's own size, with a progress bar the user can cancel.
+  TFinishResult RenderPictureAtSourceSize(QImage& picture);
   void FinishPicture(TFinish what) override;
   void SavePictureCommand();
   void PrintPictureCommand();
@@ -239,7 +247,9 @@ class TMainEditor : public QWidget, public TEditorEnv {
   bool KeyPress(int key, Qt::KeyboardModifiers modifiers);
   // Captures the finished picture and hands it to deliver, which returns what failed (empty when
   // done); a failed capture or delivery is reported.
-  void DeliverFinishedPicture(const std::function<QString(const QImage& picture)>& deliver);
+  // At the photo's own size when asked and possible; a cancelled picture delivers nothing.
+  void DeliverFinishedPicture(const std::function<QString(const QImage& picture)>& deliver,
+                              bool atSourceSize);
   bool FrameAnimating() const;
   uint64_t FrameSignature() const;
   friend class TEditorInput;

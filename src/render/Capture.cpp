@@ -49,6 +49,67 @@ struct TSavedGL {
 
 }  // namespace
 
+QSize LargestCaptureTile() {
+  if (!MakeCurrentGL()) return {};
+  return LargestTile();
+}
+
+bool DrawOverPicture(QImage& picture, const QRect& region, const std::function<void()>& draw) {
+  if (picture.format() != QImage::Format_RGB888 || region.isEmpty() ||
+      !picture.rect().contains(region) || !MakeCurrentGL())
+    return false;
+  QOpenGLContext* context = QOpenGLContext::currentContext();
+  if (!context) return false;
+  QOpenGLFunctions& f = *context->functions();
+  TSavedGL saved;
+  saved.Save();
+  const int w = region.width(), h = region.height();
+  bool done = false;
+  {
+    QOpenGLFramebufferObject target(QSize(w, h), QOpenGLFramebufferObject::NoAttachment,
+                                    GL_TEXTURE_2D, GL_RGBA8);
+    if (target.isValid() && target.bind()) {
+      glViewport(0, 0, w, h);
+      // y runs upwards, so picture row 0 of the region is framebuffer row 0: it goes up and comes
+      // back without a flip.
+      glMatrixMode(GL_PROJECTION);
+      glLoadIdentity();
+      gluOrtho2D(0, w, 0, h);
+      glMatrixMode(GL_MODELVIEW);
+      glLoadIdentity();
+      GLuint background = 0;
+      glGenTextures(1, &background);
+      glBindTexture(GL_TEXTURE_2D, background);
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+      glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+      glPixelStorei(GL_UNPACK_ROW_LENGTH, picture.width());
+      const uchar* first = picture.constScanLine(region.top()) + size_t(region.left()) * 3;
+      glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB8, w, h, 0, GL_RGB, GL_UNSIGNED_BYTE, first);
+      glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+      glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+      glDisable(GL_BLEND);
+      glEnable(GL_TEXTURE_2D);
+      DrawTexturedQuad(background, 0, 0, float(w), float(h), 1, 1, 255, 255, 255, 255);
+      glEnable(GL_BLEND);
+      glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+      draw();
+      glDisable(GL_BLEND);
+      glFlush();
+      glPixelStorei(GL_PACK_ALIGNMENT, 1);
+      glPixelStorei(GL_PACK_ROW_LENGTH, picture.width());
+      glReadPixels(0, 0, w, h, GL_RGB, GL_UNSIGNED_BYTE,
+                   picture.scanLine(region.top()) + size_t(region.left()) * 3);
+      glPixelStorei(GL_PACK_ROW_LENGTH, 0);
+      glPixelStorei(GL_PACK_ALIGNMENT, 4);
+      glDeleteTextures(1, &background);
+      done = true;
+    }
+  }
+  saved.Restore(f);
+  return done;
+}
+
 QImage CaptureComposition(const TFrameInputs& in, int maxTileSide) {
   if (!in.View) return {};
   TViewState& view = *in.View;

@@ -130,9 +130,17 @@ QString TTestDialogs::ChooseProjectFile(bool save, const QString&) {
   return NextProjectFile;
 }
 
-QString TTestDialogs::ChooseSaveFile(const QString& suggested, QString& filter) {
+QString TTestDialogs::ChooseSaveFile(const QString& suggested, QString& filter,
+                                     TPictureSizes& sizes) {
   Shown << QStringLiteral("ChooseSaveFile");
+  OfferedSizes = sizes;
+  sizes.AtFull = SaveAtFull;
   return SaveFile ? SaveFile(suggested, filter) : QString();
+}
+
+bool TTestDialogs::ShowProgress(const QString&, double done) {
+  Progress.push_back(done);
+  return done < CancelAt || done >= 1;
 }
 
 bool TTestDialogs::SetUpPrinter(QPrinter& printer) {

@@ -73,7 +73,8 @@ class TTestDialogs : public TEditorDialogs {
  public:
   QString ChoosePhotoFile(const QString& folder) override;
   QString ChooseProjectFile(bool save, const QString& start) override;
-  QString ChooseSaveFile(const QString& suggested, QString& filter) override;
+  QString ChooseSaveFile(const QString& suggested, QString& filter, TPictureSizes& sizes) override;
+  bool ShowProgress(const QString& text, double done) override;
   bool SetUpPrinter(QPrinter& printer) override;
   bool Ask(TQuestion kind, const QString& caption, const QString& text) override;
   TUnsavedAnswer AskUnsaved(const QString& caption, const QString& text) override;
@@ -86,6 +87,10 @@ class TTestDialogs : public TEditorDialogs {
   QString NextPhotoFile;
   QString NextProjectFile;
   std::function<QString(const QString& suggested, QString& filter)> SaveFile;
+  TPictureSizes OfferedSizes;  // what the last save dialog offered
+  bool SaveAtFull = true;      // the size the save dialog answers with
+  std::vector<double> Progress;  // every progress report
+  double CancelAt = 2;           // progress from this fraction on is cancelled
   std::function<bool(QPrinter& printer)> Printer;
   std::function<TUnsavedAnswer(const QString& caption, const QString& text)> Unsaved;
   QStringList Documents;  // opened with the desktop's viewer

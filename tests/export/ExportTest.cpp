@@ -19,6 +19,8 @@
 #include "GLFuncs.h"
 #include "Export.h"
 #include "EditSession.h"
+#include "FinishedPicture.h"
+#include "../common/TexturedPhoto.h"
 
 namespace {
 
@@ -399,6 +401,196 @@ TEST_F(Finish, Slot5CopiesThePicture) {
   const QImage copied = QGuiApplication::clipboard()->image();
   ASSERT_EQ(copied.size(), QSize(1280, 960));
   EXPECT_TRUE(copied.convertToFormat(QImage::Format_RGB888) == Captured());
+}
+
+
+// The grey level's Laplacian, its root mean square over the pixels where mask is set.
+double LaplacianEnergy(const QImage& picture, const std::vector<uint8_t>& mask) {
+  const int w = picture.width(), h = picture.height();
+  const auto grey = [&](int x, int y) {
+    const uchar* p = picture.constScanLine(y) + 3 * x;
+    return (p[0] + p[1] + p[2]) / 3.0;
+  };
+  double sum = 0;
+  size_t n = 0;
+  for (int y = 1; y < h - 1; ++y)
+    for (int x = 1; x < w - 1; ++x) {
+      if (!mask[size_t(y) * w + x]) continue;
+      const double l = 4 * grey(x, y) - grey(x - 1, y) - grey(x + 1, y) - grey(x, y - 1) - grey(x, y + 1);
+      sum += l * l;
+      ++n;
+    }
+  return n ? std::sqrt(sum / double(n)) : 0;
+}
+
+// A 4000x3000 photo with grain at every scale, restyled: the body marked with a soft edge and
+// painted as the brush paints (the photo's grey shifted towards the colour), a tinted window, a
+// rim and a sticker. The picture is saved at the photo's own size.
+class FinishAtFullSize : public Finish {
+ protected:
+  static constexpr int kW = 4000, kH = 3000, kLayerW = 2000, kLayerH = 1500;
+
+  void SetUp() override {
+    Finish::SetUp();
+    photo_ = textured_photo::Make(kW, kH);
+    const QString path = dir_.filePath("car.jpg");
+    ASSERT_TRUE(photo_.save(path, "JPEG", 95));
+    ASSERT_TRUE(E().OpenPhoto(path, false));
+    ASSERT_EQ(session.Source.Size, QSize(kW, kH));
+    // What the editor decodes at full size: the reference outside every edit.
+    ASSERT_TRUE(DecodePhotoSource(session.Source, decoded_).Ok());
+
+    session.SelectionLayer->Fill(0);
+    session.PaintLayer->Fill(0);
+    for (int y = 0; y < kLayerH; ++y)
+      for (int x = 0; x < kLayerW; ++x) {
+        const float dx = (x - 1000.0f) / 700.0f, dy = (y - 900.0f) / 300.0f;
+        const float r = std::sqrt(dx * dx + dy * dy);
+        if (r >= 1) continue;
+        const auto coverage = uint8_t(std::clamp((1 - r) * 40.0f, 0.0f, 1.0f) * 255);
+        session.SelectionLayer->Pixel(x, y)[3] = coverage;
+        uint8_t* paint = session.PaintLayer->Pixel(x, y);
+        const uint8_t* p = session.PhotoLayer->Pixel(x, y);
+        const int grey = (p[0] + p[1] + p[2]) / 3;
+        paint[0] = uint8_t(std::clamp(grey + 70, 0, 255));
+        paint[1] = uint8_t(std::clamp(grey - 40, 0, 255));
+        paint[2] = uint8_t(std::clamp(grey - 60, 0, 255));
+        paint[3] = coverage;
+      }
+    session.PhotoLayer->InvertAlphaFrom(*session.SelectionLayer);
+    FillBox(*session.TintLayer, 600, 500, 1300, 650, 0xC8000000u | session.TintColor.Color);
+    for (auto* l : {session.PhotoLayer.get(), session.SelectionLayer.get(),
+                    session.PaintLayer.get(), session.TintLayer.get()})
+      l->UploadTiles(false);
+    session.PaintOpacity = 1.0f;
+
+    ASSERT_TRUE(MakeCurrentGL());
+    QImage rim(64, 64, QImage::Format_ARGB32);
+    for (int y = 0; y < 64; ++y)
+      for (int x = 0; x < 64; ++x)
+        rim.setPixel(x, y, (x / 8 + y / 8) % 2 ? qRgba(220, 220, 230, 255) : qRgba(40, 40, 40, 255));
+    const auto place = [this](int category, uint32_t texture, float x0, float y0, float x1, float y1) {
+      TPlacedElement& e = AppendElement(session);
+      e.Present = 1;
+      e.Category = category;
+      e.Texture = e.GrayTexture = texture;
+      e.Opacity = 255;
+      e.Color.Color = 0xFFFFFF;
+      e.Corners.c[0] = {x0, y1, 0, 0};
+      e.Corners.c[1] = {x1, y1, 1, 0};
+      e.Corners.c[2] = {x1, y0, 1, 1};
+      e.Corners.c[3] = {x0, y0, 0, 1};
+    };
+    place(CategoryRims, TextureFromGraphic(rim, true), 400, 1000, 640, 1240);
+    QImage sticker(32, 32, QImage::Format_ARGB32);
+    sticker.fill(QColor(20, 200, 40));
+    place(CategoryStickers, TextureFromGraphic(sticker, true), 900, 800, 1100, 900);
+    SwitchMode("KONIEC");
+  }
+  void TearDown() override {
+    ClearElements(session);
+    Finish::TearDown();
+  }
+
+  QImage SavedAt(bool full, const QString& name) {
+    nextSaveFile_ = dir_.filePath(name);
+    nextFilter_ = "PNG (*.png)";
+    dialogs.SaveAtFull = full;
+    Click(Slot(2));
+    return QImage(nextSaveFile_).convertToFormat(QImage::Format_RGB888);
+  }
+
+  QImage photo_, decoded_;
+};
+
+TEST_F(FinishAtFullSize, KeepsThePhotoOutsideTheEditAndItsDetailInside) {
+  const QImage capture = Captured();
+  ASSERT_EQ(capture.size(), QSize(kLayerW, kLayerH));
+  const QImage full = SavedAt(true, "full.png");
+  ASSERT_EQ(full.size(), QSize(kW, kH));
+  EXPECT_EQ(dialogs.OfferedSizes.Full, QSize(kW, kH));
+  EXPECT_EQ(dialogs.OfferedSizes.Editing, QSize(kLayerW, kLayerH));
+  EXPECT_TRUE(errors.isEmpty()) << errors.join(' ').toStdString();
+
+  // Outside the body, the window and the elements: the photo itself.
+  int outsideWorst = 0;
+  for (int y = 0; y < kH; y += 3)
+    for (int x = 0; x < kW; x += 3) {
+      const float dx = (x / 2.0f - 1000.0f) / 700.0f, dy = (y / 2.0f - 900.0f) / 300.0f;
+      const bool edited = dx * dx + dy * dy < 1.1f || (x >= 1190 && x < 2610 && y >= 990 && y < 1310) ||
+                          (x >= 790 && x < 1290 && y >= 1990 && y < 2490);
+      if (edited) continue;
+      for (int c = 0; c < 3; ++c)
+        outsideWorst = std::max(outsideWorst, std::abs(int(full.constScanLine(y)[3 * x + c]) -
+                                                       int(decoded_.constScanLine(y)[3 * x + c])));
+    }
+  EXPECT_LE(outsideWorst, 1);
+
+  // Brought down to the editing size (the prepared photo's own sampling), the picture is what
+  // the editor captures.
+  // Over the painted body, where the elements (drawn by the frame at each size) are not.
+  std::vector<uint8_t> body(size_t(kW) * kH, 0);
+  for (int y = 0; y < kH; ++y)
+    for (int x = 0; x < kW; ++x) {
+      const float dx = (x / 2.0f - 1000.0f) / 700.0f, dy = (y / 2.0f - 900.0f) / 300.0f;
+      const bool inRim = x >= 780 && x < 1300 && y >= 1980 && y < 2500;
+      const bool inSticker = x >= 1780 && x < 2220 && y >= 1580 && y < 1820;
+      const bool inTint = x >= 1190 && x < 2610 && y >= 990 && y < 1310;
+      body[size_t(y) * kW + x] = dx * dx + dy * dy < 0.8f && !inRim && !inSticker && !inTint;
+    }
+  double squares = 0;
+  size_t counted = 0;
+  for (int y = 0; y < kLayerH; ++y)
+    for (int x = 0; x < kLayerW; ++x) {
+      if (!body[size_t(2 * y) * kW + 2 * x]) continue;
+      ++counted;
+      for (int c = 0; c < 3; ++c) {
+        const double d = double(full.constScanLine(2 * y)[6 * x + c]) - capture.constScanLine(y)[3 * x + c];
+        squares += d * d;
+      }
+    }
+  const double rmse = std::sqrt(squares / (double(counted) * 3)) / 255;
+  EXPECT_LE(rmse, 0.01);
+
+  // The painted body keeps the photo's fine detail; the editing size brought up does not.
+  const double original = LaplacianEnergy(decoded_, body);
+  const double finished = LaplacianEnergy(full, body);
+  const double scaledUp = LaplacianEnergy(
+      capture.scaled(kW, kH, Qt::IgnoreAspectRatio, Qt::SmoothTransformation), body);
+  std::printf("body detail: full-size %.3f, editing size scaled up %.3f; rmse %.4f\n",
+              finished / original, scaledUp / original, rmse);
+  EXPECT_GE(finished / original, 0.8);
+
+  const QImage editing = SavedAt(false, "editing.png");
+  EXPECT_EQ(editing.size(), QSize(kLayerW, kLayerH));
+  EXPECT_EQ(editing.format(), capture.format());
+  int differing = 0, worst = 0;
+  QPoint at;
+  for (int y = 0; y < kLayerH; ++y)
+    for (int x = 0; x < kLayerW * 3; ++x) {
+      const int d = std::abs(int(editing.constScanLine(y)[x]) - int(capture.constScanLine(y)[x]));
+      if (d) ++differing;
+      if (d > worst) worst = d, at = QPoint(x / 3, y);
+    }
+  EXPECT_EQ(differing, 0) << worst << " at " << at.x() << "," << at.y();
+}
+
+TEST_F(FinishAtFullSize, ACancelledSaveWritesNothingAndKeepsTheOldFile) {
+  const QString path = dir_.filePath("kept.png");
+  QFile old(path);
+  ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+  old.write("old picture");
+  old.close();
+  dialogs.CancelAt = 0.5;
+  SavedAt(true, "kept.png");
+  ASSERT_TRUE(old.open(QIODevice::ReadOnly));
+  EXPECT_EQ(old.readAll(), QByteArray("old picture"));
+  EXPECT_TRUE(errors.isEmpty());
+  ASSERT_FALSE(dialogs.Progress.empty());
+  EXPECT_GE(dialogs.Progress.back(), 0.5);
+  // Saved again without cancelling: written in full.
+  dialogs.CancelAt = 2;
+  EXPECT_EQ(SavedAt(true, "kept.png").size(), QSize(kW, kH));
 }
 
 }  // namespace
