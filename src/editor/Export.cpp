@@ -15,6 +15,9 @@
 #include "ElementDraw.h"
 #include "Elements.h"
 #include "FinishedPicture.h"
+#include "GLFuncs.h"
+#include "InscriptionEditor.h"
+#include "InscriptionLayout.h"
 #include "Device.h"
 #include "History.h"
 #include "MEditor.h"
@@ -91,6 +94,54 @@ QRect ElementsRegion(const TEditSession& session, const std::array<int, 2>& cate
   return whole & QRect(0, top, picture.width(), rows);
 }
 
+// How many times finer than its bitmap an inscription is drawn on the picture: its text box's
+// sides on the picture against the same box in the bitmap, at most what a texture holds.
+int InscriptionScale(const TPlacedElement& e, const TLayerToSource& map, int largestTexture) {
+  const QuadCorners& q = e.Corners;
+  const auto length = [&](int a, int b) {
+    return std::hypot(q.c[a].x - q.c[b].x, q.c[a].y - q.c[b].y) * map.Step;
+  };
+  const float across = std::max(length(0, 1), length(3, 2));
+  const float up = std::max(length(0, 3), length(1, 2));
+  const float boxAcross = std::abs(q.c[1].s - q.c[0].s) * kInscriptionBitmapSize;
+  const float boxUp = std::abs(q.c[3].t - q.c[0].t) * kInscriptionBitmapSize;
+  if (boxAcross < 1 || boxUp < 1) return 1;
+  const int wanted = int(std::ceil(std::max(across / boxAcross, up / boxUp) - 0.05f));
+  return std::clamp(wanted, 1, std::min(8, largestTexture / kInscriptionBitmapSize));
+}
+
+// Inscriptions drawn again at the size they cover on the picture, their textures swapped in for
+// as long as it lives, so the letters stay sharp.
+class TFinerInscriptions {
+ public:
+  TFinerInscriptions(TEditSession& session, const TLayerToSource& map, int dpi)
+      : session_(session) {
+    GLint largest = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &largest);
+    for (int i = 0; i <= session.LastElementIndex && i < int(session.Elements.size()); ++i) {
+      TPlacedElement& e = session.Elements[size_t(i)];
+      if (!e.Present || e.Category != CategoryInscriptions || e.Texture == 0) continue;
+      const int scale = InscriptionScale(e, map, int(largest));
+      const QImage finer = RenderInscriptionFiner(e.Text, e.Font, dpi, e.Mask, scale);
+      if (finer.isNull()) continue;
+      swapped_.emplace_back(i, e.Texture);
+      e.Texture = MaskTextureFromBitmap(finer, true);
+    }
+  }
+  ~TFinerInscriptions() {
+    for (const auto& [index, texture] : swapped_) {
+      TPlacedElement& e = session_.Elements[size_t(index)];
+      GLuint made = e.Texture;
+      glDeleteTextures(1, &made);
+      e.Texture = texture;
+    }
+  }
+
+ private:
+  TEditSession& session_;
+  std::vector<std::pair<int, uint32_t>> swapped_;
+};
+
 }  // namespace
 
 TFinishResult TMainEditor::RenderPictureAtSourceSize(QImage& picture) {
@@ -113,6 +164,8 @@ TFinishResult TMainEditor::RenderPictureAtSourceSize(QImage& picture) {
   layers.TintOpacity = session_.TintOpacity;
   layers.StickersOnBody = LayerHasCoverage(*session_.SelectionLayer);
   const QSize tile = LargestCaptureTile().boundedTo(QSize(4096, 4096));
+  const TFinerInscriptions finerInscriptions(
+      session_, map, InscriptionEditor ? InscriptionEditor->Dpi() : 96);
   // The frame's own element drawing, at the source's scale, region by region.
   const auto drawElements = [&](QImage& target, int top, int rows, TElementGroup group) {
     const std::array<int, 2> categories =

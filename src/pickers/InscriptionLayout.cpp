@@ -121,10 +121,12 @@ TInscriptionLayout LayoutInscription(const QString& typed, const QString& family
   return layout;
 }
 
-QImage RenderInscription(const TInscriptionLayout& layout) {
-  QImage bitmap(kInscriptionBitmapSize, kInscriptionBitmapSize, QImage::Format_RGB888);
+QImage RenderInscription(const TInscriptionLayout& layout, int scale) {
+  QImage bitmap(kInscriptionBitmapSize * scale, kInscriptionBitmapSize * scale,
+                QImage::Format_RGB888);
   bitmap.fill(Qt::white);
   QPainter p(&bitmap);
+  if (scale > 1) p.scale(scale, scale);
   const QFont font = InscriptionFont(layout.Family, layout.Points, layout.Dpi);
   p.setFont(font);
   p.setPen(Qt::black);
@@ -132,6 +134,26 @@ QImage RenderInscription(const TInscriptionLayout& layout) {
   const int y = kInscriptionBitmapSize / 2 - layout.Height / 2;
   p.drawText(QPoint(x, y + QFontMetrics(font).ascent()), layout.Text);
   return bitmap;
+}
+
+QImage RenderInscriptionFiner(const QString& typed, const QString& family, int dpi,
+                              const QImage& mask, int scale) {
+  if (scale < 2 || typed.isEmpty() || mask.size() != QSize(kInscriptionBitmapSize, kInscriptionBitmapSize))
+    return {};
+  QImage finer = RenderInscription(LayoutInscription(typed, family, dpi), scale);
+  // Brought back to the mask's size, it must draw what the mask holds.
+  const QImage back = finer.scaled(mask.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                          .convertToFormat(QImage::Format_RGB888);
+  const QImage held = mask.convertToFormat(QImage::Format_RGB888);
+  qint64 difference = 0;
+  for (int y = 0; y < held.height(); ++y) {
+    const uchar* a = back.constScanLine(y);
+    const uchar* b = held.constScanLine(y);
+    for (int x = 0; x < held.width() * 3; x += 3) difference += std::abs(int(a[x + 2]) - int(b[x + 2]));
+  }
+  // Edges resample a little differently; another text or font differs by whole glyphs.
+  const double mean = double(difference) / (double(held.width()) * held.height());
+  return mean <= 2.0 ? finer : QImage();
 }
 
 QuadCorners InscriptionCorners(int width, int height, const TViewState& view) {

@@ -69,8 +69,15 @@ struct TInscriptionLayout {
 
 // Pads the typed text, finds its size and measures it.
 TInscriptionLayout LayoutInscription(const QString& typed, const QString& family, int dpi);
-// A square 24-bit bitmap, white, with the text in black centred on it.
-QImage RenderInscription(const TInscriptionLayout& layout);
+// A square 24-bit bitmap, white, with the text in black centred on it. With a scale above 1 the
+// same drawing at scale times the side: the glyphs' outlines scaled, so the picture is the
+// bitmap's at a finer resolution.
+QImage RenderInscription(const TInscriptionLayout& layout, int scale = 1);
+// The inscription's bitmap drawn again at scale times its side, for a picture larger than the
+// editor's; null when the text, font or resolution no longer draw what mask holds (a project
+// from another machine's fonts), since the mask is then what the user placed.
+QImage RenderInscriptionFiner(const QString& typed, const QString& family, int dpi,
+                              const QImage& mask, int scale);
 // The quad of a newly placed inscription: centred on the middle of the visible view at half its
 // rendered size in screen pixels, its texture coordinates cutting the text's box out of the
 // bitmap (rows bottom-up). C0 left-bottom, C1 right-bottom, C2 right-top, C3 left-top.
