@@ -16,7 +16,7 @@
 #include <random>
 #include <vector>
 
-#include "../render/PngChunks.h"
+#include "PngChunks.h"
 #include "Elements.h"
 #include "ProjectFile.h"
 #include "ToolPanel.h"
