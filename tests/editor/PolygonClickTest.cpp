@@ -166,6 +166,7 @@ TEST_F(PolygonClickTest, PolygonOnTheSamplePhotoFollowsTheClicks) {
   Move(pointer);
   const TPolygonPoint bandEnd = session.Polygon.PolygonPoints[clicks.size() + 1];
   EXPECT_LE((PanelPosOf(QPointF(bandEnd.x, bandEnd.y)) - pointer).manhattanLength(), 2);
+  ReadPanel();  // a frame puts up the cursor of the armed tool
   const QCursor shown = E().DrawingPanel->cursor();
   const QCursor cursor = ScreenCursor(13);
   EXPECT_EQ(shown.hotSpot(), cursor.hotSpot());
