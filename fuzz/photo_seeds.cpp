@@ -2,7 +2,7 @@
 #include <QImage>
 #include <QImageWriter>
 
-#include "../tests/render/PngChunks.h"
+#include "../tests/common/PngChunks.h"
 #include "seeds.h"
 
 namespace {

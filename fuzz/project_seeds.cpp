@@ -2,7 +2,7 @@
 // and as its parts (first byte odd).
 #include <QImage>
 
-#include "../tests/render/PngChunks.h"
+#include "../tests/common/PngChunks.h"
 #include "ProjectFile.h"
 #include "project_zip.h"
 #include "seeds.h"

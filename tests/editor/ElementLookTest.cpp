@@ -1,8 +1,8 @@
-// Pictures for looking at, not checks: the sample car wearing rims, a headlight cover, stickers
-// and a coloured inscription, each placed through its chooser or the inscription editor and
-// fitted by its corners, plus the choosers themselves. Run on its own with
-// --gtest_also_run_disabled_tests; CARSTYLER_LOOK_DIR names the folder (default: the temporary
-// folder's carstyler-look).
+// The sample car wearing rims, a headlight cover, stickers and a coloured inscription, each
+// placed through its chooser or the inscription editor and fitted by its corners: every element
+// shows on the finished picture within its corners, and the photo elsewhere is left as it was.
+// CARSTYLER_LOOK_DIR names a folder to keep pictures of the steps and of the choosers in, for
+// looking at.
 
 #include <QAbstractItemView>
 #include <QDir>
@@ -10,9 +10,11 @@
 #include <QPainter>
 #include <QProcessEnvironment>
 #include <QTest>
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <iostream>
+#include <vector>
 
 #include "Catalog.h"
 #include "Device.h"
@@ -45,8 +47,7 @@ class ElementLookTest : public EditorTest {
     EditorTest::SetUp();
     session.LoadCatalog(ProgramDir() + "data/data.ini");
     out_ = QProcessEnvironment::systemEnvironment().value("CARSTYLER_LOOK_DIR");
-    if (out_.isEmpty()) out_ = QDir::temp().filePath("carstyler-look");
-    QDir().mkpath(out_);
+    if (!out_.isEmpty()) QDir().mkpath(out_);
   }
   void TearDown() override {
     EditorTest::TearDown();
@@ -54,6 +55,7 @@ class ElementLookTest : public EditorTest {
   }
 
   void Save(const QImage& img, const QString& name) {
+    if (out_.isEmpty()) return;
     const QString path = out_ + "/" + name;
     ASSERT_TRUE(img.save(path)) << path.toStdString();
     std::cout << "picture: " << path.toStdString() << std::endl;
@@ -98,7 +100,7 @@ class ElementLookTest : public EditorTest {
     Click(Slot(2));
     ASSERT_TRUE(Program().ElementsChooser->isVisible());
     QTest::mouseClick(cell, Qt::LeftButton, {}, QPoint(20, 20));
-    if (!shot.isEmpty()) Save(Program().ElementsChooser->grab().toImage(), shot);
+    if (!shot.isEmpty() && !out_.isEmpty()) Save(Program().ElementsChooser->grab().toImage(), shot);
     Click(Program().ElementsChooser->OkButton);
     ASSERT_FALSE(Program().ElementsChooser->isVisible());
   }
@@ -124,7 +126,7 @@ class ElementLookTest : public EditorTest {
 
 }  // namespace
 
-TEST_F(ElementLookTest, DISABLED_SampleCarWearingElements) {
+TEST_F(ElementLookTest, SampleCarWearingElementsShowsEachWithinItsCorners) {
   ASSERT_GE(session.Catalog.size(), 3u);
   SwitchMode("ZAZNACZANIE");
   Click(Slot(2));
@@ -168,11 +170,13 @@ TEST_F(ElementLookTest, DISABLED_SampleCarWearingElements) {
   TypeText(Program().InscriptionEditor->TextEdit, QStringLiteral("Wyścigówka 77"));
   const int font = Program().InscriptionEditor->FontList->findText("Bebas Neue");
   Program().InscriptionEditor->FontList->setCurrentIndex(font >= 0 ? font : 0);
-  Save(Program().InscriptionEditor->grab().toImage(), "napis-editor.png");
-  Program().InscriptionEditor->FontList->showPopup();
-  QTest::qWait(200);
-  Save(Program().InscriptionEditor->FontList->view()->window()->grab().toImage(), "napis-fonts.png");
-  Program().InscriptionEditor->FontList->hidePopup();
+  if (!out_.isEmpty()) {
+    Save(Program().InscriptionEditor->grab().toImage(), "napis-editor.png");
+    Program().InscriptionEditor->FontList->showPopup();
+    QTest::qWait(200);
+    Save(Program().InscriptionEditor->FontList->view()->window()->grab().toImage(), "napis-fonts.png");
+    Program().InscriptionEditor->FontList->hidePopup();
+  }
   Click(Program().InscriptionEditor->OkButton);
   const QPointF door[4] = {{335, 440}, {700, 455}, {698, 515}, {338, 510}};
   FitLast(door);
@@ -188,8 +192,48 @@ TEST_F(ElementLookTest, DISABLED_SampleCarWearingElements) {
   Save(EditorShot(), "hover-outline.png");
 
   SwitchMode("ZDJECIE");
-  Save(EditorShot(), "car-elements.png");
+  if (!out_.isEmpty()) Save(EditorShot(), "car-elements.png");
   QImage captured;
   E().RenderFinishedPicture(captured);
   Save(captured, "car-elements-captured.png");
+
+  // Two rims, a cover, two stickers and the inscription, each changing a good share of the
+  // photo's pixels in the middle of its quad (pictures have transparent parts and letters gaps).
+  ASSERT_EQ(captured.size(), QSize(session.View.PhotoWidth, session.View.PhotoHeight));
+  captured = captured.convertToFormat(QImage::Format_RGB888);
+  const auto changed = [&](int x, int y) {
+    const QColor shown = captured.pixelColor(x, y);
+    const uint8_t* photo = session.PhotoLayer->Pixel(x, y);
+    return std::abs(shown.red() - photo[0]) + std::abs(shown.green() - photo[1]) +
+               std::abs(shown.blue() - photo[2]) > 30;
+  };
+  std::vector<int> categories;
+  for (const TPlacedElement& element : session.Elements) {
+    if (!element.Present) continue;
+    categories.push_back(element.Category);
+    SCOPED_TRACE(testing::Message() << "category " << element.Category);
+    const TPointF c = CornersCentre(element.Corners);
+    int hits = 0, samples = 0;
+    // A grid over the quad's middle: points between the centre and halfway to each corner.
+    for (int i = 0; i <= 10; ++i)
+      for (int j = 0; j <= 10; ++j) {
+        const float u = i / 10.0f, v = j / 10.0f;
+        float x = 0, y = 0;
+        const float w[4] = {(1 - u) * (1 - v), u * (1 - v), u * v, (1 - u) * v};
+        for (int k = 0; k < 4; ++k) {
+          x += w[k] * (c.x + 0.5f * (element.Corners.c[k].x - c.x));
+          y += w[k] * (c.y + 0.5f * (element.Corners.c[k].y - c.y));
+        }
+        ++samples;
+        hits += changed(int(x), int(y));
+      }
+    EXPECT_GE(hits * 10, samples) << hits << " of " << samples << " points changed";
+  }
+  std::sort(categories.begin(), categories.end());
+  EXPECT_EQ(categories, (std::vector<int>{0, 0, 1, 1, 2, 3}));
+  // Well away from every element the photo is as it was: the sky and the tarmac.
+  for (QPoint p : {QPoint(40, 40), QPoint(600, 760), QPoint(1250, 200)}) {
+    if (p.x() >= captured.width() || p.y() >= captured.height()) continue;
+    EXPECT_FALSE(changed(p.x(), p.y())) << p.x() << "," << p.y();
+  }
 }

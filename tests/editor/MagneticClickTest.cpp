@@ -185,8 +185,6 @@ TEST_F(MagneticClickTest, TwelveClicksMarkTheStartUpCarsBody) {
   EXPECT_GE(iou, 0.97);
 }
 
-// The editor with a magnetic polygon under way on the start-up car and the live path to the
-// pointer: run it on its own with --gtest_also_run_disabled_tests; MAGNETIC_SHOT names the file.
 // The edge switch shows wherever a polygon is drawn: in the marking and tint modes always, in
 // the painting mode while its paint area is being drawn, in place of the brush's options.
 TEST_F(MagneticClickTest, TheEdgeSwitchShowsWhereverAPolygonIsDrawn) {
@@ -230,7 +228,11 @@ TEST_F(MagneticClickTest, TheEdgeSwitchShowsWhereverAPolygonIsDrawn) {
   }
 }
 
-TEST_F(MagneticClickTest, DISABLED_LivePathScreenshot) {
+// With a magnetic polygon under way on the start-up car, the frame draws the live path from the
+// last corner to the pointer: where it runs, the panel differs from the same view without the
+// polygon. MAGNETIC_SHOT names a file to keep both pictures in (the second with ".without.png"
+// added), for looking at.
+TEST_F(MagneticClickTest, TheFrameDrawsTheLivePathToThePointer) {
   WaitForMap();
   ChooseMagnetic(true);
   Click(Slot(2));
@@ -241,9 +243,35 @@ TEST_F(MagneticClickTest, DISABLED_LivePathScreenshot) {
   waited.start();
   while (!E().MagneticEdges->LivePathReady(session.Polygon, Landing(pointer)) && waited.elapsed() < 20000)
     QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-  const QString path = qEnvironmentVariable("MAGNETIC_SHOT", QStringLiteral("magnetic-live.png"));
-  ASSERT_TRUE(EditorShot().save(path));
-  // The same view without the polygon, to tell its thin line from the photo.
+  ASSERT_TRUE(E().MagneticEdges->LivePathReady(session.Polygon, Landing(pointer)));
+  QVarLengthArray<QPoint, 64> line;
+  E().MagneticEdges->FrameLine(session.Polygon, line);
+  const int corners = session.Polygon.PolygonCount;
+  ASSERT_GT(int(line.size()), corners + 20) << "the live path follows the edge in many steps";
+  const PanelFrame with = ReadPanel();
+  const QImage shot = EditorShot();
   Key(Qt::Key_Escape);
+  const PanelFrame without = ReadPanel();
+  int drawn = 0, points = 0;
+  for (int k = corners + 1; k < int(line.size()) - 1; ++k) {
+    const QPoint at = PanelPosOf(QPointF(line[k].x() + 0.5, line[k].y() + 0.5));
+    if (at.x() < 2 || at.y() < 2 || at.x() >= TViewState::kPanelWidth - 2 ||
+        at.y() >= TViewState::kPanelHeight - 2)
+      continue;
+    ++points;
+    bool differs = false;
+    for (int dy = -1; dy <= 1 && !differs; ++dy)
+      for (int dx = -1; dx <= 1 && !differs; ++dx) {
+        const Rgb a = with.At(at.x() + dx, at.y() + dy), b = without.At(at.x() + dx, at.y() + dy);
+        differs = std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b) > 30;
+      }
+    drawn += differs;
+  }
+  ASSERT_GT(points, 20);
+  EXPECT_GE(drawn, points * 9 / 10) << drawn << " of " << points << " points of the path drawn";
+
+  const QString path = qEnvironmentVariable("MAGNETIC_SHOT");
+  if (path.isEmpty()) return;
+  ASSERT_TRUE(shot.save(path));
   ASSERT_TRUE(EditorShot().save(path + QStringLiteral(".without.png")));
 }

@@ -144,29 +144,43 @@ TEST_F(PolygonClickTest, ATapWithoutAMovePutsTheCornerUnderIt) {
   Release({509, 256}, Qt::RightButton);
 }
 
-// Marks a polygon along known points of the sample photo and saves the editor with the polygon
-// cursor drawn where the mouse is: run it on its own with --gtest_also_run_disabled_tests;
-// CARSTYLER_POLYGON_PNG names the file (default: the temporary folder's carstyler-polygon.png).
-TEST_F(PolygonClickTest, DISABLED_PolygonAlongKnownPointsScreenshot) {
+// On the sample photo, at its own fit scale: a polygon marked along known points has its corners
+// on the photo pixels under the clicks, the band runs on to the pointer, and the panel shows the
+// adding polygon cursor. CARSTYLER_POLYGON_PNG names a file to keep a picture of the editor in,
+// with the clicks marked and the cursor drawn at the pointer, for looking at.
+TEST_F(PolygonClickTest, PolygonOnTheSamplePhotoFollowsTheClicks) {
   LoadCursors();
   SwitchMode("ZAZNACZANIE");
   Click(Slot(2));
   const std::vector<QPoint> clicks = {{150, 330}, {260, 250}, {470, 215}, {640, 260},
                                       {770, 330}, {760, 420}, {200, 430}};
   for (QPoint p : clicks) ClickAt(p);
+  ASSERT_EQ(session.Polygon.PolygonCount, int(clicks.size()));
+  for (size_t i = 0; i < clicks.size(); ++i) {
+    const TPolygonPoint corner = session.Polygon.PolygonPoints[i + 1];
+    const QPoint back = PanelPosOf(QPointF(corner.x, corner.y));
+    EXPECT_LE((back - clicks[i]).manhattanLength(), 2) << "corner " << i;
+  }
   const QPoint pointer(300, 470);
   Move(pointer);
   Move(pointer);
+  const TPolygonPoint bandEnd = session.Polygon.PolygonPoints[clicks.size() + 1];
+  EXPECT_LE((PanelPosOf(QPointF(bandEnd.x, bandEnd.y)) - pointer).manhattanLength(), 2);
+  ReadPanel();  // a frame puts up the cursor of the armed tool
+  const QCursor shown = E().DrawingPanel->cursor();
+  const QCursor cursor = ScreenCursor(13);
+  EXPECT_EQ(shown.hotSpot(), cursor.hotSpot());
+  EXPECT_EQ(shown.pixmap().toImage(), cursor.pixmap().toImage());
+
+  const QString path = QProcessEnvironment::systemEnvironment().value("CARSTYLER_POLYGON_PNG");
+  if (path.isEmpty()) return;
   QImage shot = EditorShot();
   QPainter p(&shot);
-  // Small marks at the reported click positions, the cursor picture at the last one.
+  // Small marks at the reported click positions, the cursor picture at the pointer.
   p.setPen(QPen(QColor(40, 220, 255), 1));
   for (QPoint c : clicks) p.drawRect(QRect(E().DrawingPanel->pos() + c - QPoint(1, 1), QSize(2, 2)));
-  const QCursor cursor = ScreenCursor(13);
   p.drawPixmap(E().DrawingPanel->pos() + pointer - cursor.hotSpot(), cursor.pixmap());
   p.end();
-  QString path = QProcessEnvironment::systemEnvironment().value("CARSTYLER_POLYGON_PNG");
-  if (path.isEmpty()) path = QDir::temp().filePath("carstyler-polygon.png");
   ASSERT_TRUE(shot.save(path)) << path.toStdString();
-  std::cout << "screenshot: " << path.toStdString() << std::endl;
+  std::cout << "picture: " << path.toStdString() << std::endl;
 }

@@ -188,10 +188,10 @@ const std::vector<QPointF> kHeadlight = {{986, 470},  {1000, 462}, {1025, 459}, 
 
 }  // namespace
 
-// Restyles the sample car and saves a picture of the editor: run it on its own with
-// --gtest_also_run_disabled_tests; CARSTYLER_SESSION_PNG names the file (default: the temporary
-// folder's carstyler-session.png).
-TEST_F(SessionTest, DISABLED_RestyledSampleCarScreenshot) {
+// Restyles the sample car as a user would: the paint shows on the body only, not on the glass
+// or the headlight left out of it nor beside the car, and the tinted glass is not lightened.
+// CARSTYLER_SESSION_PNG names a file to keep a picture of the editor in, for looking at.
+TEST_F(SessionTest, RestyledSampleCarShowsThePaintOnTheBodyOnly) {
   SwitchMode("ZAZNACZANIE");
   Click(Slot(2));
   MarkPolygon(kBody);
@@ -214,9 +214,34 @@ TEST_F(SessionTest, DISABLED_RestyledSampleCarScreenshot) {
   ASSERT_EQ(questions.size(), 6);
   SwitchMode("ZDJECIE");
 
-  QImage shot = EditorShot();
-  QString path = QProcessEnvironment::systemEnvironment().value("CARSTYLER_SESSION_PNG");
-  if (path.isEmpty()) path = QDir::temp().filePath("carstyler-session.png");
-  ASSERT_TRUE(shot.save(path)) << path.toStdString();
-  std::cout << "screenshot: " << path.toStdString() << std::endl;
+  // Points on the rows of dabs: the door, a side window, the headlight, the air above the
+  // bonnet (painted over, but outside the marked body).
+  const PanelFrame frame = ReadPanel();
+  const auto shownAndPhoto = [&](QPointF p) {
+    const uint8_t* photo = session.PhotoLayer->Pixel(int(p.x()), int(p.y()));
+    return std::pair(frame.AtPhoto(float(p.x()), float(p.y())), Rgb{photo[0], photo[1], photo[2]});
+  };
+  {
+    ASSERT_EQ(Alpha(*session.PaintLayer, 582, 496), 255);
+    const auto [shown, photo] = shownAndPhoto({582, 496});
+    EXPECT_GT(shown.r - std::max(shown.g, shown.b), 60) << "the door is red";
+  }
+  {
+    const auto [shown, photo] = shownAndPhoto({402, 352});
+    EXPECT_LT(std::abs(shown.r - shown.g), 30) << "no red on the side window";
+    EXPECT_LE(shown.r + shown.g + shown.b, photo.r + photo.g + photo.b + 6) << "the tint darkens";
+  }
+  for (QPointF p : {QPointF(1032, 478), QPointF(906, 316)}) {
+    SCOPED_TRACE(testing::Message() << "the photo itself at " << p.x() << "," << p.y());
+    const auto [shown, photo] = shownAndPhoto(p);
+    EXPECT_NEAR(shown.r, photo.r, 8);
+    EXPECT_NEAR(shown.g, photo.g, 8);
+    EXPECT_NEAR(shown.b, photo.b, 8);
+  }
+
+  const QString path = QProcessEnvironment::systemEnvironment().value("CARSTYLER_SESSION_PNG");
+  if (!path.isEmpty()) {
+    ASSERT_TRUE(EditorShot().save(path)) << path.toStdString();
+    std::cout << "picture: " << path.toStdString() << std::endl;
+  }
 }

@@ -16,8 +16,8 @@
 #include <random>
 #include <vector>
 
-#include "../render/PngChunks.h"
-#include "../common/TexturedPhoto.h"
+#include "PngChunks.h"
+#include "TexturedPhoto.h"
 #include "Elements.h"
 #include "ProjectFile.h"
 #include "ToolPanel.h"

@@ -58,8 +58,10 @@ class ToolPanel : public ::testing::Test {
   TEditSession& session = env.session;
 };
 
+// The element modes' cells; those of the photo, marking, painting, tint and finishing modes are
+// checked through the main window, with the buttons they latch and the layers they clear.
 TEST_F(ToolPanel, EverySlotDisarmsReleasesTheOthersAndArmsOrRunsItsCell) {
-  enum Poly { kKept, kDropped, kStarted };
+  enum Poly { kKept, kDropped };
   struct Row {
     TMode mode;
     int slot;
@@ -67,14 +69,6 @@ TEST_F(ToolPanel, EverySlotDisarmsReleasesTheOthersAndArmsOrRunsItsCell) {
     Poly polygon;                   // what became of a polygon in progress
     std::vector<bool> releases;     // ReleaseButtons calls, in order
   } rows[] = {
-      {TMode::Paint, 4, ActionPaint, kKept, {true}},
-      {TMode::Paint, 6, ActionPaintOpacity, kDropped, {true}},
-      {TMode::Paint, 9, ActionErase, kDropped, {true}},
-      {TMode::Tint, 7, ActionTintOpacity, kDropped, {true}},
-      {TMode::Selection, 3, ActionPolygon, kStarted, {true}},
-      {TMode::Tint, 5, ActionPolygon, kStarted, {true}},
-      {TMode::Photo, 4, ActionNone, kKept, {true, false}},    // open project: releases all
-      {TMode::Photo, 6, ActionNone, kDropped, {true}},        // an empty cell
       {TMode::Stickers, 7, ActionOpacity, kDropped, {true}},
       {TMode::Stickers, 10, ActionColor, kDropped, {true}},
       {TMode::Rims, 3, ActionScale, kKept, {true}},           // rims stretch where others move
@@ -85,8 +79,6 @@ TEST_F(ToolPanel, EverySlotDisarmsReleasesTheOthersAndArmsOrRunsItsCell) {
       {TMode::Covers, 9, ActionMirror, kDropped, {true}},
       {TMode::Inscriptions, 9, ActionColor, kDropped, {true}},
       {TMode::Inscriptions, 10, ActionNone, kDropped, {true}},
-      {TMode::Finish, 3, ActionNone, kKept, {true, false}},   // a command releasing everything
-      {TMode::Selection, 4, ActionNone, kDropped, {true, false}},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(std::string(ModeKey(row.mode)) + " slot " + std::to_string(row.slot));
@@ -101,9 +93,6 @@ TEST_F(ToolPanel, EverySlotDisarmsReleasesTheOthersAndArmsOrRunsItsCell) {
     EXPECT_EQ(env.releases, row.releases);
     EXPECT_EQ(session.Polygon.PolygonIdle, row.polygon == kDropped);
     EXPECT_EQ(session.Polygon.PolygonCount, row.polygon == kDropped ? 0 : 2);
-    if (row.polygon == kStarted) {
-      EXPECT_EQ(session.Polygon.PolygonSubtract, row.slot == 5);
-    }
     AbandonPolygon(session.Polygon);
   }
 }

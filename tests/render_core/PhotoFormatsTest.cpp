@@ -12,7 +12,7 @@
 #include <QTemporaryDir>
 #include <functional>
 
-#include "../common/PhotoSamples.h"
+#include "PhotoSamples.h"
 #include "ColourProfile.h"
 #include "Exif.h"
 #include "Photo.h"
