@@ -42,101 +42,102 @@ constexpr int kEditValues = int(sizeof(TEditAt) / sizeof(float));
 
 float Grey(const uint8_t* p) { return float(p[0] + p[1] + p[2]) * (1.0f / 3.0f); }
 
-// Sums over the (2r+1)^2 window around each pixel, in place, plane by plane.
-void BoxSum(std::vector<float>& plane, int width, int height, int radius) {
-  std::vector<double> line(size_t(std::max(width, height)));
-  for (int y = 0; y < height; ++y) {
-    float* row = plane.data() + size_t(y) * width;
-    double sum = 0;
-    for (int x = 0; x < std::min(radius, width); ++x) sum += row[x];
-    for (int x = 0; x < width; ++x) {
-      if (x + radius < width) sum += row[x + radius];
-      if (x - radius - 1 >= 0) sum -= row[x - radius - 1];
-      line[size_t(x)] = sum;
-    }
-    for (int x = 0; x < width; ++x) row[x] = float(line[size_t(x)]);
-  }
-  for (int x = 0; x < width; ++x) {
-    double sum = 0;
-    for (int y = 0; y < std::min(radius, height); ++y) sum += plane[size_t(y) * width + x];
-    for (int y = 0; y < height; ++y) {
-      if (y + radius < height) sum += plane[size_t(y + radius) * width + x];
-      if (y - radius - 1 >= 0) sum -= plane[size_t(y - radius - 1) * width + x];
-      line[size_t(y)] = sum;
-    }
-    for (int y = 0; y < height; ++y) plane[size_t(y) * width + x] = float(line[size_t(y)]);
-  }
-}
+// The window of the paint's local line over grey: (2 kSlopeRadius + 1) pixels square.
+constexpr int kSlopeRadius = 2;
+// The variance (in grey levels squared) below which the prior slope of 1 takes over.
+constexpr float kSlopePrior = 4.0f;
+// The sums the line is fitted from, per pixel: weight, and weighted grey, grey squared, paint
+// and grey times paint, the grey centred on mid-grey so the sums stay small and exact in floats.
+enum { kSumW, kSumG, kSumGG, kSumP, kSumGP = kSumP + 3, kSums = kSumGP + 3 };
 
-// The local slope of each paint channel over the photo's grey, by least squares over a small
-// window weighted by the paint's coverage. Where the grey hardly varies the slope leans towards
-// 1 (the paint follows the photo's light), so fine grain the layer could not show still comes
-// through at full size.
-std::vector<std::array<float, 3>> PaintSlopes(const TFinishLayers& in) {
-  const int w = in.Width, h = in.Height;
-  const size_t n = size_t(w) * h;
-  enum { W, G, GG, P0, P1, P2, GP0, GP1, GP2, kSums };
-  std::array<std::vector<float>, kSums> s;
-  for (auto& plane : s) plane.assign(n, 0.0f);
-  for (int y = 0; y < h; ++y)
+// Rows first ... last of the edit, each in.Width long, into out. The paint's local line over
+// grey is fitted by least squares over the window, weighted by the paint's coverage. Where the
+// grey hardly varies the slope leans towards 1 (the paint follows the photo's light), so fine
+// grain the layer could not show still comes through at full size.
+void EditRows(const TFinishLayers& in, int first, int last, TEditAt* out) {
+  const int w = in.Width, r = kSlopeRadius;
+  const int top = std::max(0, first - r), bottom = std::min(in.Height - 1, last + r);
+  // Each row's sums along x over the window, then down the rows for each output row.
+  std::vector<float> across(size_t(bottom - top + 1) * w * kSums);
+  std::vector<float> raw(size_t(w) * kSums);
+  for (int y = top; y <= bottom; ++y) {
+    std::fill(raw.begin(), raw.end(), 0.0f);
+    bool any = false;
     for (int x = 0; x < w; ++x) {
       const uint8_t* paint = in.Paint->Pixel(x, y);
       if (paint[3] == 0) continue;
-      const size_t i = size_t(y) * w + x;
+      any = true;
+      float* v = &raw[size_t(x) * kSums];
       const float weight = paint[3] * (1.0f / 255.0f);
-      // Centred on mid-grey, so the sums stay small and the variance exact in floats.
       const float g = Grey(in.Photo->Pixel(x, y)) - 128.0f;
-      s[W][i] = weight;
-      s[G][i] = weight * g;
-      s[GG][i] = weight * g * g;
+      v[kSumW] = weight;
+      v[kSumG] = weight * g;
+      v[kSumGG] = weight * g * g;
       for (int c = 0; c < 3; ++c) {
-        s[P0 + c][i] = weight * paint[c];
-        s[GP0 + c][i] = weight * g * paint[c];
+        v[kSumP + c] = weight * paint[c];
+        v[kSumGP + c] = weight * g * paint[c];
       }
     }
-  constexpr int kRadius = 2;
-  for (auto& plane : s) BoxSum(plane, w, h, kRadius);
-  // The variance (in grey levels squared) below which the prior slope takes over.
-  constexpr float kPrior = 4.0f;
-  std::vector<std::array<float, 3>> slopes(n, {1.0f, 1.0f, 1.0f});
-  for (size_t i = 0; i < n; ++i) {
-    const float weight = s[W][i];
-    if (weight < 1e-3f) continue;
-    const float mg = s[G][i] / weight;
-    const float var = std::max(s[GG][i] / weight - mg * mg, 0.0f);
-    for (int c = 0; c < 3; ++c) {
-      const float cov = s[GP0 + c][i] / weight - mg * (s[P0 + c][i] / weight);
-      slopes[i][size_t(c)] = std::clamp((cov + kPrior) / (var + kPrior), 0.0f, 3.0f);
+    float* row = &across[size_t(y - top) * w * kSums];
+    if (!any) continue;  // already zero
+    float sum[kSums] = {};
+    for (int x = 0; x < std::min(r, w); ++x)
+      for (int k = 0; k < kSums; ++k) sum[k] += raw[size_t(x) * kSums + k];
+    for (int x = 0; x < w; ++x) {
+      if (x + r < w)
+        for (int k = 0; k < kSums; ++k) sum[k] += raw[size_t(x + r) * kSums + k];
+      if (x - r - 1 >= 0)
+        for (int k = 0; k < kSums; ++k) sum[k] -= raw[size_t(x - r - 1) * kSums + k];
+      std::memcpy(row + size_t(x) * kSums, sum, sizeof sum);
     }
   }
-  return slopes;
-}
-
-std::vector<TEditAt> EditAtLayerPixels(const TFinishLayers& in) {
-  const int w = in.Width, h = in.Height;
-  const std::vector<std::array<float, 3>> slopes = PaintSlopes(in);
   const float paintOpacity = OpacityAlpha(in.PaintOpacity) * (1.0f / 255.0f);
   const float tintOpacity = OpacityAlpha(in.TintOpacity) * (1.0f / 255.0f);
-  std::vector<TEditAt> edit(size_t(w) * h);
-  for (int y = 0; y < h; ++y)
+  std::vector<float> window(size_t(w) * kSums);
+  for (int j = first; j <= last; ++j) {
+    std::fill(window.begin(), window.end(), 0.0f);
+    for (int y = std::max(top, j - r); y <= std::min(bottom, j + r); ++y) {
+      const float* row = &across[size_t(y - top) * w * kSums];
+      for (size_t i = 0; i < window.size(); ++i) window[i] += row[i];
+    }
+    TEditAt* edit = out + size_t(j - first) * w;
     for (int x = 0; x < w; ++x) {
-      const size_t i = size_t(y) * w + x;
-      TEditAt& e = edit[i];
-      const uint8_t* photo = in.Photo->Pixel(x, y);
-      const uint8_t* paint = in.Paint->Pixel(x, y);
-      const uint8_t* tint = in.Tint->Pixel(x, y);
-      const float g = Grey(photo);
+      TEditAt& e = edit[x];
+      const uint8_t* photo = in.Photo->Pixel(x, j);
+      const uint8_t* paint = in.Paint->Pixel(x, j);
+      const uint8_t* tint = in.Tint->Pixel(x, j);
       e.PaintAlpha = paint[3] * (1.0f / 255.0f) * paintOpacity;
-      for (int c = 0; c < 3; ++c) {
-        const float slope = slopes[i][size_t(c)];
-        e.PaintSlope[c] = e.PaintAlpha * slope;
-        e.PaintBase[c] = e.PaintAlpha * (paint[c] - slope * g);
+      if (e.PaintAlpha > 0) {
+        const float* s = &window[size_t(x) * kSums];
+        const float g = Grey(photo);
+        const float mg = s[kSumG] / s[kSumW];
+        const float var = std::max(s[kSumGG] / s[kSumW] - mg * mg, 0.0f);
+        for (int c = 0; c < 3; ++c) {
+          const float cov = s[kSumGP + c] / s[kSumW] - mg * (s[kSumP + c] / s[kSumW]);
+          const float slope = std::clamp((cov + kSlopePrior) / (var + kSlopePrior), 0.0f, 3.0f);
+          e.PaintSlope[c] = e.PaintAlpha * slope;
+          e.PaintBase[c] = e.PaintAlpha * (paint[c] - slope * g);
+        }
+      } else {
+        for (int c = 0; c < 3; ++c) e.PaintSlope[c] = e.PaintBase[c] = 0;
       }
       e.BodyOutside = photo[3] * (1.0f / 255.0f);
       e.TintAlpha = tint[3] * (1.0f / 255.0f) * tintOpacity;
       for (int c = 0; c < 3; ++c) e.Tint[c] = e.TintAlpha * tint[c];
     }
-  return edit;
+  }
+}
+
+// Runs work(first, count) over [0, count) split between the processor's cores.
+template <typename TWork>
+void InParallel(int count, const TWork& work) {
+  const int workers = int(std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
+  const int per = (count + workers - 1) / workers;
+  std::vector<std::thread> threads;
+  for (int k = 1; k < workers && k * per < count; ++k)
+    threads.emplace_back([&work, k, per, count] { work(k * per, std::min(per, count - k * per)); });
+  work(0, std::min(per, count));
+  for (std::thread& t : threads) t.join();
 }
 
 // Where a source pixel's centre falls between layer pixel centres: the two neighbours and the
@@ -168,29 +169,31 @@ enum class TStage { Paint, SecondPass, Tint, SecondPassAndTint };
 class TFinisher {
  public:
   TFinisher(QImage& picture, const TFinishLayers& in, const TLayerToSource& map)
-      : picture_(picture), in_(in), map_(map), edit_(EditAtLayerPixels(in)) {
+      : picture_(picture), in_(in), map_(map) {
     columns_.resize(size_t(picture.width()));
     for (int x = 0; x < picture.width(); ++x)
       columns_[size_t(x)] = Between(x, map.Step, map.OffsetX, in.Width);
   }
 
-  // The photo's own rows of the band, kept for the second pass.
-  void KeepPhoto(int top, int rows) {
+  // Starts a band: the photo's own rows kept for the second pass, and the edit at the layer rows
+  // the band reads.
+  void StartBand(int top, int rows) {
     const size_t rowBytes = size_t(picture_.width()) * 3;
     photo_.resize(rowBytes * size_t(rows));
     for (int r = 0; r < rows; ++r)
       std::memcpy(photo_.data() + rowBytes * size_t(r), picture_.constScanLine(top + r), rowBytes);
     top_ = top;
+    editFirst_ = Between(top, map_.Step, map_.OffsetY, in_.Height).First;
+    const int editLast = Between(top + rows - 1, map_.Step, map_.OffsetY, in_.Height).Second;
+    edit_.resize(size_t(editLast - editFirst_ + 1) * in_.Width);
+    InParallel(editLast - editFirst_ + 1, [this](int from, int count) {
+      EditRows(in_, editFirst_ + from, editFirst_ + from + count - 1,
+               edit_.data() + size_t(from) * in_.Width);
+    });
   }
 
   void Run(TStage stage, int top, int rows) {
-    const int workers = int(std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
-    const int per = (rows + workers - 1) / workers;
-    std::vector<std::thread> threads;
-    for (int k = 1; k < workers && k * per < rows; ++k)
-      threads.emplace_back([=, this] { RunRows(stage, top + k * per, std::min(per, rows - k * per)); });
-    RunRows(stage, top, std::min(per, rows));
-    for (std::thread& t : threads) t.join();
+    InParallel(rows, [=, this](int from, int count) { RunRows(stage, top + from, count); });
   }
 
  private:
@@ -199,8 +202,8 @@ class TFinisher {
     std::vector<TEditAt> row(size_t(in_.Width));
     for (int y = top; y < top + rows; ++y) {
       const TBetween v = Between(y, map_.Step, map_.OffsetY, in_.Height);
-      const TEditAt* a = &edit_[size_t(v.First) * in_.Width];
-      const TEditAt* b = &edit_[size_t(v.Second) * in_.Width];
+      const TEditAt* a = &edit_[size_t(v.First - editFirst_) * in_.Width];
+      const TEditAt* b = &edit_[size_t(v.Second - editFirst_) * in_.Width];
       for (int x = 0; x < in_.Width; ++x) {
         const float* fa = &a[x].PaintAlpha;
         const float* fb = &b[x].PaintAlpha;
@@ -254,6 +257,7 @@ class TFinisher {
   std::vector<TBetween> columns_;
   std::vector<uint8_t> photo_;
   int top_ = 0;
+  int editFirst_ = 0;
 };
 
 }  // namespace
@@ -272,7 +276,7 @@ bool FinishAtSourceSize(QImage& picture, const TFinishLayers& in, const TLayerTo
   };
   for (int top = 0; top < picture.height(); top += kFinishBandRows) {
     const int rows = std::min(kFinishBandRows, picture.height() - top);
-    finisher.KeepPhoto(top, rows);
+    finisher.StartBand(top, rows);
     finisher.Run(TStage::Paint, top, rows);
     if (in.StickersOnBody) {
       if (!draw(top, rows, TElementGroup::StickersAndInscriptions)) return false;

@@ -153,8 +153,8 @@ constexpr int kMaxJpegScans = 256;
 // Decodes a JPEG scanline by scanline straight into the prepared picture, keeping only the
 // pixels the halving keeps: no full-size picture is ever allocated. Returns a null picture when
 // the file needs the general path (an unusual colour space) or, with *damaged set, when the
-// decoder gave up on the data.
-QImage DecodeJpegShrunk(const QByteArray& data, bool mirror, bool* damaged) {
+// decoder gave up on the data. Without shrink, the whole picture at its own size.
+QImage DecodeJpegShrunk(const QByteArray& data, bool mirror, bool* damaged, bool shrink = true) {
   jpeg_decompress_struct info;
   TJpegError error;
   info.err = JumpingJpegErrors(error);
@@ -184,7 +184,7 @@ QImage DecodeJpegShrunk(const QByteArray& data, bool mirror, bool* damaged) {
   info.out_color_space = JCS_RGB;
   jpeg_start_decompress(&info);
   int w = static_cast<int>(info.output_width), h = static_cast<int>(info.output_height);
-  const int step = ShrinkStep(w, h);
+  const int step = shrink ? ShrinkStep(w, h) : 1;
   out = QImage(w, h, QImage::Format_RGB888);
   if (out.isNull() || info.output_components != 3) {
     jpeg_destroy_decompress(&info);
@@ -428,10 +428,21 @@ TPhotoStatus DecodePhotoBytes(const QByteArray& bytes, QImage& image) {
     image = std::move(decoded);
     return status;
   }
-  QImage decoded = DecodeOwn(bytes, format, false, false, &status.Error);
-  if (!status.Ok()) return status;
   // A JPEG's orientation is read by our own parser, which knows more layouts than the reader.
   const bool jpeg = format == TPhotoFormat::Jpeg;
+  QImage decoded;
+  if (jpeg) {
+    // Straight into a 24-bit picture, with no allocation limit but the size checks'.
+    bool damaged = false;
+    decoded = DecodeJpegShrunk(bytes, false, &damaged, false);
+    if (damaged) {
+      status.Error = TPhotoError::Damaged;
+      return status;
+    }
+  } else {
+    decoded = DecodeOwn(bytes, format, false, false, &status.Error);
+    if (!status.Ok()) return status;
+  }
   if (decoded.isNull()) {
     decoded = ReadWithQt(bytes, format, status.DeclaredSize, !jpeg, status.Error);
     if (!status.Ok()) return status;

@@ -20,7 +20,7 @@
 #include "Export.h"
 #include "EditSession.h"
 #include "FinishedPicture.h"
-#include "../common/TexturedPhoto.h"
+#include "TexturedPhoto.h"
 
 namespace {
 
