@@ -126,7 +126,19 @@ bool FinishAndEncode(TScene& s) {
     }
     return true;
   };
-  if (!FinishAtSourceSize(full, layers, map, draw)) return false;
+  const auto covers = [&](int top, int rows, TElementGroup group) {
+    if (group != TElementGroup::RimsAndCovers) return false;
+    for (const auto& [texture, corners] : s.elements) {
+      float up = 1e9f, down = -1e9f;
+      for (const TCorner& c : corners.c) {
+        up = std::min(up, map.Step * c.y + map.OffsetY);
+        down = std::max(down, map.Step * c.y + map.OffsetY);
+      }
+      if (down >= top && up < top + rows) return true;
+    }
+    return false;
+  };
+  if (!FinishAtSourceSize(full, layers, map, draw, covers)) return false;
   return !EncodePicture(full, TPictureFormat::Jpeg).isEmpty();
 }
 

@@ -167,11 +167,16 @@ TFinishResult TMainEditor::RenderPictureAtSourceSize(QImage& picture) {
   const TFinerInscriptions finerInscriptions(
       session_, map, InscriptionEditor ? InscriptionEditor->Dpi() : 96);
   // The frame's own element drawing, at the source's scale, region by region.
+  const auto categoriesOf = [](TElementGroup group) {
+    return group == TElementGroup::StickersAndInscriptions
+               ? std::array<int, 2>{CategoryStickers, CategoryInscriptions}
+               : std::array<int, 2>{CategoryRims, CategoryCovers};
+  };
+  const auto covers = [&](int top, int rows, TElementGroup group) {
+    return !ElementsRegion(session_, categoriesOf(group), map, full.size(), top, rows).isEmpty();
+  };
   const auto drawElements = [&](QImage& target, int top, int rows, TElementGroup group) {
-    const std::array<int, 2> categories =
-        group == TElementGroup::StickersAndInscriptions
-            ? std::array<int, 2>{CategoryStickers, CategoryInscriptions}
-            : std::array<int, 2>{CategoryRims, CategoryCovers};
+    const std::array<int, 2> categories = categoriesOf(group);
     const QRect region = ElementsRegion(session_, categories, map, target.size(), top, rows);
     for (int y = region.top(); y <= region.bottom(); y += tile.height())
       for (int x = region.left(); x <= region.right(); x += tile.width()) {
@@ -196,7 +201,7 @@ TFinishResult TMainEditor::RenderPictureAtSourceSize(QImage& picture) {
     return true;
   };
   bool cancelled = false;
-  const bool done = FinishAtSourceSize(full, layers, map, drawElements, [&](double fraction) {
+  const bool done = FinishAtSourceSize(full, layers, map, drawElements, covers, [&](double fraction) {
     cancelled = !dialogs_->ShowProgress(text, std::min(fraction, 0.999));
     return !cancelled;
   });

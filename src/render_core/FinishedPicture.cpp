@@ -59,6 +59,7 @@ void EditRows(const TFinishLayers& in, int first, int last, TEditAt* out) {
   const int top = std::max(0, first - r), bottom = std::min(in.Height - 1, last + r);
   // Each row's sums along x over the window, then down the rows for each output row.
   std::vector<float> across(size_t(bottom - top + 1) * w * kSums);
+  std::vector<uint8_t> painted(size_t(bottom - top + 1), 0);  // rows with any paint
   std::vector<float> raw(size_t(w) * kSums);
   for (int y = top; y <= bottom; ++y) {
     std::fill(raw.begin(), raw.end(), 0.0f);
@@ -80,6 +81,7 @@ void EditRows(const TFinishLayers& in, int first, int last, TEditAt* out) {
     }
     float* row = &across[size_t(y - top) * w * kSums];
     if (!any) continue;  // already zero
+    painted[size_t(y - top)] = 1;
     float sum[kSums] = {};
     for (int x = 0; x < std::min(r, w); ++x)
       for (int k = 0; k < kSums; ++k) sum[k] += raw[size_t(x) * kSums + k];
@@ -97,6 +99,7 @@ void EditRows(const TFinishLayers& in, int first, int last, TEditAt* out) {
   for (int j = first; j <= last; ++j) {
     std::fill(window.begin(), window.end(), 0.0f);
     for (int y = std::max(top, j - r); y <= std::min(bottom, j + r); ++y) {
+      if (!painted[size_t(y - top)]) continue;
       const float* row = &across[size_t(y - top) * w * kSums];
       for (size_t i = 0; i < window.size(); ++i) window[i] += row[i];
     }
@@ -163,8 +166,13 @@ TBetween Between(int sourcePixel, int step, float offset, int layerSize) {
 
 uint8_t ToByte(float v) { return uint8_t(std::clamp(v + 0.5f, 0.0f, 255.0f)); }
 
-// The stages between the element groups, over rows of the picture.
-enum class TStage { Paint, SecondPass, Tint, SecondPassAndTint };
+// The stages between the element groups: flags, run in this order over a pixel.
+enum TStages : unsigned { kPaint = 1, kSecondPass = 2, kTint = 4 };
+
+// A pixel the edit leaves as the photo: no paint, outside the body, no tint.
+bool PlainPhoto(const TEditAt& e) {
+  return e.PaintAlpha <= 0 && e.BodyOutside >= 1 && e.TintAlpha <= 0;
+}
 
 class TFinisher {
  public:
@@ -176,7 +184,7 @@ class TFinisher {
   }
 
   // Starts a band: the photo's own rows kept for the second pass, and the edit at the layer rows
-  // the band reads.
+  // the band reads, with the span of each row that is more than the plain photo.
   void StartBand(int top, int rows) {
     const size_t rowBytes = size_t(picture_.width()) * 3;
     photo_.resize(rowBytes * size_t(rows));
@@ -185,66 +193,82 @@ class TFinisher {
     top_ = top;
     editFirst_ = Between(top, map_.Step, map_.OffsetY, in_.Height).First;
     const int editLast = Between(top + rows - 1, map_.Step, map_.OffsetY, in_.Height).Second;
-    edit_.resize(size_t(editLast - editFirst_ + 1) * in_.Width);
-    InParallel(editLast - editFirst_ + 1, [this](int from, int count) {
+    const int editRows = editLast - editFirst_ + 1;
+    edit_.resize(size_t(editRows) * in_.Width);
+    spans_.assign(size_t(editRows), {in_.Width, -1});
+    InParallel(editRows, [this](int from, int count) {
       EditRows(in_, editFirst_ + from, editFirst_ + from + count - 1,
                edit_.data() + size_t(from) * in_.Width);
+      for (int j = from; j < from + count; ++j) {
+        const TEditAt* row = &edit_[size_t(j) * in_.Width];
+        int lo = 0, hi = in_.Width - 1;
+        while (lo <= hi && PlainPhoto(row[lo])) ++lo;
+        while (hi >= lo && PlainPhoto(row[hi])) --hi;
+        spans_[size_t(j)] = {lo, hi};
+      }
     });
   }
 
-  void Run(TStage stage, int top, int rows) {
-    InParallel(rows, [=, this](int from, int count) { RunRows(stage, top + from, count); });
+  // everywhere: elements were drawn over the band, so pixels of the plain photo are passed too
+  // (the second pass hides what lies outside the body).
+  void Run(unsigned stages, int top, int rows, bool everywhere) {
+    InParallel(rows, [=, this](int from, int count) {
+      RunRows(stages, top + from, count, everywhere);
+    });
   }
 
  private:
-  void RunRows(TStage stage, int top, int rows) {
+  void RunRows(unsigned stages, int top, int rows, bool everywhere) {
     const int width = picture_.width();
     std::vector<TEditAt> row(size_t(in_.Width));
     for (int y = top; y < top + rows; ++y) {
       const TBetween v = Between(y, map_.Step, map_.OffsetY, in_.Height);
+      const auto [loA, hiA] = spans_[size_t(v.First - editFirst_)];
+      const auto [loB, hiB] = spans_[size_t(v.Second - editFirst_)];
+      // The layer columns that matter, and the picture columns between them.
+      int lo = std::max(std::min(loA, loB) - 1, 0), hi = std::min(std::max(hiA, hiB) + 1, in_.Width - 1);
+      if (everywhere) lo = 0, hi = in_.Width - 1;
+      if (lo > hi) continue;
       const TEditAt* a = &edit_[size_t(v.First - editFirst_) * in_.Width];
       const TEditAt* b = &edit_[size_t(v.Second - editFirst_) * in_.Width];
-      for (int x = 0; x < in_.Width; ++x) {
+      for (int x = lo; x <= hi; ++x) {
         const float* fa = &a[x].PaintAlpha;
         const float* fb = &b[x].PaintAlpha;
         float* out = &row[size_t(x)].PaintAlpha;
         for (int k = 0; k < kEditValues; ++k) out[k] = fa[k] + v.Weight * (fb[k] - fa[k]);
       }
+      const int left = everywhere || lo == 0 ? 0 : std::max(int(std::floor(map_.Step * (lo + 0.5f) + map_.OffsetX)), 0);
+      const int right = everywhere || hi == in_.Width - 1
+                            ? width - 1
+                            : std::min(int(std::ceil(map_.Step * (hi + 0.5f) + map_.OffsetX)), width - 1);
       uint8_t* line = picture_.scanLine(y);
       const uint8_t* photo = photo_.data() + size_t(y - top_) * size_t(width) * 3;
-      for (int x = 0; x < width; ++x) {
+      for (int x = left; x <= right; ++x) {
         const TBetween& h = columns_[size_t(x)];
         const TEditAt& l = row[size_t(h.First)];
         const TEditAt& r = row[size_t(h.Second)];
         const float t = h.Weight;
-        const auto at = [t](float left, float right) { return left + t * (right - left); };
+        const auto at = [t](float first, float second) { return first + t * (second - first); };
         uint8_t* p = line + 3 * x;
         const uint8_t* source = photo + 3 * x;
-        switch (stage) {
-          case TStage::Paint: {
-            const float alpha = at(l.PaintAlpha, r.PaintAlpha);
-            if (alpha <= 0) break;
+        if (stages & kPaint) {
+          const float alpha = at(l.PaintAlpha, r.PaintAlpha);
+          if (alpha > 0) {
             const float g = Grey(source);
             for (int c = 0; c < 3; ++c)
               p[c] = ToByte(source[c] * (1 - alpha) + at(l.PaintSlope[c], r.PaintSlope[c]) * g +
                             at(l.PaintBase[c], r.PaintBase[c]));
-            break;
           }
-          case TStage::SecondPass:
-          case TStage::SecondPassAndTint: {
-            const float outside = at(l.BodyOutside, r.BodyOutside);
-            if (outside > 0)
-              for (int c = 0; c < 3; ++c) p[c] = ToByte(p[c] + outside * (source[c] - p[c]));
-            if (stage == TStage::SecondPass) break;
-            [[fallthrough]];
-          }
-          case TStage::Tint: {
-            const float alpha = at(l.TintAlpha, r.TintAlpha);
-            if (alpha <= 0) break;
-            for (int c = 0; c < 3; ++c)
-              p[c] = ToByte(p[c] * (1 - alpha) + at(l.Tint[c], r.Tint[c]));
-            break;
-          }
+        }
+        if (stages & kSecondPass) {
+          const float outside = at(l.BodyOutside, r.BodyOutside);
+          if (outside > 0)
+            for (int c = 0; c < 3; ++c) p[c] = ToByte(p[c] + outside * (source[c] - p[c]));
+        }
+        if (stages & kTint) {
+          const float alpha = at(l.TintAlpha, r.TintAlpha);
+          if (alpha > 0)
+            for (int c = 0; c < 3; ++c) p[c] = ToByte(p[c] * (1 - alpha) + at(l.Tint[c], r.Tint[c]));
         }
       }
     }
@@ -256,6 +280,7 @@ class TFinisher {
   std::vector<TEditAt> edit_;
   std::vector<TBetween> columns_;
   std::vector<uint8_t> photo_;
+  std::vector<std::pair<int, int>> spans_;  // per edit row: first and last column not plain
   int top_ = 0;
   int editFirst_ = 0;
 };
@@ -264,6 +289,7 @@ class TFinisher {
 
 bool FinishAtSourceSize(QImage& picture, const TFinishLayers& in, const TLayerToSource& map,
                         const TDrawElementsOverRows& drawElements,
+                        const TElementsCoverRows& elementsCover,
                         const TFinishProgress& progress) {
   if (picture.format() != QImage::Format_RGB888 || !in.Photo || !in.Paint || !in.Tint ||
       in.Width < 1 || in.Height < 1 || in.Width > TTiledLayer::Side ||
@@ -271,22 +297,30 @@ bool FinishAtSourceSize(QImage& picture, const TFinishLayers& in, const TLayerTo
       picture.width() / map.Step != in.Width || picture.height() / map.Step != in.Height)
     return false;
   TFinisher finisher(picture, in, map);
+  const auto covers = [&](int top, int rows, TElementGroup group) {
+    return !elementsCover || elementsCover(top, rows, group);
+  };
   const auto draw = [&](int top, int rows, TElementGroup group) {
     return !drawElements || drawElements(picture, top, rows, group);
   };
+  constexpr TElementGroup kStickers = TElementGroup::StickersAndInscriptions;
   for (int top = 0; top < picture.height(); top += kFinishBandRows) {
     const int rows = std::min(kFinishBandRows, picture.height() - top);
     finisher.StartBand(top, rows);
-    finisher.Run(TStage::Paint, top, rows);
-    if (in.StickersOnBody) {
-      if (!draw(top, rows, TElementGroup::StickersAndInscriptions)) return false;
-      finisher.Run(TStage::SecondPassAndTint, top, rows);
+    if (!covers(top, rows, kStickers)) {
+      finisher.Run(kPaint | kSecondPass | kTint, top, rows, false);
+    } else if (in.StickersOnBody) {
+      finisher.Run(kPaint, top, rows, false);
+      if (!draw(top, rows, kStickers)) return false;
+      finisher.Run(kSecondPass | kTint, top, rows, true);
     } else {
-      finisher.Run(TStage::SecondPass, top, rows);
-      if (!draw(top, rows, TElementGroup::StickersAndInscriptions)) return false;
-      finisher.Run(TStage::Tint, top, rows);
+      finisher.Run(kPaint | kSecondPass, top, rows, false);
+      if (!draw(top, rows, kStickers)) return false;
+      finisher.Run(kTint, top, rows, false);
     }
-    if (!draw(top, rows, TElementGroup::RimsAndCovers)) return false;
+    if (covers(top, rows, TElementGroup::RimsAndCovers) &&
+        !draw(top, rows, TElementGroup::RimsAndCovers))
+      return false;
     if (progress && !progress(double(top + rows) / picture.height())) return false;
   }
   return true;

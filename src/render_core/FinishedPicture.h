@@ -48,6 +48,9 @@ enum class TElementGroup { StickersAndInscriptions, RimsAndCovers };
 // stops the picture (drawing failed).
 using TDrawElementsOverRows =
     std::function<bool(QImage& picture, int top, int rows, TElementGroup group)>;
+// Whether any element of the group lies over rows [top, top + rows); bands without get the
+// whole edit in one pass.
+using TElementsCoverRows = std::function<bool(int top, int rows, TElementGroup group)>;
 // Told the fraction done after each band; false cancels.
 using TFinishProgress = std::function<bool(double done)>;
 
@@ -56,6 +59,7 @@ using TFinishProgress = std::function<bool(double done)>;
 // then partly done and is to be dropped.
 bool FinishAtSourceSize(QImage& picture, const TFinishLayers& layers, const TLayerToSource& map,
                         const TDrawElementsOverRows& drawElements,
+                        const TElementsCoverRows& elementsCover = {},
                         const TFinishProgress& progress = {});
 
 // The rows of a band: enough to keep the band's copy of the photo small, and few bands.
