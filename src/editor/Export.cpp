@@ -13,6 +13,7 @@
 
 #include "Capture.h"
 #include "Device.h"
+#include "ElementLight.h"
 #include "History.h"
 #include "MEditor.h"
 #include "PhotoFolder.h"
@@ -47,6 +48,7 @@ bool PrintPicture(QPrinter& printer, const QImage& picture) {
 
 void TMainEditor::RenderFinishedPicture(QImage& bitmap) {
   if (!session_.PhotoLoaded() || !session_.PhotoLayer || !DrawingPanel->GLReady()) return;
+  RefreshElementLight(session_);
   TFrameInputs in = FrameInputs();
   in.ElementsBetweenPasses = true;  // the full second pass: same pixels, nothing to work out
   const bool wasRunning = session_.CaptureRunning;
