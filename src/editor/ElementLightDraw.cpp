@@ -26,7 +26,7 @@ void main() {
 }
 )";
 
-// The same arithmetic as LitElementColor: foils are multiplied by the gain and take the
+// The same arithmetic as LitElementColor (the sRGB curve by a cubic and its inverse): foils are multiplied by the gain and take the
 // reflection on top in linear light; the exposure moves the OKLab lightness of a neutral grey
 // (the cube root of luminance) onto the photo's shade with the measured contrast.
 constexpr char kFragmentShader[] = R"(#version 120
@@ -38,11 +38,14 @@ uniform float contrastGain;
 uniform float gainUnit;
 varying vec2 mapCoord;
 vec3 toLinear(vec3 c) {
-  return mix(c / 12.92, pow((c + 0.055) / 1.055, vec3(2.4)), step(vec3(0.04045), c));
+  return c * c * (0.7 + 0.3 * c);
 }
 vec3 toSrgb(vec3 c) {
   c = clamp(c, 0.0, 1.0);
-  return mix(c * 12.92, 1.055 * pow(c, vec3(1.0 / 2.4)) - 0.055, step(vec3(0.0031308), c));
+  vec3 s = sqrt(c);
+  for (int i = 0; i < 2; ++i)
+    s -= (s * s * (0.7 + 0.3 * s) - c) / max(s * (1.4 + 0.9 * s), vec3(1e-6));
+  return clamp(s, 0.0, 1.0);
 }
 void main() {
   vec4 colour = texture2D(picture, gl_TexCoord[0].st) * gl_Color;
@@ -53,7 +56,8 @@ void main() {
   } else {
     float L = pow(max(dot(lin, vec3(0.2126, 0.7152, 0.0722)), 0.0), 1.0 / 3.0);
     float target = clamp(texel.b / 255.0 + (L - elementMean) * contrastGain, 0.0, 1.0);
-    lin = L > 1e-4 ? lin * pow(target / L, 3.0) : vec3(target * target * target);
+    float r = target / max(L, 1e-4);
+    lin = L > 1e-4 ? lin * (r * r * r) : vec3(target * target * target);
   }
   gl_FragColor = vec4(toSrgb(lin), colour.a);
 }

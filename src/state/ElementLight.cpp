@@ -95,11 +95,21 @@ double LinearToSrgb(double c) {
   return c <= 0.0031308 ? c * 12.92 : 1.055 * std::pow(c, 1 / 2.4) - 0.055;
 }
 
-double TPictureTone::CoverageAt(double s, double t) const {
-  if (CoverageSide <= 0 || Coverage.size() != size_t(CoverageSide) * CoverageSide) return 1;
-  const int i = std::clamp(int(s * CoverageSide), 0, CoverageSide - 1);
-  const int j = std::clamp(int(t * CoverageSide), 0, CoverageSide - 1);
-  return Coverage[size_t(j) * CoverageSide + i] / 255.0;
+double FastSrgbToLinear(double c) { return c * c * (0.7 + 0.3 * c); }
+
+double FastLinearToSrgb(double c) {
+  c = std::clamp(c, 0.0, 1.0);
+  double s = std::sqrt(c);
+  for (int i = 0; i < 2; ++i) s -= (s * s * (0.7 + 0.3 * s) - c) / std::max(s * (1.4 + 0.9 * s), 1e-6);
+  return std::clamp(s, 0.0, 1.0);
+}
+
+TToneCell TPictureTone::At(double s, double t) const {
+  if (Side <= 0 || Cells.size() != size_t(Side) * Side)
+    return {1, float(Mean), float(Spread * Spread)};
+  const int i = std::clamp(int(s * Side), 0, Side - 1);
+  const int j = std::clamp(int(t * Side), 0, Side - 1);
+  return Cells[size_t(j) * Side + i];
 }
 
 TPictureTone MeasurePictureTone(const QImage& picture) {
@@ -111,18 +121,21 @@ TPictureTone MeasurePictureTone(const QImage& picture) {
   // About a quarter of a million texels say as much as all of them.
   const int step = std::max(1, int(std::sqrt(double(w) * h / 262144.0)));
   constexpr int kSide = 32;
-  std::vector<double> cover(size_t(kSide) * kSide, 0), count(cover.size(), 0);
+  std::vector<TMoments> cells(size_t(kSide) * kSide);
+  std::vector<double> count(cells.size(), 0);
   TMoments m;
   for (int y = 0; y < h; y += step) {
     const uint8_t* line = rgba.constScanLine(y);
-    // Texture rows of a picture with alpha run bottom-up.
-    const int j = std::min(kSide - 1, (h - 1 - y) * kSide / h);
+    // Texture rows of a picture with alpha run bottom-up, of an opaque one top-down.
+    const int row = alpha ? h - 1 - y : y;
+    const int j = std::min(kSide - 1, row * kSide / h);
     for (int x = 0; x < w; x += step) {
       const uint8_t* p = line + 4 * x;
       const double a = alpha ? p[3] / 255.0 : 1.0;
-      m.Add(std::cbrt(Luminance(p)), a);
+      const double L = std::cbrt(Luminance(p));
+      m.Add(L, a);
       const size_t cell = size_t(j) * kSide + size_t(std::min(kSide - 1, x * kSide / w));
-      cover[cell] += a;
+      cells[cell].Add(L, a);
       count[cell] += 1;
     }
   }
@@ -130,18 +143,19 @@ TPictureTone MeasurePictureTone(const QImage& picture) {
     tone.Mean = m.Mean();
     tone.Spread = m.Spread();
   }
-  if (alpha) {
-    tone.CoverageSide = kSide;
-    tone.Coverage.resize(cover.size());
-    for (size_t i = 0; i < cover.size(); ++i)
-      tone.Coverage[i] = count[i] > 0 ? ToByte(255 * cover[i] / count[i]) : 0;
+  tone.Side = kSide;
+  tone.Cells.resize(cells.size());
+  for (size_t i = 0; i < cells.size(); ++i) {
+    const TMoments& c = cells[i];
+    tone.Cells[i] = {count[i] > 0 ? float(c.W / count[i]) : 0.0f,
+                     c.W > 0 ? float(c.Mean()) : float(tone.Mean),
+                     c.W > 0 ? float(c.Spread() * c.Spread()) : 0.0f};
   }
   return tone;
 }
 
 TLightModel LightModelOf(int category) {
-  return category == CategoryRims || category == CategoryCovers ? TLightModel::Exposure
-                                                                : TLightModel::Foil;
+  return category == CategoryRims ? TLightModel::Exposure : TLightModel::Foil;
 }
 
 TPointF QuadPoint(const QuadCorners& q, double u, double v) {
@@ -202,6 +216,7 @@ std::shared_ptr<const TElementLight> AnalyseElementLight(const TTiledLayer& phot
   const bool exposure = light->Model == TLightModel::Exposure;
 
   std::vector<double> cellY(size_t(n) * n), cellL(cellY.size()), cover(cellY.size(), 1);
+  std::vector<TToneCell> own(cellY.size());
   TMoments photoL;
   for (int j = 0; j < n; ++j)
     for (int i = 0; i < n; ++i) {
@@ -214,7 +229,8 @@ std::shared_ptr<const TElementLight> AnalyseElementLight(const TTiledLayer& phot
                          (1 - u) * v * c[3].s;
         const double t = (1 - u) * (1 - v) * c[0].t + u * (1 - v) * c[1].t + u * v * c[2].t +
                          (1 - u) * v * c[3].t;
-        cover[cell] = tone.CoverageAt(s, t);
+        own[cell] = tone.At(s, t);
+        cover[cell] = own[cell].Cover;
       }
       double sumY = 0, sumL = 0;
       for (int b = 0; b < sub; ++b)
@@ -253,22 +269,42 @@ std::shared_ptr<const TElementLight> AnalyseElementLight(const TTiledLayer& phot
 
   const std::vector<double> shade =
       BlurPass(BlurPass(cellL, n, kShadeSigmaCells, true), n, kShadeSigmaCells, false);
-  TMoments shadeL;
-  for (size_t cell = 0; cell < shade.size(); ++cell) shadeL.Add(shade[cell], cover[cell]);
   // A tint darkens the picture's luminance by the colour's: its lightness by the cube root.
   const uint8_t tint[3] = {uint8_t(e.Color.Color & 0xFF), uint8_t((e.Color.Color >> 8) & 0xFF),
                            uint8_t((e.Color.Color >> 16) & 0xFF)};
   const double tintL = std::cbrt(Luminance(tint));
-  const double elementMean = tone.Mean * tintL;
-  const double elementSpread = std::max(tone.Spread * tintL, 0.02);
-  // The photo's spread under the quad is the shade's plus the detail's: the element's own
-  // detail takes the part the shade leaves.
-  const double detail = std::sqrt(std::max(0.0, photoL.Spread() * photoL.Spread() -
-                                                    shadeL.Spread() * shadeL.Spread()));
+  // The element's lightness where it shows in the quad, cell by cell: its mean over the quad,
+  // and its own spread.
+  TMoments element;
+  double within = 0;
+  for (size_t cell = 0; cell < own.size(); ++cell) {
+    element.Add(own[cell].Mean * tintL, cover[cell]);
+    within += cover[cell] * own[cell].Variance * tintL * tintL;
+  }
+  const double W = std::max(element.W, 1e-9);
+  const double elementMean = element.Mean();
+  const double elementSpread =
+      std::max(std::sqrt(element.Spread() * element.Spread() + within / W), 0.02);
+  // The drawn lightness is shade + (own - elementMean) * k. Its spread over the covered part,
+  // with the shade's and the detail's parts and how they go together:
+  // VB + 2 k C + k^2 A, which k makes the photo's.
+  TMoments shadeL;
+  for (size_t cell = 0; cell < shade.size(); ++cell) shadeL.Add(shade[cell], cover[cell]);
+  const double VB = shadeL.Spread() * shadeL.Spread();
+  double C = 0;
+  for (size_t cell = 0; cell < shade.size(); ++cell)
+    C += cover[cell] * (shade[cell] - shadeL.Mean()) * (own[cell].Mean * tintL - elementMean);
+  C /= W;
+  const double A = elementSpread * elementSpread;
+  const double target = photoL.Spread() * photoL.Spread();
+  double k = 0;
+  const double discriminant = C * C - A * (VB - target);
+  if (discriminant > 0) k = (-C + std::sqrt(discriminant)) / A;
+  // However much of the photo's spread the shade takes, the element's own detail keeps some.
+  const double kept = std::max(kMinDetailShare * photoL.Spread(), kMinDetailSpread);
+  k = std::clamp(k, kept / elementSpread, kMaxContrastGain);
   light->ElementMean = float(elementMean);
-  const double kept =
-      std::max({detail, kMinDetailShare * photoL.Spread(), kMinDetailSpread});
-  light->ContrastGain = float(std::min(kept / elementSpread, kMaxContrastGain));
+  light->ContrastGain = float(k);
   // The shade keeps the photo's mean under the covered part exactly.
   const double shift = photoL.Mean() - shadeL.Mean();
   for (size_t cell = 0; cell < shade.size(); ++cell) {
@@ -318,7 +354,7 @@ void SampleLightMap(const TElementLight& light, double u, double v, uint8_t texe
 void LitElementColor(const TElementLight& light, const uint8_t mapTexel[3], const uint8_t rgb[3],
                      uint8_t out[3]) {
   double lin[3];
-  for (int c = 0; c < 3; ++c) lin[c] = SrgbToLinear(rgb[c] / 255.0);
+  for (int c = 0; c < 3; ++c) lin[c] = FastSrgbToLinear(rgb[c] / 255.0);
   if (light.Model == TLightModel::Foil) {
     const double gain = mapTexel[0] / kGainUnit, reflection = mapTexel[1] / 255.0;
     for (double& c : lin) c = c * gain + reflection;
@@ -328,11 +364,11 @@ void LitElementColor(const TElementLight& light, const uint8_t mapTexel[3], cons
     const double target =
         std::clamp(mapTexel[2] / 255.0 + (L - light.ElementMean) * light.ContrastGain, 0.0, 1.0);
     if (L > 1e-4) {
-      const double f = std::pow(target / L, 3);
+      const double r = target / L, f = r * r * r;
       for (double& c : lin) c *= f;
     } else {
       for (double& c : lin) c = target * target * target;
     }
   }
-  for (int c = 0; c < 3; ++c) out[c] = ToByte(LinearToSrgb(lin[c]) * 255);
+  for (int c = 0; c < 3; ++c) out[c] = ToByte(FastLinearToSrgb(lin[c]) * 255);
 }

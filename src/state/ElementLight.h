@@ -3,10 +3,12 @@
 // Placed elements take the photo's light. When an element is placed, moved, reshaped or changed,
 // the photo under its quad is read once into a small light map over the element's own quad
 // (independent of zoom), and the drawing applies it per pixel at whatever scale:
-// - stickers and inscriptions are lit like a foil on the body: their linear colour is multiplied
+// - stickers, inscriptions and headlight covers are lit like a foil on the body (a cover sits on
+//   the lamp and the panel around it, whose lightness says nothing of the cover's own colour):
+//   their linear colour is multiplied
 //   by the photo's lightness relative to its typical level under the quad (shading and creases
 //   darken them), and what the photo has above a bright level shows on top (reflections);
-// - rims and headlight covers take the exposure and contrast of what they cover: their OKLab
+// - rims take the exposure and contrast of the wheel they cover: their OKLab
 //   lightness is moved so that its mean and spread match the photo's under the quad, on top of
 //   the photo's large-scale shading there (an arch's shadow), kept coarse so the spokes stay crisp.
 // Everything here is pure: the GL side uploads the map and runs the same arithmetic as
@@ -26,18 +28,23 @@ struct TPlacedElement;
 
 // The lightness of a catalog picture over its opaque texels, and where it is opaque. Lightness is
 // OKLab L of the neutral grey of the same luminance (the cube root of linear luminance).
+struct TToneCell {
+  float Cover = 1;     // the mean alpha, 0 ... 1
+  float Mean = 0.5f;   // lightness, weighted by alpha
+  float Variance = 0;  // of lightness within the cell
+};
 struct TPictureTone {
   double Mean = 0.5;
   double Spread = 0.15;
-  // Coverage over texture coordinates (s, t) in [0, 1]: CoverageSide x CoverageSide bytes, row
-  // index = t. Empty means opaque everywhere.
-  int CoverageSide = 0;
-  std::vector<uint8_t> Coverage;
-  // The coverage at texture coordinates (s, t), 0 ... 1; 1 outside [0, 1] and without a grid.
-  double CoverageAt(double s, double t) const;
+  // Over texture coordinates (s, t) in [0, 1]: Side x Side cells, row index = t.
+  int Side = 0;
+  std::vector<TToneCell> Cells;
+  // The cell at texture coordinates (s, t), clamped to the picture; a plain cell of the whole
+  // picture's lightness without a grid.
+  TToneCell At(double s, double t) const;
 };
 // From a picture as it is turned into a texture: with an alpha channel its rows run bottom-up in
-// texture space (t = 0 is the last line), opaque pictures count as covered everywhere.
+// texture space (t = 0 is the last line); opaque pictures are covered everywhere.
 TPictureTone MeasurePictureTone(const QImage& picture);
 
 // How the light map is read: the whole map spans the quad, u from C0 towards C1, v from C0
@@ -51,7 +58,7 @@ inline constexpr double kGainUnit = 128.0;
 inline constexpr double kStickerGainLimit = 1.5;
 
 enum class TLightModel : uint8_t { Foil, Exposure };
-// Stickers and inscriptions are foils, rims and headlight covers take the exposure.
+// Rims take the exposure, everything else is a foil.
 TLightModel LightModelOf(int category);
 
 struct TElementLight {
@@ -99,3 +106,7 @@ void SampleLightMap(const TElementLight& light, double u, double v, uint8_t texe
 // sRGB transfer, 0 ... 1 both ways.
 double SrgbToLinear(double c);
 double LinearToSrgb(double c);
+// The same within three thousandths, without powers (a cubic and its inverse by Newton's method,
+// which gives every byte back exactly): what every drawn pixel goes through.
+double FastSrgbToLinear(double c);
+double FastLinearToSrgb(double c);
