@@ -266,6 +266,13 @@ TEST_F(ElementLookTest, DISABLED_PhotoLightOnTheDemoCars) {
     SwitchMode("NAKLEJKI");
     ChooseCell(Program().ElementsChooser->Cell1, "");
     FitLast(car.sticker);
+    const bool wing = name == "demo";
+    if (wing) {
+      // A start number across the front wing's curve, where the body's shading runs.
+      ChooseCell(Program().ElementsChooser->Cell6, "");
+      const QPointF number[4] = {{905, 418}, {975, 426}, {974, 508}, {906, 498}};
+      FitLast(number);
+    }
     SwitchMode("NAPISY");
     Click(Slot(2));
     ASSERT_TRUE(Program().InscriptionEditor->isVisible());
@@ -275,7 +282,7 @@ TEST_F(ElementLookTest, DISABLED_PhotoLightOnTheDemoCars) {
     FitLast(car.text);
     ChooseColor(9, QPoint(10, 0), QPoint(240, 0));
     SwitchMode("ZDJECIE");
-    ASSERT_EQ(session.LastElementIndex, 3);
+    ASSERT_EQ(session.LastElementIndex, wing ? 4 : 3);
 
     auto setLight = [&](bool on) {
       for (TPlacedElement& e : session.Elements) e.PhotoLight = on;
