@@ -6,7 +6,8 @@
 // Arg of BM_Frame: 0 no elements; 1 the 20 elements (5 rims, 5 covers, 5 stickers, 5
 // inscriptions), so the photo's second pass covers every tile; 2 the same 20 drawn, but with the
 // second pass limited to the tiles not fully opaque, which shows what the full pass costs;
-// 3 the 20 elements with the corner tool's outlines and handles.
+// 3 the 20 elements with the corner tool's outlines and handles; 4 the 20 elements of 1 in the
+// photo's light (their maps measured beforehand, as the editor does when they change).
 #include <GL/gl.h>
 #include <benchmark/benchmark.h>
 
@@ -19,6 +20,8 @@
 #include <vector>
 
 #include "ElementDraw.h"
+#include "ElementLight.h"
+#include "ElementLightDraw.h"
 #include "Elements.h"
 #include "Frame.h"
 #include "GLFuncs.h"
@@ -32,6 +35,8 @@ struct Scene {
   std::unique_ptr<TTiledLayer> layers[5];
   TFrameInputs in;
   std::vector<TPlacedElement> elements;
+  std::vector<TPlacedElement> litElements;  // the same with their light maps
+  TElementLightGL light;
   TEditSession session;
 };
 
@@ -105,19 +110,23 @@ void Setup(Scene& s) {
       TextureFromGraphic(Picture("runtime/data/brewki/big/brewka01.png"), true),
       TextureFromGraphic(Picture("runtime/data/naklejki/gray/naklejka02.png"), true)};
   for (int i = 0; i < 20; ++i) s.elements.push_back(Spread(i, textures[i % 4]));
+  s.litElements = s.elements;
+  for (TPlacedElement& e : s.litElements)
+    e.Light = AnalyseElementLight(*s.layers[0], photo.width(), photo.height(), e);
 }
 
 void BM_Frame(benchmark::State& state) {
   auto& s = *g_scene;
   TEditSession& session = s.session;
   const int mode = static_cast<int>(state.range(0));
-  session.Elements = mode == 0 ? std::vector<TPlacedElement>() : s.elements;
+  session.Elements = mode == 0 ? std::vector<TPlacedElement>() : mode == 4 ? s.litElements : s.elements;
   session.LastElementIndex = int(session.Elements.size()) - 1;
   session.ActiveElement = -1;
   session.PointerAction = mode == 3 ? ActionCorner : ActionNone;
   TFrameInputs in = s.in;
-  in.ElementsBetweenPasses = mode == 1 || mode == 3;
-  in.DrawElements = [&session](int category) { DrawElements(session, category); };
+  in.ElementsBetweenPasses = mode == 1 || mode == 3 || mode == 4;
+  TElementLightGL* light = mode == 4 ? &s.light : nullptr;
+  in.DrawElements = [&session, light](int category) { DrawElements(session, category, light); };
   in.DrawMarks = [&session, t = in.TimeMs] {
     DrawElementOverlay(session, session.ElementCategory, t);
   };
@@ -132,7 +141,20 @@ void BM_Frame(benchmark::State& state) {
   session.LastElementIndex = -1;
   session.PointerAction = ActionNone;
 }
-BENCHMARK(BM_Frame)->Arg(0)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Frame)->Arg(0)->Arg(1)->Arg(2)->Arg(3)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Measuring one element's light map under it, as a move or a change of the element does: the
+// 20 elements in turn.
+void BM_LightAnalysis(benchmark::State& state) {
+  auto& s = *g_scene;
+  size_t i = 0;
+  for (auto _ : state) {
+    const TPlacedElement& e = s.elements[i++ % s.elements.size()];
+    benchmark::DoNotOptimize(AnalyseElementLight(*s.layers[0], s.layers[0]->Width,
+                                                 s.layers[0]->Height, e));
+  }
+}
+BENCHMARK(BM_LightAnalysis)->Unit(benchmark::kMillisecond);
 
 // The 20 elements alone over a cleared view: the cost of their own triangles and textures.
 void BM_ElementsOnly(benchmark::State& state) {

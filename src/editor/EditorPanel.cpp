@@ -6,6 +6,8 @@
 #include "Brush.h"
 #include "Device.h"
 #include "ElementDraw.h"
+#include "ElementLight.h"
+#include "ElementLightDraw.h"
 #include "Elements.h"
 #include "Frame.h"
 #include "HintPanel.h"
@@ -59,7 +61,9 @@ TFrameInputs TMainEditor::FrameInputs() const {
       in.ElementsBetweenPasses = true;
   in.BodyMarked = session_.SelectionLayer && LayerHasCoverage(*session_.SelectionLayer);
   TEditSession& session = session_;
-  in.DrawElements = [&session](int category) { DrawElements(session, category); };
+  in.DrawElements = [&session, light = elementLight_.get()](int category) {
+    DrawElements(session, category, light);
+  };
   in.DrawMarks = [&session, t = in.TimeMs] {
     DrawElementOverlay(session, session.ElementCategory, t);
   };
@@ -79,6 +83,8 @@ void TMainEditor::DrawFrame() {
   }
   if (!session_.View.MouseHeld) session_.ActiveElement = -1;
   if (session_.PhotoLayer && DrawingPanel->GLReady() && MakeCurrentGL()) {
+    // An element placed, moved, changed or brought back since the last frame is measured anew.
+    RefreshElementLight(session_);
     TFrameInputs in = FrameInputs();
     QVarLengthArray<QPoint, 64> line;
     MagneticEdges->FrameLine(session_.Polygon, line);
@@ -88,6 +94,7 @@ void TMainEditor::DrawFrame() {
       in.PolygonIdle = false;
     }
     ComposeFrame(in);
+    if (MakeCurrentGL()) elementLight_->Collect();
   }
   const int ms = int(elapsed.elapsed());
   FrameTimeLabel->setText(QString::number(ms));

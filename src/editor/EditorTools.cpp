@@ -62,6 +62,7 @@ void TMainEditor::ToolSlot7Click(TButtonImage* sender) { ToolSlotClick(7, sender
 void TMainEditor::ToolSlot8Click(TButtonImage* sender) { ToolSlotClick(8, sender); }
 void TMainEditor::ToolSlot9Click(TButtonImage* sender) { ToolSlotClick(9, sender); }
 void TMainEditor::ToolSlot10Click(TButtonImage* sender) { ToolSlotClick(10, sender); }
+void TMainEditor::ToolSlot11Click(TButtonImage* sender) { ToolSlotClick(11, sender); }
 
 void TMainEditor::ReleaseButtons(bool keepClicked) {
   BounceUpAll(keepClicked ? clickedSlot_ : nullptr);

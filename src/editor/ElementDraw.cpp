@@ -2,6 +2,7 @@
 
 #include <GL/gl.h>
 
+#include "ElementLightDraw.h"
 #include "Elements.h"
 #include "GLFuncs.h"
 #include "EditSession.h"
@@ -20,7 +21,7 @@ void Outline(const TViewState& view, const TPlacedElement& e) {
 
 }  // namespace
 
-void DrawElements(const TEditSession& session, int category) {
+void DrawElements(const TEditSession& session, int category, TElementLightGL* light) {
   glPushMatrix();
   glLoadIdentity();
   // Fully transparent texels would leave the picture as it is: they are not blended at all.
@@ -35,6 +36,7 @@ void DrawElements(const TEditSession& session, int category) {
       glEnable(GL_TEXTURE_2D);
       continue;
     }
+    if (light && e.PhotoLight && light->Draw(e, session.View)) continue;
     const uint32_t c = e.Color.Color;
     DrawTexturedCorners(e.Texture, e.Corners, session.View.ViewScale, OffsetX(session.View), OffsetY(session.View), session.View.ViewWidth,
                         session.View.ViewHeight, e.Opacity,

@@ -6,9 +6,12 @@
 #include <cstdint>
 
 class TEditSession;
+class TElementLightGL;
 
-// Every present element of the category, tinted by its colour, at its opacity.
-void DrawElements(const TEditSession& session, int category);
+// Every present element of the category, tinted by its colour, at its opacity; with light given,
+// the elements whose photo light is on are drawn in the light measured for them (their maps must
+// be current: RefreshElementLight).
+void DrawElements(const TEditSession& session, int category, TElementLightGL* light = nullptr);
 // Outlines the element under the pointer, or in corner mode every element's corners with
 // pulsing handles, and chooses ActiveElement (and ActiveCorner) for the next press. Nothing is
 // drawn or chosen while a capture runs.

@@ -19,6 +19,7 @@
 #include "InscriptionEditor.h"
 #include "InscriptionLayout.h"
 #include "Device.h"
+#include "ElementLight.h"
 #include "History.h"
 #include "MEditor.h"
 #include "PhotoFolder.h"
@@ -53,6 +54,7 @@ bool PrintPicture(QPrinter& printer, const QImage& picture) {
 
 void TMainEditor::RenderFinishedPicture(QImage& bitmap) {
   if (!session_.PhotoLoaded() || !session_.PhotoLayer || !DrawingPanel->GLReady()) return;
+  RefreshElementLight(session_);
   TFrameInputs in = FrameInputs();
   in.ElementsBetweenPasses = true;  // the full second pass: same pixels, nothing to work out
   const bool wasRunning = session_.CaptureRunning;

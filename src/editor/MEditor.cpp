@@ -11,6 +11,7 @@
 #include "Brush.h"
 #include "BrushSlider.h"
 #include "Catalog.h"
+#include "ElementLightDraw.h"
 #include "Elements.h"
 #include "Inscription.h"
 #include "ColorMath.h"
@@ -57,7 +58,8 @@ TImage* TMainEditor::MakeImage(int left, int top, int width, int height) {
 TMainEditor::TMainEditor(TEditSession& session, QWidget* parent)
     : QWidget(parent),
       session_(session),
-      elementTextures_(std::make_unique<TGlElementTextures>(session)) {
+      elementTextures_(std::make_unique<TGlElementTextures>(session)),
+      elementLight_(std::make_unique<TElementLightGL>()) {
   session_.Mode.reset();  // the first LoadTools loads the whole tool panel
   setWindowFlags(Qt::FramelessWindowHint | Qt::Window);
   setWindowTitle(QStringLiteral("MainEditor"));
@@ -98,6 +100,7 @@ TMainEditor::TMainEditor(TEditSession& session, QWidget* parent)
                            false);
   }
   ToolSlot10 = MakeButton(0, 672, 145, 33, QStringLiteral("TOOLS"), false);
+  ToolSlot11 = MakeButton(0, 708, 145, 33, QStringLiteral("TOOLS"), false);
   ZoomToolButton = MakeButton(0, 609, 72, 58, QStringLiteral("ZOOM"), false);
   MoveToolButton = MakeButton(72, 609, 70, 58, QStringLiteral("MOVE"), false);
 
@@ -159,6 +162,7 @@ TMainEditor::TMainEditor(TEditSession& session, QWidget* parent)
   ToolSlot8->OnClick = [this](TButtonImage* s) { ToolSlot8Click(s); };
   ToolSlot9->OnClick = [this](TButtonImage* s) { ToolSlot9Click(s); };
   ToolSlot10->OnClick = [this](TButtonImage* s) { ToolSlot10Click(s); };
+  ToolSlot11->OnClick = [this](TButtonImage* s) { ToolSlot11Click(s); };
   SizeSlider->OnKnobMoved = [this](int knobLeft) {
     session_.BrushSize = BrushSizeFromKnob(knobLeft, SizeSlider->width());
     BrushSliderMoved();
@@ -302,6 +306,7 @@ void TMainEditor::LoadTools(TMode mode) {
       session_.PhotoLayer->UploadTiles(false);
     }
     ToolSlot10->move(mode == TMode::Stickers ? 0 : -200, ToolSlot10->y());
+    ToolSlot11->move(ModeState(mode).Category >= 0 ? 0 : -200, ToolSlot11->y());
     session_.Mode = mode;
     ShowToolOptions();
     int n = 1;

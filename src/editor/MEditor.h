@@ -28,6 +28,7 @@ class TElementsChooser;
 class TInscriptionEditor;
 class TEditSession;
 class TGlElementTextures;
+class TElementLightGL;
 
 // The editor's main window: drawing panel, mode buttons, tool panel, player controls. Its code
 // is split by concern: construction, skins and modes (MEditor.cpp); the drawing panel's frame,
@@ -105,6 +106,7 @@ class TMainEditor : public QWidget, public TEditorEnv {
   void ToolSlot8Click(TButtonImage* sender);
   void ToolSlot9Click(TButtonImage* sender);
   void ToolSlot10Click(TButtonImage* sender);
+  void ToolSlot11Click(TButtonImage* sender);
 
   // Opens a picker: the close callback re-enables the editor.
   void OpenPicker(QWidget* picker);
@@ -140,6 +142,7 @@ class TMainEditor : public QWidget, public TEditorEnv {
   TButtonImage *ToolSlot2, *ToolSlot3, *ToolSlot4, *ToolSlot5, *ToolSlot6,
       *ToolSlot7, *ToolSlot8, *ToolSlot9;
   TButtonImage* ToolSlot10;
+  TButtonImage* ToolSlot11;  // the element modes' light switch, under slot 10
   TButtonImage *ZoomToolButton, *MoveToolButton;
   TBrushSlider *SizeSlider, *SoftnessSlider;
   TButtonImage* ShadingSwitch;  // the shading switch under the brush sliders
@@ -262,6 +265,8 @@ class TMainEditor : public QWidget, public TEditorEnv {
 
   TEditSession& session_;
   std::unique_ptr<TGlElementTextures> elementTextures_;
+  // The elements' light maps on the GPU and the shader that applies them.
+  std::unique_ptr<TElementLightGL> elementLight_;
   std::vector<TButtonImage*> buttons_;  // component order
   // Uploads outside a frame need the view's context made current first.
   class TCurrentTileSink : public TGLTileSink {

@@ -55,6 +55,7 @@ QStringList TGlElementTextures::Restore() {
     }
     e.Texture = picture->Texture;
     e.GrayTexture = picture->GrayTexture;
+    e.Tone = picture->Tone;
   }
   return missing;
 }

@@ -8,7 +8,10 @@
 #include <QImage>
 #include <QString>
 #include <cstdint>
+#include <memory>
 #include <vector>
+
+struct TPictureTone;
 
 struct CatalogPicture {
   QString Name;               // base name of its files; empty for a missing entry
@@ -20,6 +23,7 @@ struct CatalogPicture {
   uint32_t Texture = 0;
   uint32_t GrayTexture = 0;   // stickers: the grey picture's texture; others: Texture
   QImage Thumbnail;           // null when missing
+  std::shared_ptr<const TPictureTone> Tone;  // the big picture's lightness, once it is loaded
 };
 
 struct CatalogGroup {

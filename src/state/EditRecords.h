@@ -3,9 +3,13 @@
 #include <QImage>
 #include <QString>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "QuadCorners.h"
+
+struct TPictureTone;
+struct TElementLight;
 
 // One chosen colour with the colour chooser's memory of where its markers stood.
 // The colour chooser's square and hue bar, and where its markers' reference point lies (this far
@@ -49,6 +53,12 @@ struct TPlacedElement {
   // folder and picture name, or an inscription by its text, font family and rendered mask.
   QString Group, Picture, Text, Font;
   QImage Mask;
+  // The photo's light on the element (ElementLight): switched per element, on for new ones.
+  bool PhotoLight = true;
+  // The picture's own lightness (catalog pictures; none for inscriptions), and the light map last
+  // measured for the element: shared, so the history's copies cost nothing.
+  std::shared_ptr<const TPictureTone> Tone;
+  std::shared_ptr<const TElementLight> Light;
 };
 
 // What a press or drag on the drawing panel does; the value is also the panel's cursor number.
@@ -59,6 +69,7 @@ enum : uint8_t {
   ActionCorner = 3,
   ActionDelete = 4,
   ActionMirror = 5,
+  ActionLight = 6,  // a press switches the photo's light on the element under the pointer
   ActionOpacity = 7,
   ActionPan = 8,
   ActionZoom = 9,

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "ElementLight.h"
 #include "Elements.h"
 #include "EditSession.h"
 
@@ -82,6 +83,9 @@ bool LoadCatalogPicture(CatalogPicture& picture, const QString& folder, const QS
   picture.BigHeight = big.height();
   picture.Texture = source.MakeTexture(big);
   picture.GrayTexture = gray ? source.MakeTexture(grey) : picture.Texture;
+  // Textures are made from the picture with an alpha channel: so is its tone measured.
+  picture.Tone = std::make_shared<const TPictureTone>(
+      MeasurePictureTone(big.convertToFormat(QImage::Format_ARGB32)));
   picture.Loaded = true;
   return true;
 }
@@ -100,4 +104,5 @@ void PlacePicture(TEditSession& session, const CatalogPicture& picture, int cate
                                picture.BigWidth, picture.BigHeight, v);
   e.Group = group;
   e.Picture = picture.Name;
+  e.Tone = picture.Tone;
 }

@@ -219,6 +219,10 @@ bool ElementPress(TEditSession& session) {
       session.View.MouseHeld = false;
       session.ColorTarget = &e.Color;
       return true;
+    case ActionLight:
+      session.View.MouseHeld = false;
+      e.PhotoLight = !e.PhotoLight;
+      return false;
     default:
       return false;
   }

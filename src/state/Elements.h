@@ -63,7 +63,7 @@ void ChooseActiveElement(const std::vector<TPlacedElement>& list, int last, int 
                          bool cornerMode, const TViewState& v, int& active, int& corner);
 
 // A press on the drawing panel with an element tool: grabs the active element and runs the
-// press-only tools (delete, mirror, colour). True when the colour chooser is to be opened for
+// press-only tools (delete, mirror, colour, the photo's light switch). True when the colour chooser is to be opened for
 // ColorTarget, which then points at the element's colour.
 bool ElementPress(TEditSession& session);
 // The colour chooser's choice: written into the session's ColorTarget; a sticker coloured in the

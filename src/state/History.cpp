@@ -32,7 +32,8 @@ uint32_t* RowAt(TTiledLayer& layer, int x, int y) {
 
 bool SameElement(const TPlacedElement& a, const TPlacedElement& b) {
   if (a.Present != b.Present || a.Texture != b.Texture || a.GrayTexture != b.GrayTexture ||
-      a.Opacity != b.Opacity || a.Category != b.Category || !SameColor(a.Color, b.Color))
+      a.Opacity != b.Opacity || a.Category != b.Category || a.PhotoLight != b.PhotoLight ||
+      !SameColor(a.Color, b.Color))
     return false;
   for (int k = 0; k < 4; ++k)
     if (a.Corners.c[k].x != b.Corners.c[k].x || a.Corners.c[k].y != b.Corners.c[k].y) return false;

@@ -179,6 +179,7 @@ QByteArray OwnXml(const TProject& p, const std::vector<QString>& maskEntries) {
     x.writeAttribute(QStringLiteral("present"), QString::number(e.Present));
     x.writeAttribute(QStringLiteral("category"), QString::number(e.Category));
     x.writeAttribute(QStringLiteral("opacity"), QString::number(e.Opacity));
+    x.writeAttribute(QStringLiteral("light"), e.PhotoLight ? QStringLiteral("1") : QStringLiteral("0"));
     x.writeAttribute(QStringLiteral("group"), e.Group);
     x.writeAttribute(QStringLiteral("picture"), e.Picture);
     x.writeAttribute(QStringLiteral("text"), e.Text);
@@ -408,6 +409,9 @@ bool ParseOwnXml(const QByteArray& bytes, TProject& p, std::vector<QString>& mas
             !ReadInt(ea, "category", 0, 3, e.Category) ||
             !ReadInt(ea, "opacity", 0, 255, e.Opacity))
           return false;
+        // Projects saved before the switch existed have no key: their elements take the light.
+        if (ea.hasAttribute(QLatin1String("light")) && !ReadInt(ea, "light", 0, 1, e.PhotoLight))
+          return false;
         e.Group = ea.value(QLatin1String("group")).toString();
         e.Picture = ea.value(QLatin1String("picture")).toString();
         e.Text = ea.value(QLatin1String("text")).toString();
@@ -503,6 +507,8 @@ void ApplyProject(TEditSession& session, const TProject& p) {
     TPlacedElement& placed = AppendElement(session);
     placed = e;
     placed.Texture = placed.GrayTexture = 0;
+    placed.Tone.reset();  // the pictures' own, given back with their textures
+    placed.Light.reset();
   }
 
   FitPhoto(session.View, p.Width, p.Height);

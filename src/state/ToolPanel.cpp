@@ -13,7 +13,7 @@ void Upload(TTiledLayer& layer) { layer.UploadTiles(false); }
 constexpr TToolCell Arm(uint8_t action) { return {action, nullptr}; }
 constexpr TToolCell Run(TToolCommand command) { return {0, command}; }
 
-// Slot 1 is the header; rows hold slots 2 ... 10.
+// Slot 1 is the header; rows hold slots 2 ... 11.
 constexpr int kSlots = kLastToolSlot - kFirstToolSlot + 1;
 // From this slot on, a click drops an unfinished polygon before its cell runs.
 constexpr int kFirstSlotDroppingPolygon = 6;
@@ -21,34 +21,38 @@ constexpr int kFirstSlotDroppingPolygon = 6;
 using namespace ToolCommands;
 const TToolCell kTable[kModeCount][kSlots] = {
     // slot 2          3                 4                     5
-    // 6               7                 8                     9            10
+    // 6               7                 8                     9            10       11
     /* Photo */
     {Run(OpenPhoto), Run(MirrorPicture), Run(OpenProject), Run(OpenMirroredPhoto),
-     {}, {}, {}, {}, {}},
+     {}, {}, {}, {}, {}, {}},
     /* Selection */
     {Run(NewSelection), Run(AddPolygon), Run(ClearSelection), Run(SubtractPolygon),
-     {}, {}, {}, {}, {}},
+     {}, {}, {}, {}, {}, {}},
     /* Paint */
     {Run(NewPaintArea), Run(AddPolygon), Arm(ActionPaint), Run(SubtractPolygon),
-     Arm(ActionPaintOpacity), Run(ChooseColor), Run(ClearPaint), Arm(ActionErase), {}},
+     Arm(ActionPaintOpacity), Run(ChooseColor), Run(ClearPaint), Arm(ActionErase), {}, {}},
     /* Tint */
     {Run(NewTint), Run(AddPolygon), Run(ChooseColor), Run(SubtractPolygon),
-     Run(ClearTint), Arm(ActionTintOpacity), {}, {}, {}},
+     Run(ClearTint), Arm(ActionTintOpacity), {}, {}, {}, {}},
     /* Stickers */
     {Run(AddElement), Arm(ActionMove), Arm(ActionScale), Arm(ActionRotate),
-     Arm(ActionCorner), Arm(ActionOpacity), Arm(ActionDelete), Arm(ActionMirror), Arm(ActionColor)},
+     Arm(ActionCorner), Arm(ActionOpacity), Arm(ActionDelete), Arm(ActionMirror), Arm(ActionColor),
+     Arm(ActionLight)},
     /* Inscriptions */
     {Run(AddInscription), Arm(ActionMove), Arm(ActionScale), Arm(ActionRotate),
-     Arm(ActionCorner), Arm(ActionOpacity), Arm(ActionDelete), Arm(ActionColor), {}},
+     Arm(ActionCorner), Arm(ActionOpacity), Arm(ActionDelete), Arm(ActionColor), {},
+     Arm(ActionLight)},
     /* Rims */
     {Run(AddElement), Arm(ActionScale), Arm(ActionRotate), Arm(ActionMove),
-     Arm(ActionCorner), Arm(ActionOpacity), Arm(ActionDelete), {}, {}},
+     Arm(ActionCorner), Arm(ActionOpacity), Arm(ActionDelete), {}, {},
+     Arm(ActionLight)},
     /* Covers */
     {Run(AddElement), Arm(ActionMove), Arm(ActionScale), Arm(ActionRotate),
-     Arm(ActionCorner), Arm(ActionColor), Arm(ActionDelete), Arm(ActionMirror), {}},
+     Arm(ActionCorner), Arm(ActionColor), Arm(ActionDelete), Arm(ActionMirror), {},
+     Arm(ActionLight)},
     /* Finish */
     {Run(SavePicture), Run(PrintPicture), Run(SaveProject), Run(CopyPicture),
-     {}, {}, {}, {}, {}},
+     {}, {}, {}, {}, {}, {}},
 };
 
 void StartNewPolygon(TEditSession& session, TTiledLayer& layer, uint32_t fill) {

@@ -1,6 +1,6 @@
 #pragma once
 
-// The tool panel as a table: for each mode, slots 2 to 10 each either arm a pointer action (the
+// The tool panel as a table: for each mode, slots 2 to 11 each either arm a pointer action (the
 // slot stays latched and the drawing panel's mouse does the work) or run a command, a plain
 // function over the editing session and the window's TEditorEnv. Slot 1 is the mode's header.
 
@@ -20,19 +20,19 @@ struct TToolCell {
 };
 
 inline constexpr int kFirstToolSlot = 2;
-inline constexpr int kLastToolSlot = 10;
+inline constexpr int kLastToolSlot = 11;
 
 const TToolCell& ToolCell(TMode mode, int slot);
 
-// What slot n (1, the header, to 10) of a mode's tool panel goes by: the slot's pictures are
+// What slot n (1, the header, to 11) of a mode's tool panel goes by: the slot's pictures are
 // "RES_" + name + "_TOOLS_" + state and its hint is the text of ToolSlotHintKey, which every
 // slot has, empty or not.
 QString ToolSlotName(TMode mode, int slot);
 QString ToolSlotHintKey(TMode mode, int slot);
 
-// A click on tool slot 2 ... 10; latched is the slot button's state after the click. Every slot
+// A click on tool slot 2 ... 11; latched is the slot button's state after the click. Every slot
 // disarms the pointer and releases the other buttons first; a second click on slot 2 only switches
-// its polygon off; slots 6 to 10 also drop an unfinished polygon. Then the cell arms or runs.
+// its polygon off; slots 6 to 11 also drop an unfinished polygon. Then the cell arms or runs.
 void RunToolSlot(TMode mode, int slot, bool latched, TEditorEnv& env);
 
 // Entering a mode: its polygon target, colour target, alpha-only flag and element category.

@@ -19,6 +19,7 @@
 #include "Catalog.h"
 #include "Device.h"
 #include "EditorFixture.h"
+#include "ElementLight.h"
 #include "Elements.h"
 #include "InscriptionEditor.h"
 #include "PickColor.h"
@@ -235,5 +236,170 @@ TEST_F(ElementLookTest, SampleCarWearingElementsShowsEachWithinItsCorners) {
   for (QPoint p : {QPoint(40, 40), QPoint(600, 760), QPoint(1250, 200)}) {
     if (p.x() >= captured.width() || p.y() >= captured.height()) continue;
     EXPECT_FALSE(changed(p.x(), p.y())) << p.x() << "," << p.y();
+  }
+}
+
+namespace {
+
+double PixelLightness(QRgb c) {
+  const uint8_t rgb[3] = {uint8_t(qRed(c)), uint8_t(qGreen(c)), uint8_t(qBlue(c))};
+  return std::cbrt(0.2126 * SrgbToLinear(rgb[0] / 255.0) + 0.7152 * SrgbToLinear(rgb[1] / 255.0) +
+                   0.0722 * SrgbToLinear(rgb[2] / 255.0));
+}
+
+struct TStats {
+  double n = 0, sx = 0, sy = 0, sxx = 0, syy = 0, sxy = 0;
+  void Add(double x, double y) {
+    ++n, sx += x, sy += y, sxx += x * x, syy += y * y, sxy += x * y;
+  }
+  double MeanY() const { return sy / n; }
+  double SpreadY() const { return std::sqrt(std::max(0.0, syy / n - MeanY() * MeanY())); }
+  double Correlation() const {
+    const double cxy = sxy / n - sx / n * sy / n, cxx = sxx / n - sx / n * sx / n,
+                 cyy = syy / n - sy / n * sy / n;
+    return cxx > 1e-12 && cyy > 1e-12 ? cxy / std::sqrt(cxx * cyy) : 0;
+  }
+};
+
+}  // namespace
+
+// The photo's light on the two demo cars, each wearing a rim, a cover, a sticker and an
+// inscription: the editor at the fit zoom and at 1:1 with the light on and off, the finished
+// pictures, and the figures printed: for stickers and inscriptions the correlation between their
+// lightness (their own pattern divided out) and the photo's under them, for rims the mean and
+// spread of lightness under them against the wheel's.
+TEST_F(ElementLookTest, DISABLED_PhotoLightOnTheDemoCars) {
+  struct Car {
+    const char* name;
+    QString photo, mask;
+    QPointF rim[4], cover[4], sticker[4], text[4];
+  };
+  const Car cars[] = {
+      {"demo", QStringLiteral("DEMO"),
+       QStringLiteral(CARSTYLER_SOURCE_DIR "/tests/fixtures/bodymask/demo.png"),
+       {{768, 551}, {872, 549}, {873, 671}, {767, 669}},
+       {{976, 425}, {1090, 433}, {1086, 508}, {980, 500}},
+       {{335, 528}, {712, 548}, {714, 612}, {330, 592}},
+       {{335, 440}, {700, 455}, {698, 515}, {338, 510}}},
+      {"profil", ProgramDir() + "sample/profil.bmp",
+       QStringLiteral(CARSTYLER_SOURCE_DIR "/tests/fixtures/bodymask/profil.png"),
+       {{575, 329}, {653, 329}, {653, 407}, {575, 407}},
+       {{700, 268}, {752, 272}, {750, 300}, {700, 296}},
+       {{345, 285}, {540, 285}, {540, 345}, {345, 345}},
+       {{225, 300}, {328, 300}, {328, 330}, {225, 330}}},
+  };
+  for (const Car& car : cars) {
+    SCOPED_TRACE(car.name);
+    const QString name = car.name;
+    ASSERT_TRUE(E().OpenPhoto(car.photo, false));
+    // The body from its mask, as the marking mode leaves it.
+    const QImage mask = QImage(car.mask).convertToFormat(QImage::Format_Grayscale8);
+    ASSERT_FALSE(mask.isNull());
+    SwitchMode("ZAZNACZANIE");
+    for (int y = 0; y < mask.height(); ++y)
+      for (int x = 0; x < mask.width(); ++x)
+        session.SelectionLayer->Pixel(x, y)[3] = mask.constScanLine(y)[x];
+    session.SelectionLayer->UploadTiles(false);
+
+    SwitchMode("FELGI");
+    ChooseCell(Program().ElementsChooser->Cell3, "");
+    FitLast(car.rim);
+    SwitchMode("BREWKI");
+    ChooseCell(Program().ElementsChooser->Cell1, "");
+    FitLast(car.cover);
+    SwitchMode("NAKLEJKI");
+    ChooseCell(Program().ElementsChooser->Cell1, "");
+    FitLast(car.sticker);
+    const bool wing = name == "demo";
+    if (wing) {
+      // A start number across the front wing's curve, where the body's shading runs.
+      ChooseCell(Program().ElementsChooser->Cell6, "");
+      const QPointF number[4] = {{905, 418}, {975, 426}, {974, 508}, {906, 498}};
+      FitLast(number);
+    }
+    SwitchMode("NAPISY");
+    Click(Slot(2));
+    ASSERT_TRUE(Program().InscriptionEditor->isVisible());
+    Program().InscriptionEditor->TextEdit->selectAll();
+    TypeText(Program().InscriptionEditor->TextEdit, QStringLiteral("Wyścigówka 77"));
+    Click(Program().InscriptionEditor->OkButton);
+    FitLast(car.text);
+    ChooseColor(9, QPoint(10, 0), QPoint(240, 0));
+    SwitchMode("ZDJECIE");
+    ASSERT_EQ(session.LastElementIndex, wing ? 4 : 3);
+
+    auto setLight = [&](bool on) {
+      for (TPlacedElement& e : session.Elements) e.PhotoLight = on;
+    };
+    auto capture = [&] {
+      QImage picture;
+      E().RenderFinishedPicture(picture);
+      return picture.convertToFormat(QImage::Format_RGB32);
+    };
+    QImage pictures[2];
+    const TViewState fitted = session.View;
+    for (bool on : {false, true}) {
+      setLight(on);
+      const QString state = on ? "on" : "off";
+      session.View = fitted;
+      ReadPanel();
+      Save(EditorShot(), QString("light-%1-fit-%2.png").arg(name, state));
+      // At 1:1 around the rim.
+      ZoomOneToOne(session.View);
+      RescaleScrolling(session.View);
+      const TPointF c = CornersCentre(session.Elements[0].Corners);
+      session.View.ScrollBarX.SetPosition(int(c.x) - session.View.ViewWidth / 2);
+      session.View.ScrollBarY.SetPosition(int(c.y) - session.View.ViewHeight / 2);
+      session.View.ScrollX = session.View.ScrollBarX.Position();
+      session.View.ScrollY = session.View.ScrollBarY.Position();
+      UpdateCentre(session.View);
+      ReadPanel();
+      Save(EditorShot(), QString("light-%1-1to1-%2.png").arg(name, state));
+      session.View = fitted;
+      pictures[on] = capture();
+      Save(pictures[on], QString("light-%1-captured-%2.png").arg(name, state));
+    }
+    for (TPlacedElement& e : session.Elements) e.Present = 0;
+    const QImage bare = capture();
+    for (TPlacedElement& e : session.Elements) e.Present = 1;
+
+    for (int i = 0; i <= session.LastElementIndex; ++i) {
+      const TPlacedElement& e = session.Elements[size_t(i)];
+      TStats light, plain, under;
+      for (int y = 0; y < bare.height(); ++y)
+        for (int x = 0; x < bare.width(); ++x) {
+          if (!ElementContains(e.Corners, 1, {x + 0.5f, y + 0.5f})) continue;
+          const QRgb b = bare.pixel(x, y), off = pictures[0].pixel(x, y), on = pictures[1].pixel(x, y);
+          const int diff = std::abs(qRed(b) - qRed(off)) + std::abs(qGreen(b) - qGreen(off)) +
+                           std::abs(qBlue(b) - qBlue(off));
+          if (diff < 12) continue;  // where the element does not show
+          const double P = PixelLightness(b), Loff = PixelLightness(off), Lon = PixelLightness(on);
+          if (Loff < 0.02) continue;  // its own black tells nothing of the light
+          light.Add(P, Lon / Loff);
+          plain.Add(P, 1.0);
+          under.Add(P, P);
+        }
+      // The exposure's figures: the element's own lightness with and without the light.
+      TStats rimOn, rimOff;
+      if (e.Category == CategoryRims || e.Category == CategoryCovers)
+        for (int y = 0; y < bare.height(); ++y)
+          for (int x = 0; x < bare.width(); ++x) {
+            if (!ElementContains(e.Corners, 1, {x + 0.5f, y + 0.5f})) continue;
+            const QRgb b = bare.pixel(x, y), off = pictures[0].pixel(x, y);
+            if (std::abs(qRed(b) - qRed(off)) + std::abs(qGreen(b) - qGreen(off)) +
+                    std::abs(qBlue(b) - qBlue(off)) < 12)
+              continue;
+            rimOn.Add(0, PixelLightness(pictures[1].pixel(x, y)));
+            rimOff.Add(0, PixelLightness(off));
+          }
+      std::cout << "light " << car.name << " element " << i << " category " << e.Category
+                << " pixels " << light.n << ": correlation with the photo, light on "
+                << light.Correlation() << ", off " << plain.Correlation() << "; photo under it mean "
+                << under.MeanY() << " spread " << under.SpreadY();
+      if (rimOn.n > 0)
+        std::cout << "; element mean/spread off " << rimOff.MeanY() << "/" << rimOff.SpreadY()
+                  << ", on " << rimOn.MeanY() << "/" << rimOn.SpreadY();
+      std::cout << std::endl;
+    }
   }
 }

@@ -121,6 +121,8 @@ TEST_F(ElementSessionTest, RimChosenPlacedMovedAndFittedByACorner) {
   ASSERT_EQ(session.ElementCategory, 0);
   AddFirstPicture();
   ASSERT_EQ(session.LastElementIndex, 0);
+  // The picture's quarters are told apart by their own colours, so without the photo's light.
+  session.Elements[0].PhotoLight = false;
 
   // In the middle of the view, 256 / 2 panel pixels wide, upright and not mirrored.
   PanelFrame f = ReadPanel();
@@ -202,7 +204,8 @@ TEST_F(ElementSessionTest, ElementModeSlotsArmTheirTools) {
       {"FELGI", 9, ActionNone},      {"BREWKI", 3, ActionMove},     {"BREWKI", 5, ActionRotate},
       {"BREWKI", 7, ActionColor},    {"BREWKI", 9, ActionMirror},   {"NAKLEJKI", 4, ActionScale},
       {"NAKLEJKI", 9, ActionMirror}, {"NAKLEJKI", 10, ActionColor}, {"NAPISY", 6, ActionCorner},
-      {"NAPISY", 8, ActionDelete},   {"NAPISY", 9, ActionColor},
+      {"NAPISY", 8, ActionDelete},   {"NAPISY", 9, ActionColor},    {"FELGI", 11, ActionLight},
+      {"BREWKI", 11, ActionLight},   {"NAKLEJKI", 11, ActionLight}, {"NAPISY", 11, ActionLight},
   };
   for (const Case& c : cases) {
     SwitchMode(c.mode);
@@ -250,4 +253,36 @@ TEST_F(ElementSessionTest, ColouredStickerTurnsToItsGreyPicture) {
   EXPECT_TRUE(E().isEnabled());
   Release(p);
   EXPECT_EQ(session.Elements[0].Texture, grey);
+}
+
+// The photo's light is on for a new element; the light slot's press switches it for the element
+// under the pointer alone, one step of the history each way, and the frame follows.
+TEST_F(ElementSessionTest, LightSwitchIsPerElementAndOneUndoStep) {
+  SwitchMode("NAKLEJKI");
+  AddFirstPicture();
+  ASSERT_EQ(session.LastElementIndex, 0);
+  EXPECT_TRUE(session.Elements[0].PhotoLight);
+  const QPoint p = NewElementCentre();
+  ReadPanel();
+  EXPECT_TRUE(session.Elements[0].Light) << "measured for the frame";
+
+  Click(Slot(11));
+  ASSERT_EQ(session.PointerAction, ActionLight);
+  Move(p);
+  ReadPanel();
+  Press(p);
+  Release(p);
+  EXPECT_FALSE(session.Elements[0].PhotoLight);
+  EXPECT_EQ(session.PointerAction, ActionLight) << "the tool stays armed";
+  ReadPanel();
+  EXPECT_FALSE(session.Elements[0].Light) << "no map for an element drawn without the light";
+
+  E().UndoEdit();
+  EXPECT_TRUE(session.Elements[0].PhotoLight);
+  E().RedoEdit();
+  EXPECT_FALSE(session.Elements[0].PhotoLight);
+  E().UndoEdit();
+  EXPECT_TRUE(session.Elements[0].PhotoLight);
+  E().UndoEdit();
+  EXPECT_EQ(session.LastElementIndex, -1) << "the step before was the placing";
 }

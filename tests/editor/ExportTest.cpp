@@ -175,6 +175,10 @@ TEST_F(Finish, PlacedElementsAreCapturedAsShownAndCutAtTheEdges) {
   place(CategoryCovers, texture(QColor(255, 0, 255)), 350, 250, 450, 330);
   place(CategoryStickers, texture(QColor(0, 200, 0)), 150, 50, 250, 150);
   SwitchMode("KONIEC");
+  // In the photo's light the picture is the frame's too; the places are checked by the pictures'
+  // own colours, without it.
+  EXPECT_TRUE(Captured() == FramesAtOneToOne(session));
+  for (TPlacedElement& e : session.Elements) e.PhotoLight = false;
 
   const QImage picture = Captured();
   ASSERT_EQ(picture.size(), QSize(400, 300));

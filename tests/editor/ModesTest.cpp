@@ -53,12 +53,12 @@ TEST_F(ModesTest, EachModeLoadsItsToolPanelAndState) {
   const ModeRow rows[] = {
       {"ZAZNACZANIE", Slots({1, 2, 3, 4, 5}), kSelection, kUnchanged, 0, -1},
       {"LAKIEROWANIE", Slots({1, 2, 3, 4, 5, 6, 7, 8, 9}), kPaintArea, kPaintArea, 0, -1},
-      {"NAKLEJKI", Slots({1, 2, 3, 4, 5, 6, 7, 8, 9, 10}), kUnchanged, kUnchanged, -1, 1},
+      {"NAKLEJKI", Slots({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}), kUnchanged, kUnchanged, -1, 1},
       {"KONIEC", Slots({1, 2, 3, 4, 5}), kUnchanged, kUnchanged, -1, -1},
       {"PRZYCIEMNIANIE", Slots({1, 2, 3, 4, 5, 6, 7}), kTint, kTint, 1, -1},
-      {"FELGI", Slots({1, 2, 3, 4, 5, 6, 7, 8}), kUnchanged, kUnchanged, -1, 0},
-      {"NAPISY", Slots({1, 2, 3, 4, 5, 6, 7, 8, 9}), kUnchanged, kUnchanged, -1, 3},
-      {"BREWKI", Slots({1, 2, 3, 4, 5, 6, 7, 8, 9}), kUnchanged, kUnchanged, -1, 2},
+      {"FELGI", Slots({1, 2, 3, 4, 5, 6, 7, 8, 11}), kUnchanged, kUnchanged, -1, 0},
+      {"NAPISY", Slots({1, 2, 3, 4, 5, 6, 7, 8, 9, 11}), kUnchanged, kUnchanged, -1, 3},
+      {"BREWKI", Slots({1, 2, 3, 4, 5, 6, 7, 8, 9, 11}), kUnchanged, kUnchanged, -1, 2},
       {"ZDJECIE", Slots({1, 2, 3, 4, 5}), kUnchanged, kUnchanged, -1, -1},
   };
   const QImage blank[2] = {LoadBitmapResource("RES_EDITMAIN_TOOL_0"),
@@ -103,8 +103,9 @@ TEST_F(ModesTest, EachModeLoadsItsToolPanelAndState) {
       EXPECT_EQ(slider->Knob()->isVisible(), key == "LAKIEROWANIE");
     }
     EXPECT_EQ(E().ToolSlot10->x(), key == "NAKLEJKI" ? 0 : -200);
+    EXPECT_EQ(E().ToolSlot11->x(), row.category >= 0 ? 0 : -200);
 
-    for (int n = 1; n <= 10; ++n) {
+    for (int n = 1; n <= 11; ++n) {
       SCOPED_TRACE(n);
       TButtonImage* b = Slot(n);
       const QString base = "RES_EDITMAIN_" + key + QString::number(n) + "_TOOLS_";

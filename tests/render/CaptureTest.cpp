@@ -9,6 +9,9 @@
 #include <vector>
 
 #include "Capture.h"
+#include "EditRecords.h"
+#include "ElementLight.h"
+#include "ElementLightDraw.h"
 #include "Frame.h"
 #include "GLFuncs.h"
 
@@ -174,6 +177,60 @@ TEST_F(Capture, EqualsTheFrameAtOneToOneWithElementsCutAtTheEdges) {
     ExpectNear(picture, 570, 370, qRgb(0, 255, 255));
     ExpectNear(picture, 569, 399, photo_.pixel(569, 399));
   }
+}
+
+// Elements in the photo's light: the capture shows what the frame shows, and both show the light
+// the map gives (the shader against the arithmetic it repeats).
+TEST_F(Capture, EqualsTheFrameWithElementsInThePhotosLight) {
+  auto element = [](int category, QuadCorners corners, uint32_t texture, uint32_t colour) {
+    TPlacedElement e;
+    e.Present = 1;
+    e.Category = category;
+    e.Texture = e.GrayTexture = texture;
+    e.Color.Color = colour;
+    e.Corners = corners;
+    return e;
+  };
+  // A sticker over the photo's ramps and a rim crossing the left edge.
+  std::vector<TPlacedElement> elements = {element(1, Box(320, 20, 470, 90), white_, 0xE05030),
+                                          element(0, Box(-40, 200, 160, 330), cyan_, 0xFFFFFF)};
+  for (TPlacedElement& e : elements) e.Light = AnalyseElementLight(*layers_[0], kW, kH, e);
+  TElementLightGL light;
+  in_.DrawElements = [&](int category) {
+    if (category != 0) return;
+    glPushMatrix();
+    glLoadIdentity();
+    for (const TPlacedElement& e : elements) EXPECT_TRUE(light.Draw(e, view_));
+    glPopMatrix();
+  };
+  const QImage oracle = PanelFrameAtOneToOne();
+  for (int tile : {0, 97}) {
+    SCOPED_TRACE(tile ? "in tiles of 97" : "in one pass");
+    EXPECT_TRUE(CaptureComposition(in_, tile) == oracle);
+  }
+  const uint8_t cyan[3] = {0, 255, 255}, blue[3] = {0x30, 0x50, 0xE0};
+  struct Probe {
+    int x, y;
+    const TPlacedElement& e;
+    const uint8_t* own;
+  };
+  const Probe probes[] = {{330, 30, elements[0], blue}, {460, 80, elements[0], blue},
+                          {395, 55, elements[0], blue}, {5, 210, elements[1], cyan},
+                          {150, 320, elements[1], cyan}, {60, 265, elements[1], cyan}};
+  bool changed = false;
+  for (const Probe& p : probes) {
+    SCOPED_TRACE(testing::Message() << p.x << "," << p.y);
+    // The pixel centre's place in the map: upright boxes map linearly.
+    const QuadCorners& q = p.e.Corners;
+    const double u = (p.x + 0.5 - q.c[0].x) / (q.c[1].x - q.c[0].x);
+    const double v = (p.y + 0.5 - q.c[0].y) / (q.c[3].y - q.c[0].y);
+    uint8_t texel[3], want[3];
+    SampleLightMap(*p.e.Light, u, v, texel);
+    LitElementColor(*p.e.Light, texel, p.own, want);
+    ExpectNear(oracle, p.x, p.y, qRgb(want[0], want[1], want[2]));
+    changed = changed || want[0] != p.own[0] || want[1] != p.own[1] || want[2] != p.own[2];
+  }
+  EXPECT_TRUE(changed) << "the photo's light shows";
 }
 
 TEST_F(Capture, LeavesTheViewAndTheScreenAsTheyWere) {

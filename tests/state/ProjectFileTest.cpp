@@ -155,18 +155,18 @@ class ProjectFile : public ::testing::Test {
     TPlacedElement& rim = AppendElement(session);
     rim = {1, 7, 7, 200, 0, {0xFF00FF, {9, 8, 7}, 1, 2, 3},
            {{{0.1f, 0.2f, 0.0f, 1.0f}, {100.7f, 0.2f, 1, 1}, {100.7f, 80.3f, 1, 0}, {0.1f, 80.3f, 0, 0}}},
-           QStringLiteral("felgi"), QStringLiteral("sport5"), {}, {}, {}};
+           QStringLiteral("felgi"), QStringLiteral("sport5"), {}, {}, {}, true, {}, {}};
     TPlacedElement& sticker = AppendElement(session);
     sticker = {1, 8, 9, 55, 1, {0x00FF00, {1, 1, 1}, 4, 5, 6},
                {{{-3.14159274f, 1e-7f, 0.25f, 0.75f}, {5, 6, 0.75f, 0.75f}, {7, 8, 0.75f, 0.25f}, {9, 10, 0.25f, 0.25f}}},
-               QStringLiteral("naklejki"), QStringLiteral("płomień"), {}, {}, {}};
+               QStringLiteral("naklejki"), QStringLiteral("płomień"), {}, {}, {}, false, {}, {}};
     QImage mask(64, 32, QImage::Format_RGB888);
     for (int y = 0; y < 32; ++y)
       for (int x = 0; x < 64; ++x) mask.setPixel(x, y, qRgb(x * 4, y * 8, (x ^ y) * 3));
     TPlacedElement& text = AppendElement(session);
     text = {1, 9, 9, 255, 3, {0xFFFFFF, {0, 0, 0}, 0, 0, 0},
             {{{1, 2, 1, 0}, {3, 4, 0, 0}, {5, 6, 0, 1}, {7, 8, 1, 1}}},
-            {}, {}, QStringLiteral("Żółw & <Śmig> \"1\""), QStringLiteral("Bebas Neue"), mask};
+            {}, {}, QStringLiteral("Żółw & <Śmig> \"1\""), QStringLiteral("Bebas Neue"), mask, true, {}, {}};
   }
 
   QTemporaryDir dir;
@@ -220,8 +220,10 @@ TEST_F(ProjectFile, ReopensEveryLayerElementColourAndTheViewExactly) {
     EXPECT_EQ(b.Text, a.Text);
     EXPECT_EQ(b.Font, a.Font);
     EXPECT_EQ(b.Mask.convertToFormat(QImage::Format_RGB888), a.Mask);
+    EXPECT_EQ(b.PhotoLight, a.PhotoLight);
     EXPECT_EQ(b.Texture, 0u);  // made again by the window
   }
+  EXPECT_FALSE(session.Elements[1].PhotoLight);
   EXPECT_EQ(session.PaintColor.Color, 0x123456u);
   EXPECT_EQ(session.PaintColor.HueMarkerTop, 77);
   EXPECT_EQ(session.TintColor.Color, 0x0A0B0Cu);
@@ -241,6 +243,32 @@ TEST_F(ProjectFile, ReopensEveryLayerElementColourAndTheViewExactly) {
   EXPECT_EQ(session.View.ScrollRangeX, savedView.ScrollRangeX);
   EXPECT_EQ(session.View.CentreX, savedView.CentreX);
   EXPECT_EQ(session.View.ZoomStep, savedView.ZoomStep);
+}
+
+// Projects saved before elements could take the photo's light have no switch: their elements
+// open with it on, as new ones are.
+TEST_F(ProjectFile, AnOlderProjectOpensWithThePhotoLightOn) {
+  Work(3);
+  ASSERT_TRUE(SaveProjectAs(env, path));
+  QFile f(path);
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  TEntries entries = ReadZip(f.readAll());
+  f.close();
+  for (auto& [name, data] : entries)
+    if (name == "carstyler/project.xml") {
+      QString text = QString::fromUtf8(data);
+      ASSERT_EQ(text.count(QRegularExpression(QStringLiteral(" light=\"[01]\""))), 3);
+      text.remove(QRegularExpression(QStringLiteral(" light=\"[01]\"")));
+      data = text.toUtf8();
+    }
+  const QString older = dir.filePath(QStringLiteral("older.ora"));
+  QFile out(older);
+  ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+  out.write(MakeZip(entries));
+  out.close();
+  ASSERT_TRUE(OpenProjectFile(env, older));
+  ASSERT_EQ(session.LastElementIndex, 2);
+  for (int i = 0; i < 3; ++i) EXPECT_TRUE(session.Elements[size_t(i)].PhotoLight) << i;
 }
 
 TEST_F(ProjectFile, ReadsAsAPlainOpenRasterFile) {
@@ -380,6 +408,8 @@ TEST_F(ProjectFile, BrokenAndHostileFilesAreRefusedWithTheWorkUntouched) {
        "ProjektZlyOpis"},
       {"brush past the slider", ownWith("size=\"[^\"]*\"", "size=\"100000\""), "ProjektZlyOpis"},
       {"unknown paint model", ownWith("model=\"[^\"]*\"", "model=\"oil\""), "ProjektZlyOpis"},
+      {"light switch neither on nor off", ownWith("light=\"[^\"]*\"", "light=\"2\""),
+       "ProjektZlyOpis"},
       {"corner far away", ownWith("<corner x=\"[^\"]*\"", "<corner x=\"1e30\""),
        "ProjektZlyOpis"},
   };

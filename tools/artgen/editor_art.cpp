@@ -42,7 +42,7 @@ struct ModeArt {
   const char* key;
   const char* caption;  // the mode button
   Icon icon;
-  std::vector<SlotArt> tools;  // slots 2..10 that have pictures
+  std::vector<SlotArt> tools;  // slots 2..11 that have pictures
 };
 
 QString SlotLabel(const ModeArt& m, int slot) {
@@ -96,7 +96,8 @@ const std::vector<ModeArt>& Modes() {
         {5, Icon::Move},
         {6, Icon::Corners},
         {7, Icon::Opacity},
-        {8, Icon::Delete}}},
+        {8, Icon::Delete},
+        {11, Icon::Light}}},
       {"BREWKI",
        "MB",
        Icon::Brow,
@@ -107,7 +108,8 @@ const std::vector<ModeArt>& Modes() {
         {6, Icon::Corners},
         {7, Icon::Drop},
         {8, Icon::Delete},
-        {9, Icon::Mirror}}},
+        {9, Icon::Mirror},
+        {11, Icon::Light}}},
       {"NAKLEJKI",
        "MN",
        Icon::Sticker,
@@ -119,7 +121,8 @@ const std::vector<ModeArt>& Modes() {
         {7, Icon::Opacity},
         {8, Icon::Delete},
         {9, Icon::Mirror},
-        {10, Icon::Drop}}},
+        {10, Icon::Drop},
+        {11, Icon::Light}}},
       {"NAPISY",
        "MA",
        Icon::Text,
@@ -130,7 +133,8 @@ const std::vector<ModeArt>& Modes() {
         {6, Icon::Corners},
         {7, Icon::Opacity},
         {8, Icon::Delete},
-        {9, Icon::Drop}}},
+        {9, Icon::Drop},
+        {11, Icon::Light}}},
       {"KONIEC",
        "KN",
        Icon::Finish,
@@ -150,6 +154,7 @@ const QRect kDrawPanel(162, 154, 847, 601);
 QPoint SlotPos(int slot) {
   if (slot == 1) return {0, 338};
   if (slot == 10) return {0, 672};
+  if (slot == 11) return {0, 708};
   const int tops[] = {382, 436, 494, 552};
   return {(slot % 2) ? 72 : 0, tops[(slot - 2) / 2]};
 }
@@ -158,7 +163,7 @@ QPoint SlotPos(int slot) {
 // picture has one more row, which the button cuts off.
 QSize SlotSize(int slot, State s) {
   if (slot == 1) return {162, 44};
-  if (slot == 10) return {142, 29};
+  if (slot >= 10) return {142, 29};
   const int w = (slot % 2) ? 70 : 72;
   if (slot == 2) return {w, s == State::On ? 54 : 53};
   return {w, 58};
@@ -394,15 +399,16 @@ QImage Knob(int w, int h, bool horizontal) {
   return img;
 }
 
-QImage ColorBar(const QImage& base, State s) {
+// The wide slots under the tiles: an icon and a label on one plate.
+QImage WideBar(const QImage& base, State s, Icon icon, const QString& label) {
   QImage img = base;
   QPainter p;
   BeginPainter(p, img);
   const QRectF r(1.5, 1.5, 139, 26);
   Plate(p, r, 6, s);
   const Face f = FaceFor(s);
-  DrawIcon(p, Icon::Drop, QRectF(7, 4.5 + (f.pressed ? 0.5 : 0), 20, 20), f.icon, f.iconAccent);
-  Label(p, QRectF(29, 3, 108, 23), Word("ETYKIETA_NAKLEJKI10"), 11, true, s == State::Off ? kText : f.label);
+  DrawIcon(p, icon, QRectF(7, 4.5 + (f.pressed ? 0.5 : 0), 20, 20), f.icon, f.iconAccent);
+  Label(p, QRectF(29, 3, 108, 23), label, 11, true, s == State::Off ? kText : f.label);
   p.end();
   return img;
 }
@@ -588,8 +594,8 @@ void AddEditorArt(const QImage& back, std::vector<Picture>& out) {
       for (State s : all) {
         const QString name = QString("%1%2_TOOLS_%3").arg(prefix).arg(slot.slot).arg(StateName(s));
         const QImage base = Crop(back, SlotPos(slot.slot), SlotSize(slot.slot, s));
-        if (slot.slot == 10)
-          Add(out, name, ColorBar(base, s));
+        if (slot.slot >= 10)
+          Add(out, name, WideBar(base, s, slot.icon, SlotLabel(m, slot.slot)));
         else
           Add(out, name,
               ToolTile(base, SlotPlateHeight(slot.slot), s, slot.icon, SlotLabel(m, slot.slot),
@@ -660,8 +666,11 @@ QImage EditorPreview(const std::vector<Picture>& pictures, const QString& mode) 
   for (int i = 0; i < 9; ++i)
     put(QString("RES_EDITMAIN_%1_ON").arg(kModeOrder[i]), kModeLefts[i], 91);
   QSize current;
-  for (int slot = 1; slot <= 10; ++slot) {
+  const bool elementMode =
+      mode == "FELGI" || mode == "BREWKI" || mode == "NAKLEJKI" || mode == "NAPISY";
+  for (int slot = 1; slot <= 11; ++slot) {
     if (slot == 10 && mode != "NAKLEJKI") continue;
+    if (slot == 11 && !elementMode) continue;
     const QPoint at = SlotPos(slot);
     const QString name = QString("RES_EDITMAIN_%1%2_TOOLS_OFF").arg(mode).arg(slot);
     if (byName.count(name)) {

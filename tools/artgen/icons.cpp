@@ -1,5 +1,7 @@
 #include "icons.h"
 
+#include <cmath>
+
 #include <QLinearGradient>
 #include <QPolygonF>
 #include <QRadialGradient>
@@ -561,6 +563,24 @@ void DrawIcon(QPainter& p, Icon icon, const QRectF& box, const QColor& c, const 
       p.setPen(Ink(theme::kText, 1.5));
       p.drawLine(QPointF(7, 10), QPointF(13, 10));
       p.drawLine(QPointF(10, 7), QPointF(10, 13));
+      break;
+    }
+    case Icon::Light: {
+      // A sun half behind a shaded panel: light falling on a surface.
+      p.setBrush(accent);
+      p.setPen(Ink(c, 1.3));
+      p.drawEllipse(QPointF(9, 9), 4, 4);
+      for (int k = 0; k < 8; ++k) {
+        const double a = k * 3.14159265 / 4;
+        p.drawLine(QPointF(9 + 6 * std::cos(a), 9 + 6 * std::sin(a)),
+                   QPointF(9 + 8 * std::cos(a), 9 + 8 * std::sin(a)));
+      }
+      QLinearGradient g(QPointF(8, 12), QPointF(21, 21));
+      g.setColorAt(0, QColor(255, 255, 255, 220));
+      g.setColorAt(1, QColor(40, 44, 52, 220));
+      p.setBrush(g);
+      p.setPen(Ink(c, 1.4));
+      p.drawRoundedRect(QRectF(10.5, 12.5, 11, 9), 1.5, 1.5);
       break;
     }
     case Icon::Hand: {

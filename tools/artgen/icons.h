@@ -44,6 +44,7 @@ enum class Icon {
   Copy,
   Zoom,
   Hand,
+  Light,  // the photo's light on an element
   // Player and window.
   Play,
   Stop,

@@ -39,10 +39,10 @@ const std::map<QString, std::vector<int>> kSlotsWithPictures = {
     {"ZAZNACZANIE", {1, 2, 3, 4, 5}},
     {"LAKIEROWANIE", {1, 2, 3, 4, 5, 6, 7, 8, 9}},
     {"PRZYCIEMNIANIE", {1, 2, 3, 4, 5, 6, 7}},
-    {"FELGI", {1, 2, 3, 4, 5, 6, 7, 8}},
-    {"BREWKI", {1, 2, 3, 4, 5, 6, 7, 8, 9}},
-    {"NAKLEJKI", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}},
-    {"NAPISY", {1, 2, 3, 4, 5, 6, 7, 8, 9}},
+    {"FELGI", {1, 2, 3, 4, 5, 6, 7, 8, 11}},
+    {"BREWKI", {1, 2, 3, 4, 5, 6, 7, 8, 9, 11}},
+    {"NAKLEJKI", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}},
+    {"NAPISY", {1, 2, 3, 4, 5, 6, 7, 8, 9, 11}},
     {"KONIEC", {1, 2, 3, 4, 5}},
 };
 
@@ -96,7 +96,7 @@ std::vector<Expect> ExpectedResources() {
       const int w = n % 2 ? 70 : 72;
       if (n == 1) {
         skin(base, {"HOVER", "OFF"}, 162, 44);
-      } else if (n == 10) {
+      } else if (n >= 10) {
         skin(base, all, 142, 29);
       } else if (n == 2) {
         // The ON picture is one row taller; the button keeps the OFF size.
@@ -132,7 +132,7 @@ TEST_F(ArtTest, BlankSlotsAndUnskinnedCaptionsHaveNoResource) {
   QStringList absent;
   for (const QString& mode : kModes) {
     const std::vector<int>& with = kSlotsWithPictures.at(mode);
-    for (int n = 1; n <= 10; ++n)
+    for (int n = 1; n <= 11; ++n)
       if (std::find(with.begin(), with.end(), n) == with.end())
         absent << QString("RES_EDITMAIN_%1%2_TOOLS").arg(mode).arg(n);
   }

@@ -1,0 +1,374 @@
+#include "ElementLight.h"
+
+#include <QImage>
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+#include "EditSession.h"
+#include "TiledLayer.h"
+
+namespace {
+
+struct TSrgbTable {
+  std::array<double, 256> Linear{};
+  TSrgbTable() {
+    for (int i = 0; i < 256; ++i) Linear[size_t(i)] = SrgbToLinear(i / 255.0);
+  }
+};
+
+const TSrgbTable& Srgb() {
+  static const TSrgbTable table;
+  return table;
+}
+
+double Luminance(const uint8_t* rgb) {
+  const auto& lin = Srgb().Linear;
+  return 0.2126 * lin[rgb[0]] + 0.7152 * lin[rgb[1]] + 0.0722 * lin[rgb[2]];
+}
+
+uint8_t ToByte(double v) { return uint8_t(std::clamp(std::lround(v), 0L, 255L)); }
+
+// A weighted mean and standard deviation.
+struct TMoments {
+  double W = 0, Sum = 0, Squares = 0;
+  void Add(double v, double w) {
+    W += w;
+    Sum += v * w;
+    Squares += v * v * w;
+  }
+  double Mean() const { return W > 0 ? Sum / W : 0; }
+  double Spread() const {
+    if (W <= 0) return 0;
+    const double m = Mean();
+    return std::sqrt(std::max(0.0, Squares / W - m * m));
+  }
+};
+
+// One pass of a Gaussian blur along rows or columns of a side x side grid, edges clamped.
+std::vector<double> BlurPass(const std::vector<double>& in, int side, double sigma, bool rows) {
+  const int radius = int(std::ceil(3 * sigma));
+  std::vector<double> kernel(size_t(2 * radius + 1));
+  double total = 0;
+  for (int k = -radius; k <= radius; ++k)
+    total += kernel[size_t(k + radius)] = std::exp(-0.5 * k * k / (sigma * sigma));
+  for (double& k : kernel) k /= total;
+  std::vector<double> out(in.size());
+  for (int j = 0; j < side; ++j)
+    for (int i = 0; i < side; ++i) {
+      double v = 0;
+      for (int k = -radius; k <= radius; ++k) {
+        const int x = rows ? std::clamp(i + k, 0, side - 1) : i;
+        const int y = rows ? j : std::clamp(j + k, 0, side - 1);
+        v += kernel[size_t(k + radius)] * in[size_t(y) * side + x];
+      }
+      out[size_t(j) * side + i] = v;
+    }
+  return out;
+}
+
+bool SameCorners(const QuadCorners& a, const QuadCorners& b) {
+  for (int k = 0; k < 4; ++k)
+    if (a.c[k].x != b.c[k].x || a.c[k].y != b.c[k].y || a.c[k].s != b.c[k].s ||
+        a.c[k].t != b.c[k].t)
+      return false;
+  return true;
+}
+
+// The shade of the large-scale lightness is a few percent of the element's size: wide enough
+// to leave out the covered wheel's own spokes, narrow enough to keep an arch's shadow edge.
+constexpr double kShadeSigmaCells = 2.0;
+// However much of the photo's spread the shade takes, the element's own detail keeps at least
+// this share of it, and this much lightness spread under a flat, featureless patch.
+constexpr double kMinDetailShare = 0.3;
+constexpr double kMinDetailSpread = 0.03;
+constexpr double kMaxContrastGain = 2.0;
+
+}  // namespace
+
+double SrgbToLinear(double c) {
+  return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+}
+
+double LinearToSrgb(double c) {
+  c = std::clamp(c, 0.0, 1.0);
+  return c <= 0.0031308 ? c * 12.92 : 1.055 * std::pow(c, 1 / 2.4) - 0.055;
+}
+
+double FastSrgbToLinear(double c) { return c * c * (0.7 + 0.3 * c); }
+
+double FastLinearToSrgb(double c) {
+  c = std::clamp(c, 0.0, 1.0);
+  double s = std::sqrt(c);
+  for (int i = 0; i < 2; ++i) s -= (s * s * (0.7 + 0.3 * s) - c) / std::max(s * (1.4 + 0.9 * s), 1e-6);
+  return std::clamp(s, 0.0, 1.0);
+}
+
+TToneCell TPictureTone::At(double s, double t) const {
+  if (Side <= 0 || Cells.size() != size_t(Side) * Side)
+    return {1, float(Mean), float(Spread * Spread)};
+  const int i = std::clamp(int(s * Side), 0, Side - 1);
+  const int j = std::clamp(int(t * Side), 0, Side - 1);
+  return Cells[size_t(j) * Side + i];
+}
+
+TPictureTone MeasurePictureTone(const QImage& picture) {
+  TPictureTone tone;
+  if (picture.isNull()) return tone;
+  const bool alpha = picture.hasAlphaChannel();
+  const QImage rgba = picture.convertToFormat(QImage::Format_RGBA8888);
+  const int w = rgba.width(), h = rgba.height();
+  // About a quarter of a million texels say as much as all of them.
+  const int step = std::max(1, int(std::sqrt(double(w) * h / 262144.0)));
+  constexpr int kSide = 32;
+  std::vector<TMoments> cells(size_t(kSide) * kSide);
+  std::vector<double> count(cells.size(), 0);
+  TMoments m;
+  for (int y = 0; y < h; y += step) {
+    const uint8_t* line = rgba.constScanLine(y);
+    // Texture rows of a picture with alpha run bottom-up, of an opaque one top-down.
+    const int row = alpha ? h - 1 - y : y;
+    const int j = std::min(kSide - 1, row * kSide / h);
+    for (int x = 0; x < w; x += step) {
+      const uint8_t* p = line + 4 * x;
+      const double a = alpha ? p[3] / 255.0 : 1.0;
+      const double L = std::cbrt(Luminance(p));
+      m.Add(L, a);
+      const size_t cell = size_t(j) * kSide + size_t(std::min(kSide - 1, x * kSide / w));
+      cells[cell].Add(L, a);
+      count[cell] += 1;
+    }
+  }
+  if (m.W > 0) {
+    tone.Mean = m.Mean();
+    tone.Spread = m.Spread();
+  }
+  tone.Side = kSide;
+  tone.Cells.resize(cells.size());
+  for (size_t i = 0; i < cells.size(); ++i) {
+    const TMoments& c = cells[i];
+    tone.Cells[i] = {count[i] > 0 ? float(c.W / count[i]) : 0.0f,
+                     c.W > 0 ? float(c.Mean()) : float(tone.Mean),
+                     c.W > 0 ? float(c.Spread() * c.Spread()) : 0.0f};
+  }
+  return tone;
+}
+
+TLightModel LightModelOf(int category) {
+  return category == CategoryRims ? TLightModel::Exposure : TLightModel::Foil;
+}
+
+TPointF QuadPoint(const QuadCorners& q, double u, double v) {
+  // The quad is drawn as four corner triangles and a fan around the centre, through the edges'
+  // midpoints: within each quarter, the corner's triangle or the centre's.
+  const TCorner* c = q.c;
+  auto mid = [](const TCorner& a, const TCorner& b) {
+    return TPointF{(a.x + b.x) / 2, (a.y + b.y) / 2};
+  };
+  const TPointF centre{(c[0].x + c[1].x + c[2].x + c[3].x) / 4,
+                       (c[0].y + c[1].y + c[2].y + c[3].y) / 4};
+  const bool right = u >= 0.5, top = v >= 0.5;
+  // The quarter's corner K, the midpoint A on its u edge and B on its v edge; a and b run from
+  // K towards A and B, 0 ... 1 across the quarter.
+  const int k = right ? (top ? 2 : 1) : (top ? 3 : 0);
+  const TPointF K{c[k].x, c[k].y};
+  const TPointF A = top ? mid(c[2], c[3]) : mid(c[0], c[1]);
+  const TPointF B = right ? mid(c[1], c[2]) : mid(c[0], c[3]);
+  const double a = right ? 2 * (1 - u) : 2 * u;
+  const double b = top ? 2 * (1 - v) : 2 * v;
+  if (a + b <= 1)
+    return {float(K.x + a * (A.x - K.x) + b * (B.x - K.x)),
+            float(K.y + a * (A.y - K.y) + b * (B.y - K.y))};
+  return {float(A.x * (1 - b) + B.x * (1 - a) + centre.x * (a + b - 1)),
+          float(A.y * (1 - b) + B.y * (1 - a) + centre.y * (a + b - 1))};
+}
+
+std::shared_ptr<const TElementLight> AnalyseElementLight(const TTiledLayer& photo, int width,
+                                                         int height, const TPlacedElement& e) {
+  auto light = std::make_shared<TElementLight>();
+  light->Model = LightModelOf(e.Category);
+  light->Corners = e.Corners;
+  light->Category = e.Category;
+  light->Color = e.Color.Color;
+  light->Photo = &photo;
+  light->PhotoWidth = width;
+  light->PhotoHeight = height;
+  light->Tone = e.Tone.get();
+  constexpr int n = kLightMapSide;
+  light->Map.assign(size_t(n) * n * 4, 0);
+  width = std::clamp(width, 0, TTiledLayer::Side);
+  height = std::clamp(height, 0, TTiledLayer::Side);
+  if (width <= 0 || height <= 0) {
+    for (size_t i = 0; i < light->Map.size(); i += 4) light->Map[i] = uint8_t(kGainUnit);
+    return light;
+  }
+
+  // Samples per cell along each side: about one per photo pixel of the cell, at most 6.
+  double extent = 0;
+  for (int k = 0; k < 4; ++k) {
+    const TCorner& a = e.Corners.c[k];
+    const TCorner& b = e.Corners.c[(k + 1) % 4];
+    extent = std::max(extent, double(std::hypot(b.x - a.x, b.y - a.y)));
+  }
+  const int sub = std::clamp(int(std::ceil(extent / n)), 1, 6);
+  const TPictureTone defaultTone;
+  const TPictureTone& tone = e.Tone ? *e.Tone : defaultTone;
+  const bool exposure = light->Model == TLightModel::Exposure;
+
+  std::vector<double> cellY(size_t(n) * n), cellL(cellY.size()), cover(cellY.size(), 1);
+  std::vector<TToneCell> own(cellY.size());
+  TMoments photoL;
+  for (int j = 0; j < n; ++j)
+    for (int i = 0; i < n; ++i) {
+      const size_t cell = size_t(j) * n + i;
+      if (exposure) {
+        // The element's texture coordinates at the cell's centre tell how much of it shows there.
+        const double u = (i + 0.5) / n, v = (j + 0.5) / n;
+        const TCorner* c = e.Corners.c;
+        const double s = (1 - u) * (1 - v) * c[0].s + u * (1 - v) * c[1].s + u * v * c[2].s +
+                         (1 - u) * v * c[3].s;
+        const double t = (1 - u) * (1 - v) * c[0].t + u * (1 - v) * c[1].t + u * v * c[2].t +
+                         (1 - u) * v * c[3].t;
+        own[cell] = tone.At(s, t);
+        cover[cell] = own[cell].Cover;
+      }
+      double sumY = 0, sumL = 0;
+      for (int b = 0; b < sub; ++b)
+        for (int a = 0; a < sub; ++a) {
+          const TPointF p = QuadPoint(e.Corners, (i + (a + 0.5) / sub) / n, (j + (b + 0.5) / sub) / n);
+          const int x = std::clamp(int(std::floor(p.x)), 0, width - 1);
+          const int y = std::clamp(int(std::floor(p.y)), 0, height - 1);
+          const double Y = Luminance(photo.Pixel(x, y));
+          const double L = std::cbrt(Y);
+          sumY += Y;
+          sumL += L;
+          photoL.Add(L, cover[cell]);
+        }
+      cellY[cell] = sumY / (sub * sub);
+      cellL[cell] = sumL / (sub * sub);
+    }
+  light->PhotoMean = photoL.Mean();
+  light->PhotoSpread = photoL.Spread();
+
+  uint8_t* map = light->Map.data();
+  if (!exposure) {
+    // The typical lightness under the foil: the median, so a reflection or a dark crease across
+    // it does not move the level the rest is measured against.
+    std::vector<double> sorted = cellY;
+    std::nth_element(sorted.begin(), sorted.begin() + sorted.size() / 2, sorted.end());
+    const double level = std::max(sorted[sorted.size() / 2], 1e-4);
+    for (size_t cell = 0; cell < cellY.size(); ++cell) {
+      const double gain = std::min(cellY[cell] / level, kStickerGainLimit);
+      const double reflection = std::max(0.0, cellY[cell] - kStickerGainLimit * level);
+      map[4 * cell] = ToByte(gain * kGainUnit);
+      map[4 * cell + 1] = ToByte(reflection * 255);
+      map[4 * cell + 3] = 255;
+    }
+    return light;
+  }
+
+  const std::vector<double> shade =
+      BlurPass(BlurPass(cellL, n, kShadeSigmaCells, true), n, kShadeSigmaCells, false);
+  // A tint darkens the picture's luminance by the colour's: its lightness by the cube root.
+  const uint8_t tint[3] = {uint8_t(e.Color.Color & 0xFF), uint8_t((e.Color.Color >> 8) & 0xFF),
+                           uint8_t((e.Color.Color >> 16) & 0xFF)};
+  const double tintL = std::cbrt(Luminance(tint));
+  // The element's lightness where it shows in the quad, cell by cell: its mean over the quad,
+  // and its own spread.
+  TMoments element;
+  double within = 0;
+  for (size_t cell = 0; cell < own.size(); ++cell) {
+    element.Add(own[cell].Mean * tintL, cover[cell]);
+    within += cover[cell] * own[cell].Variance * tintL * tintL;
+  }
+  const double W = std::max(element.W, 1e-9);
+  const double elementMean = element.Mean();
+  const double elementSpread =
+      std::max(std::sqrt(element.Spread() * element.Spread() + within / W), 0.02);
+  // The drawn lightness is shade + (own - elementMean) * k. Its spread over the covered part,
+  // with the shade's and the detail's parts and how they go together:
+  // VB + 2 k C + k^2 A, which k makes the photo's.
+  TMoments shadeL;
+  for (size_t cell = 0; cell < shade.size(); ++cell) shadeL.Add(shade[cell], cover[cell]);
+  const double VB = shadeL.Spread() * shadeL.Spread();
+  double C = 0;
+  for (size_t cell = 0; cell < shade.size(); ++cell)
+    C += cover[cell] * (shade[cell] - shadeL.Mean()) * (own[cell].Mean * tintL - elementMean);
+  C /= W;
+  const double A = elementSpread * elementSpread;
+  const double target = photoL.Spread() * photoL.Spread();
+  double k = 0;
+  const double discriminant = C * C - A * (VB - target);
+  if (discriminant > 0) k = (-C + std::sqrt(discriminant)) / A;
+  // However much of the photo's spread the shade takes, the element's own detail keeps some.
+  const double kept = std::max(kMinDetailShare * photoL.Spread(), kMinDetailSpread);
+  k = std::clamp(k, kept / elementSpread, kMaxContrastGain);
+  light->ElementMean = float(elementMean);
+  light->ContrastGain = float(k);
+  // The shade keeps the photo's mean under the covered part exactly.
+  const double shift = photoL.Mean() - shadeL.Mean();
+  for (size_t cell = 0; cell < shade.size(); ++cell) {
+    map[4 * cell] = uint8_t(kGainUnit);
+    map[4 * cell + 2] = ToByte((shade[cell] + shift) * 255);
+    map[4 * cell + 3] = 255;
+  }
+  return light;
+}
+
+bool ElementLightCurrent(const TPlacedElement& e, const TTiledLayer* photo, int width, int height) {
+  const TElementLight* l = e.Light.get();
+  return l && l->Photo == photo && l->PhotoWidth == width && l->PhotoHeight == height &&
+         l->Category == e.Category && l->Color == e.Color.Color && l->Tone == e.Tone.get() &&
+         SameCorners(l->Corners, e.Corners);
+}
+
+int RefreshElementLight(TEditSession& session) {
+  const TTiledLayer* photo = session.PhotoLayer.get();
+  int measured = 0;
+  for (int i = 0; i <= session.LastElementIndex && i < int(session.Elements.size()); ++i) {
+    TPlacedElement& e = session.Elements[size_t(i)];
+    if (!e.Present || !e.PhotoLight || !photo) {
+      e.Light.reset();
+      continue;
+    }
+    if (ElementLightCurrent(e, photo, photo->Width, photo->Height)) continue;
+    e.Light = AnalyseElementLight(*photo, photo->Width, photo->Height, e);
+    ++measured;
+  }
+  return measured;
+}
+
+void SampleLightMap(const TElementLight& light, double u, double v, uint8_t texel[3]) {
+  constexpr int n = kLightMapSide;
+  const double x = std::clamp(u * n - 0.5, 0.0, n - 1.0), y = std::clamp(v * n - 0.5, 0.0, n - 1.0);
+  const int x0 = int(x), y0 = int(y), x1 = std::min(x0 + 1, n - 1), y1 = std::min(y0 + 1, n - 1);
+  const double fx = x - x0, fy = y - y0;
+  const uint8_t* m = light.Map.data();
+  for (int c = 0; c < 3; ++c) {
+    auto at = [&](int i, int j) { return double(m[(size_t(j) * n + i) * 4 + c]); };
+    texel[c] = ToByte((1 - fy) * ((1 - fx) * at(x0, y0) + fx * at(x1, y0)) +
+                      fy * ((1 - fx) * at(x0, y1) + fx * at(x1, y1)));
+  }
+}
+
+void LitElementColor(const TElementLight& light, const uint8_t mapTexel[3], const uint8_t rgb[3],
+                     uint8_t out[3]) {
+  double lin[3];
+  for (int c = 0; c < 3; ++c) lin[c] = FastSrgbToLinear(rgb[c] / 255.0);
+  if (light.Model == TLightModel::Foil) {
+    const double gain = mapTexel[0] / kGainUnit, reflection = mapTexel[1] / 255.0;
+    for (double& c : lin) c = c * gain + reflection;
+  } else {
+    const double Y = 0.2126 * lin[0] + 0.7152 * lin[1] + 0.0722 * lin[2];
+    const double L = std::cbrt(Y);
+    const double target =
+        std::clamp(mapTexel[2] / 255.0 + (L - light.ElementMean) * light.ContrastGain, 0.0, 1.0);
+    if (L > 1e-4) {
+      const double r = target / L, f = r * r * r;
+      for (double& c : lin) c *= f;
+    } else {
+      for (double& c : lin) c = target * target * target;
+    }
+  }
+  for (int c = 0; c < 3; ++c) out[c] = ToByte(FastLinearToSrgb(lin[c]) * 255);
+}
