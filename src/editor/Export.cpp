@@ -156,6 +156,7 @@ TFinishResult TMainEditor::RenderPictureAtSourceSize(QImage& picture) {
     return TFinishResult::Failed;
   }
   const TLayerToSource map = LayerToSource(session_.Source);
+  RefreshElementLight(session_);
   TFinishLayers layers;
   layers.Photo = session_.PhotoLayer.get();
   layers.Paint = session_.PaintLayer.get();
@@ -194,7 +195,8 @@ TFinishResult TMainEditor::RenderPictureAtSourceSize(QImage& picture) {
           session_.View.ScrollY = part.top();
           session_.View.ViewWidth = part.width();
           session_.View.ViewHeight = part.height();
-          for (const int category : categories) DrawElements(session_, category);
+          for (const int category : categories)
+            DrawElements(session_, category, elementLight_.get());
           session_.View = view;
           session_.CaptureRunning = wasRunning;
         });
