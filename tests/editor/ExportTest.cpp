@@ -436,9 +436,13 @@ class FinishAtFullSize : public Finish {
 
   void SetUp() override {
     Finish::SetUp();
-    photo_ = textured_photo::Make(kW, kH);
-    const QString path = dir_.filePath("car.jpg");
-    ASSERT_TRUE(photo_.save(path, "JPEG", 95));
+    // Made once for the suite: the photo takes a while at this size.
+    static QTemporaryDir photoDir;
+    static const QString path = [] {
+      const QString file = photoDir.filePath("car.jpg");
+      textured_photo::Make(kW, kH).save(file, "JPEG", 95);
+      return file;
+    }();
     ASSERT_TRUE(E().OpenPhoto(path, false));
     ASSERT_EQ(session.Source.Size, QSize(kW, kH));
     // What the editor decodes at full size: the reference outside every edit.
@@ -504,7 +508,7 @@ class FinishAtFullSize : public Finish {
     return QImage(nextSaveFile_).convertToFormat(QImage::Format_RGB888);
   }
 
-  QImage photo_, decoded_;
+  QImage decoded_;
 };
 
 TEST_F(FinishAtFullSize, KeepsThePhotoOutsideTheEditAndItsDetailInside) {
@@ -577,6 +581,25 @@ TEST_F(FinishAtFullSize, KeepsThePhotoOutsideTheEditAndItsDetailInside) {
       if (d > worst) worst = d, at = QPoint(x / 3, y);
     }
   EXPECT_EQ(differing, 0) << worst << " at " << at.x() << "," << at.y();
+}
+
+TEST_F(FinishAtFullSize, PrintsAndCopiesAtThePhotosOwnSize) {
+  const QString pdf = dir_.filePath("car.pdf");
+  dialogs.Printer = [&](QPrinter& printer) {
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(pdf);
+    return true;
+  };
+  Click(Slot(3));
+  QFile file(pdf);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  const QByteArray bytes = file.readAll();
+  EXPECT_TRUE(bytes.contains("/Width 4000") && bytes.contains("/Height 3000"));
+
+  QGuiApplication::clipboard()->clear();
+  Click(Slot(5));
+  EXPECT_EQ(QGuiApplication::clipboard()->image().size(), QSize(kW, kH));
+  EXPECT_TRUE(errors.isEmpty()) << errors.join(' ').toStdString();
 }
 
 TEST_F(FinishAtFullSize, ACancelledSaveWritesNothingAndKeepsTheOldFile) {
