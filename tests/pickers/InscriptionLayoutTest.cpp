@@ -220,3 +220,27 @@ TEST(InscriptionFontsTest, EachFamilyListedOnceWithoutItsFoundry) {
   for (const QString& family : listed) EXPECT_FALSE(family.endsWith(']')) << family.toStdString();
   EXPECT_EQ(listed.removeDuplicates(), 0);
 }
+
+// For a picture larger than the editor's, an inscription is drawn again finer: the same letters
+// where they were (brought back to the bitmap's size it is the placed mask), with sharper edges;
+// a mask another text or font drew is kept instead.
+TEST(InscriptionLayoutTest, DrawnFinerOnlyWhenItDrawsThePlacedMask) {
+  const QString family = QStringLiteral("DejaVu Sans");
+  const QString text = QStringLiteral("Żółta 77");
+  const QImage mask = RenderInscription(LayoutInscription(text, family, kDpi));
+  const QImage finer = RenderInscriptionFiner(text, family, kDpi, mask, 4);
+  ASSERT_EQ(finer.size(), QSize(2048, 2048));
+  // Partly covered pixels (the letters' edges) are a thinner band at the finer size.
+  const auto edgeShare = [](const QImage& picture) {
+    qint64 edge = 0;
+    for (int y = 0; y < picture.height(); ++y)
+      for (int x = 0; x < picture.width(); ++x) {
+        const int v = qBlue(picture.pixel(x, y));
+        edge += v > 16 && v < 240;
+      }
+    return double(edge) / (double(picture.width()) * picture.height());
+  };
+  EXPECT_LT(edgeShare(finer) * 2, edgeShare(mask));
+  EXPECT_TRUE(RenderInscriptionFiner(QStringLiteral("Inna 78"), family, kDpi, mask, 4).isNull());
+  EXPECT_TRUE(RenderInscriptionFiner(text, family, kDpi, mask, 1).isNull());
+}
