@@ -20,6 +20,7 @@
 #include "Export.h"
 #include "EditSession.h"
 #include "FinishedPicture.h"
+#include "InscriptionLayout.h"
 #include "TexturedPhoto.h"
 
 namespace {
@@ -493,6 +494,23 @@ class FinishAtFullSize : public Finish {
     QImage sticker(32, 32, QImage::Format_ARGB32);
     sticker.fill(QColor(20, 200, 40));
     place(CategoryStickers, TextureFromGraphic(sticker, true), 900, 800, 1100, 900);
+    // An inscription over the bonnet, its text box spread over 300 editing pixels: drawn at
+    // full size from a bitmap four times finer.
+    const TInscriptionLayout layout =
+        LayoutInscription(QStringLiteral("Turbo 77"), QStringLiteral("DejaVu Sans"), 96);
+    const QImage mask = RenderInscription(layout);
+    place(CategoryInscriptions, MaskTextureFromBitmap(mask, true), 1300, 700, 1600, 760);
+    TPlacedElement& text = session.Elements[size_t(session.LastElementIndex)];
+    text.Text = QStringLiteral("Turbo 77");
+    text.Font = QStringLiteral("DejaVu Sans");
+    text.Mask = mask;
+    text.Color.Color = 0x202020;
+    const float s0 = (256 - layout.Width / 2.0f) / 512, s1 = (256 + layout.Width / 2.0f) / 512;
+    const float t0 = (256 - layout.Height / 2.0f) / 512, t1 = (256 + layout.Height / 2.0f) / 512;
+    for (TCorner& c : text.Corners.c) {
+      c.s = c.s > 0.5f ? s1 : s0;
+      c.t = c.t > 0.5f ? t1 : t0;
+    }
     SwitchMode("KONIEC");
   }
   void TearDown() override {
@@ -544,7 +562,8 @@ TEST_F(FinishAtFullSize, KeepsThePhotoOutsideTheEditAndItsDetailInside) {
       const bool inRim = x >= 780 && x < 1300 && y >= 1980 && y < 2500;
       const bool inSticker = x >= 1780 && x < 2220 && y >= 1580 && y < 1820;
       const bool inTint = x >= 1190 && x < 2610 && y >= 990 && y < 1310;
-      body[size_t(y) * kW + x] = dx * dx + dy * dy < 0.8f && !inRim && !inSticker && !inTint;
+      const bool inText = x >= 2580 && x < 3220 && y >= 1380 && y < 1540;
+      body[size_t(y) * kW + x] = dx * dx + dy * dy < 0.8f && !inRim && !inSticker && !inTint && !inText;
     }
   double squares = 0;
   size_t counted = 0;
