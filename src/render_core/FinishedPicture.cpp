@@ -231,7 +231,8 @@ class TFinisher {
       if (lo > hi) continue;
       const TEditAt* a = &edit_[size_t(v.First - editFirst_) * in_.Width];
       const TEditAt* b = &edit_[size_t(v.Second - editFirst_) * in_.Width];
-      for (int x = lo; x <= hi; ++x) {
+      // One more on each side: the picture columns between lo and hi read their neighbours.
+      for (int x = std::max(lo - 1, 0); x <= std::min(hi + 1, in_.Width - 1); ++x) {
         const float* fa = &a[x].PaintAlpha;
         const float* fb = &b[x].PaintAlpha;
         float* out = &row[size_t(x)].PaintAlpha;
