@@ -469,7 +469,7 @@ TProject CaptureProject(const TEditSession& session) {
     p.Elements.push_back(session.Elements[size_t(i)]);
   for (TPlacedElement& e : p.Elements) e.Texture = e.GrayTexture = 0;
   static_cast<TEditSettings&>(p) = session.CaptureSettings();
-  p.View = {session.View.ViewScale, session.View.ScrollX, session.View.ScrollY, session.View.ZoomStep};
+  p.View = CaptureProjectView(session);
   p.Source = session.Source;
   return p;
 }
@@ -506,11 +506,19 @@ void ApplyProject(TEditSession& session, const TProject& p) {
   }
 
   FitPhoto(session.View, p.Width, p.Height);
-  session.View.ViewScale = p.View.ViewScale;
-  session.View.ZoomStep = p.View.ZoomStep;
+  ApplyProjectView(session, p.View);
+}
+
+TProjectView CaptureProjectView(const TEditSession& session) {
+  return {session.View.ViewScale, session.View.ScrollX, session.View.ScrollY, session.View.ZoomStep};
+}
+
+void ApplyProjectView(TEditSession& session, const TProjectView& view) {
+  session.View.ViewScale = view.ViewScale;
+  session.View.ZoomStep = view.ZoomStep;
   RescaleScrolling(session.View);
-  session.View.ScrollBarX.SetPosition(p.View.ScrollX);
-  session.View.ScrollBarY.SetPosition(p.View.ScrollY);
+  session.View.ScrollBarX.SetPosition(view.ScrollX);
+  session.View.ScrollBarY.SetPosition(view.ScrollY);
   session.View.ScrollX = session.View.ScrollBarX.Position();
   session.View.ScrollY = session.View.ScrollBarY.Position();
   UpdateCentre(session.View);

@@ -63,6 +63,10 @@ TProject CaptureProject(const TEditSession& session);
 // CaptureProject.
 void ApplyProject(TEditSession& session, const TProject& project);
 
+// The view's scale and scroll positions, and bringing them back over the photo already fitted.
+TProjectView CaptureProjectView(const TEditSession& session);
+void ApplyProjectView(TEditSession& session, const TProjectView& view);
+
 // The file's bytes. merged is the finished picture (the photo layer stands in when it is null);
 // layerNames are what other programs show for the five layers.
 QByteArray EncodeProject(const TProject& project, const QImage& merged,
