@@ -68,8 +68,6 @@ void Steps(benchmark::State& st, void (*edit)(TEditSession&, int)) {
     edit(w.Session, n++);
     st.PauseTiming();
     if (journal) journal->Flush();
-    // The history's budget would drop old steps at its own pace; keep it out of the figure.
-    if (w.Session.History->Steps() > 20) w.Session.History->MarkSaved();
     st.ResumeTiming();
   }
 }
