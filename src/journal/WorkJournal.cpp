@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <QCoreApplication>
@@ -20,6 +21,9 @@
 namespace {
 
 constexpr auto kSyncInterval = std::chrono::seconds(1);
+constexpr int kWriterNice = 10;
+// Tile buffers kept for reuse: a whole layer's worth.
+constexpr size_t kKeptBuffers = size_t(TTiledLayer::TilesPerSide) * TTiledLayer::TilesPerSide;
 
 bool WriteAll(int fd, const QByteArray& bytes) {
   const char* p = bytes.constData();
@@ -128,6 +132,8 @@ void TWorkJournal::Flush() {
 }
 
 void TWorkJournal::Run() {
+  // Below the interface thread: on a busy machine the writer waits, the user does not.
+  ::setpriority(PRIO_PROCESS, ::gettid(), kWriterNice);
   std::unique_lock lock(mutex_);
   for (;;) {
     if (jobs_.empty()) {
@@ -228,8 +234,8 @@ void TWorkJournal::Observe(const THistoryChange& change) {
       if (!started_ || handedOver_ > budget_) Restart(session_.History->Modified());
       return;
     case THistoryEvent::Cleared:
-      started_ = false;  // a new photo or project: its snapshot is taken at its first step
-      return;
+      // A new photo or project (its snapshot is taken at its first step): the work before it was
+      // saved or given up.
     case THistoryEvent::Saved:
       // The work is in its file: nothing is left to recover until it changes again.
       started_ = false;
@@ -257,7 +263,8 @@ void TWorkJournal::Observe(const THistoryChange& change) {
   if (change.State) step->State = *change.State;
   for (TPlacedElement& e : step->State.Elements) e.Texture = e.GrayTexture = 0;
   step->View = CaptureProjectView(session_);
-  // Only the copies are made here; whether a tile is one colour is found on the writer thread.
+  // A tile of one colour goes as that colour; the others are copied into buffers the writer
+  // hands back, so a step does not wait for fresh memory to be mapped.
   const auto layers = session_.Layers();
   step->Tiles.reserve(change.Tiles.size());
   for (const auto& [layerIndex, index] : change.Tiles) {
@@ -265,25 +272,47 @@ void TWorkJournal::Observe(const THistoryChange& change) {
     t.Layer = layerIndex;
     t.Index = index;
     const TJournalTileRect g = JournalTileRect(index);
-    t.Pixels.resize(size_t(g.W) * g.H);
     const TTiledLayer& layer = *layers[size_t(layerIndex)];
+    const uint32_t first = *reinterpret_cast<const uint32_t*>(layer.Pixel(g.X0, g.Y0));
+    bool uniform = true;
+    for (int y = 0; y < g.H && uniform; ++y) {
+      // No early exit inside a row, so the compiler compares many pixels at once.
+      const auto* row = reinterpret_cast<const uint32_t*>(layer.Pixel(g.X0, g.Y0 + y));
+      uint32_t differs = 0;
+      for (int x = 0; x < g.W; ++x) differs |= row[x] ^ first;
+      uniform = differs == 0;
+    }
+    if (uniform) {
+      t.Uniform = true;
+      t.Value = first;
+      continue;
+    }
+    t.Pixels = TakeBuffer();
+    t.Pixels.resize(size_t(g.W) * g.H);
     for (int y = 0; y < g.H; ++y)
       std::memcpy(&t.Pixels[size_t(y) * g.W], layer.Pixel(g.X0, g.Y0 + y), size_t(g.W) * 4);
     handedOver_ += t.Pixels.size() * 4;
   }
   Post([this, step] {
-    for (TJournalTile& t : step->Tiles) {
-      const uint32_t v = t.Pixels.front();
-      if (std::all_of(t.Pixels.begin(), t.Pixels.end(), [v](uint32_t p) { return p == v; })) {
-        t.Uniform = true;
-        t.Value = v;
-        std::vector<uint32_t>().swap(t.Pixels);
-      }
-    }
     QByteArray record;
     AppendJournalRecord(record, TJournalRecordType::Step, EncodeJournalStep(*step));
     Append(record);
+    for (TJournalTile& t : step->Tiles)
+      if (!t.Pixels.empty()) GiveBackBuffer(std::move(t.Pixels));
   });
+}
+
+std::vector<uint32_t> TWorkJournal::TakeBuffer() {
+  std::lock_guard lock(buffersMutex_);
+  if (buffers_.empty()) return {};
+  std::vector<uint32_t> buffer = std::move(buffers_.back());
+  buffers_.pop_back();
+  return buffer;
+}
+
+void TWorkJournal::GiveBackBuffer(std::vector<uint32_t> buffer) {
+  std::lock_guard lock(buffersMutex_);
+  if (buffers_.size() < kKeptBuffers) buffers_.push_back(std::move(buffer));
 }
 
 void TWorkJournal::Adopt(const QString& path, std::unique_ptr<TJournalLock> lock, qint64 goodBytes) {

@@ -17,6 +17,7 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include "JournalFormat.h"
 
@@ -72,6 +73,8 @@ class TWorkJournal {
  private:
   void Observe(const THistoryChange& change);
   void Restart(bool unsaved);
+  std::vector<uint32_t> TakeBuffer();
+  void GiveBackBuffer(std::vector<uint32_t> buffer);
   void Post(std::function<void()> job);
   void Run();
   // Writer thread only.
@@ -92,6 +95,8 @@ class TWorkJournal {
   // The tiles' bytes handed over since the journal last started: past the budget it starts again.
   size_t handedOver_ = 0;
 
+  std::mutex buffersMutex_;
+  std::vector<std::vector<uint32_t>> buffers_;
   std::mutex mutex_;
   std::condition_variable wake_, idle_;
   std::deque<std::function<void()>> jobs_;

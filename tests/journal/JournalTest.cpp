@@ -291,6 +291,10 @@ TEST_F(JournalTest, RunningEditorsKeepTheirOwnAndACleanEndOrSaveLeavesNothing) {
   ja->Flush();
   EXPECT_TRUE(QFile::exists(ja->Path()));
 
+  ASSERT_TRUE(LoadPhoto(a.Session, photo_, true).Ok());  // another photo: the last work was given up
+  ja->Flush();
+  EXPECT_FALSE(QFile::exists(ja->Path()));
+
   const QString pathB = jb->Path();
   jb.reset();  // a clean exit
   ja.reset();
