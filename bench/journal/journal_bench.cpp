@@ -72,6 +72,22 @@ void Steps(benchmark::State& st, void (*edit)(TEditSession&, int)) {
   }
 }
 
+// The first stroke after a save, which starts the journal again from a snapshot of the work.
+void BM_FirstStrokeAfterSave(benchmark::State& st) {
+  TBenchWork w;
+  std::unique_ptr<TWorkJournal> journal;
+  if (st.range(0)) journal = std::make_unique<TWorkJournal>(w.Session, w.Dir.path() + QStringLiteral("/journal"), size_t(1) << 40);
+  int n = 1;
+  for (auto _ : st) {
+    st.PauseTiming();
+    w.Session.History->MarkSaved();
+    if (journal) journal->Flush();
+    st.ResumeTiming();
+    Stroke(w.Session, n++);
+  }
+  if (journal) journal->Flush();
+}
+
 void BM_StepStroke6Tiles(benchmark::State& st) { Steps(st, Stroke); }
 void BM_StepWholeLayerPolygon(benchmark::State& st) { Steps(st, WholeLayer); }
 
@@ -127,6 +143,7 @@ void BM_OpenProjectOfTheSameWork(benchmark::State& st) {
 
 BENCHMARK(BM_StepStroke6Tiles)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_StepWholeLayerPolygon)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FirstStrokeAfterSave)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RestoreJournal50Steps)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_OpenProjectOfTheSameWork)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_MAIN();

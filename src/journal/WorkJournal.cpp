@@ -206,7 +206,7 @@ void TWorkJournal::Append(const QByteArray& record) {
 }
 
 void TWorkJournal::Restart(bool unsaved) {
-  TProject project = CaptureProject(session_);
+  TProject project = CaptureProject(session_, &snapshotLayers_);
   if (project.Width == 0) return;
   TPhotoSource source = std::move(project.Source);
   project.Source = {};

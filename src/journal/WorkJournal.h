@@ -94,6 +94,8 @@ class TWorkJournal {
   bool failureTold_ = false;
   // The tiles' bytes handed over since the journal last started: past the budget it starts again.
   size_t handedOver_ = 0;
+  // The last snapshot's layers, written over by the next once the writer has let go of them.
+  std::array<QImage, kLayerCount> snapshotLayers_;
 
   std::mutex buffersMutex_;
   std::vector<std::vector<uint32_t>> buffers_;
