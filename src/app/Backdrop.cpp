@@ -1,4 +1,5 @@
 #include "Backdrop.h"
+#include "WorkJournal.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -60,6 +61,7 @@ void TBackdrop::StartEditor() {
                                        QPoint at) { WriteText(text, font, color, at); };
   // What the first frame does not show is made once it is on screen.
   MainEditor->AfterStartUp = [this] { StartRest(); };
+  MainEditor->StartJournal(DefaultJournalFolder());
   SetArrowCursor({MainEditor, MainEditor->OneToOneFrame, MainEditor->HelpFrame, ColorChooser, this});
 
   MainEditor->ShowCentred();

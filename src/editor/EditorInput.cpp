@@ -10,10 +10,12 @@
 #include <QMouseEvent>
 #include <QUrl>
 #include <QWheelEvent>
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
 #include "Device.h"
+#include "ElementTextures.h"
 #include "Elements.h"
 #include "History.h"
 #include "MEditor.h"
@@ -138,6 +140,13 @@ namespace {
 void UploadRestoredTiles(TEditSession& session) {
   for (auto* layer : session.LayerHolders())
     if (*layer) (*layer)->UploadTiles(true);
+  // Steps recovered from the journal bring elements back without textures (those belonged to
+  // the editor that wrote it): they are made again here.
+  const int live = std::min(session.LastElementIndex + 1, int(session.Elements.size()));
+  if (session.ElementTextures &&
+      std::any_of(session.Elements.begin(), session.Elements.begin() + std::max(live, 0),
+                  [](const TPlacedElement& e) { return e.Texture == 0; }))
+    session.ElementTextures->Restore();
 }
 
 }  // namespace

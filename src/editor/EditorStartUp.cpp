@@ -1,5 +1,7 @@
 // The second half of the main window's start-up: what the first frame does not show waits until
 // that frame is on screen, so the window and the sample photo appear as soon as they can.
+#include <QDir>
+#include <QLocale>
 #include <QTimer>
 #include <memory>
 
@@ -8,6 +10,59 @@
 #include "Device.h"
 #include "MEditor.h"
 #include "Player.h"
+#include "ElementTextures.h"
+#include "JournalRecovery.h"
+#include "ToolPanel.h"
+#include "WorkJournal.h"
+
+void TMainEditor::StartJournal(const QString& folder) {
+  journal_ = std::make_unique<TWorkJournal>(session_, folder);
+  journal_->OnFailure = [this, folder] {
+    dialogs_->ShowError(LangString(QStringLiteral("DziennikBladZapisu")).arg(QDir::toNativeSeparators(folder)));
+  };
+}
+
+void TMainEditor::StopJournal() { journal_.reset(); }
+
+void TMainEditor::OfferRecovery() {
+  if (!journal_ || !session_.History) return;
+  const QString folder = journal_->Folder();
+  TJournalScan scan = FindLeftJournals(folder, journal_->Path());
+  if (!scan.Refused.isEmpty())
+    dialogs_->ShowError(LangString(QStringLiteral("DziennikNieznany"))
+                            .arg(QDir::toNativeSeparators(scan.Refused.join(QStringLiteral(", ")))));
+  if (scan.Recoverable.empty()) return;
+  TLeftJournal& left = scan.Recoverable.front();
+  const QString question = LangString(QStringLiteral("DziennikOdzyskac"))
+                               .arg(QLocale().toString(left.LastChanged, QLocale::ShortFormat));
+  if (!dialogs_->Ask(TQuestion::Editor, LangString(QStringLiteral("Pytanie")), question)) {
+    if (dialogs_->Ask(TQuestion::Editor, LangString(QStringLiteral("Pytanie")),
+                      LangString(QStringLiteral("DziennikUsunac"))))
+      DeleteJournal(left);
+    return;
+  }
+  // The replay runs through the history: the journal watches again once it is done, carrying
+  // on in the recovered file.
+  journal_.reset();
+  const TJournalRestore restored = RestoreJournal(session_, left.Contents);
+  StartJournal(folder);
+  if (restored == TJournalRestore::Failed) {
+    dialogs_->ShowError(LangString(QStringLiteral("DziennikNieOdzyskany")));
+    return;
+  }
+  journal_->Adopt(left.Path, std::move(left.Lock), left.Contents.GoodBytes);
+  for (auto* layer : session_.LayerHolders())
+    if (*layer) (*layer)->UploadTiles(false);
+  ShowToolSettings();
+  if (session_.ElementTextures) {
+    const QStringList missing = session_.ElementTextures->Restore();
+    if (!missing.isEmpty()) ReportError(MissingPicturesError(missing));
+  }
+  UpdateHistoryButtons();
+  frameWanted_ = true;
+  if (restored == TJournalRestore::UpToDamage)
+    dialogs_->ShowError(LangString(QStringLiteral("DziennikUszkodzony")));
+}
 
 void TMainEditor::FinishStartUpAfterFirstFrame() {
   // A tick of the frame timer with the view ready draws the photo (FrameTick is connected
@@ -41,6 +96,10 @@ bool TMainEditor::RunStartUpStep() {
       session_.LoadCatalog(ProgramDir() + "data/data.ini");
       return true;
     case 2:
+      // Work a crashed or killed editor left behind, offered back once the window is up.
+      OfferRecovery();
+      return true;
+    case 3:
       if (AfterStartUp) AfterStartUp();
       startUpFinished_ = true;
       return false;

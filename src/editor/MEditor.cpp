@@ -27,6 +27,7 @@
 #include "ProjectFile.h"
 #include "ProjectTextures.h"
 #include "ToolPanel.h"
+#include "WorkJournal.h"
 #include "EditSession.h"
 
 uint32_t TMainEditor::TCurrentTileSink::CreateTileTexture(const uint8_t* rgba) {

@@ -29,6 +29,7 @@ class TInscriptionEditor;
 class TEditSession;
 class TGlElementTextures;
 class TElementLightGL;
+class TWorkJournal;
 
 // The editor's main window: drawing panel, mode buttons, tool panel, player controls. Its code
 // is split by concern: construction, skins and modes (MEditor.cpp); the drawing panel's frame,
@@ -58,6 +59,15 @@ class TMainEditor : public QWidget, public TEditorEnv {
   bool StartUpFinished() const { return startUpFinished_; }
   // The last step: what the window's owner builds once the editor is up (the other windows).
   std::function<void()> AfterStartUp;
+  // Keeps a journal of the work in folder from now on; at start-up, work an editor left behind
+  // there is offered back (OfferRecovery).
+  void StartJournal(const QString& folder);
+  // Ends the journal as a clean exit does: its file goes.
+  void StopJournal();
+  // Offers the most recent journal left by an editor that is gone: Yes brings its work back,
+  // No deletes it once confirmed. Nothing happens without a journal.
+  void OfferRecovery();
+  TWorkJournal* Journal() const { return journal_.get(); }
   // Shows the mode's tool panel and makes it the session's mode.
   void LoadTools(TMode mode);
   void BounceUpAll(TButtonImage* except);
@@ -287,6 +297,7 @@ class TMainEditor : public QWidget, public TEditorEnv {
   QObject* input_ = nullptr;
   std::unique_ptr<TEditorDialogs> desktopDialogs_;
   TEditorDialogs* dialogs_ = nullptr;
+  std::unique_ptr<TWorkJournal> journal_;
   int startUpSteps_ = 0;  // steps of FinishStartUp begun
   bool startUpFinished_ = false;
 };

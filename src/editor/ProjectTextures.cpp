@@ -37,6 +37,7 @@ QStringList TGlElementTextures::Restore() {
   QSet<QString> named;
   for (int i = 0; i <= session.LastElementIndex && i < int(session.Elements.size()); ++i) {
     TPlacedElement& e = session.Elements[size_t(i)];
+    if (e.Texture) continue;  // it has one already
     if (e.Category == CategoryInscriptions) {
       if (!e.Mask.isNull() && MakeCurrentGL())
         e.Texture = e.GrayTexture = MaskTextureFromBitmap(e.Mask, true);

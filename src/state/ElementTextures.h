@@ -14,8 +14,9 @@ class TElementTextures {
   // Frees what the element owns alone (an inscription's texture) and clears its texture names;
   // catalog textures are shared and stay.
   virtual void Release(TPlacedElement& element) = 0;
-  // Gives the elements of an opened project their textures again: catalog pictures by group and
-  // name, inscriptions from their masks. Returns the catalog pictures that could not be found
+  // Gives the live elements that have none their textures again (an opened project's, or those a
+  // recovered history brings back): catalog pictures by group and name, inscriptions from their
+  // masks. Returns the catalog pictures that could not be found
   // ("group/name"); those elements stay without a texture.
   virtual QStringList Restore() = 0;
 };

@@ -138,8 +138,22 @@ THistory::THistory(std::vector<TTiledLayer*> layers, std::function<TEditState()>
 
 THistory::~THistory() = default;
 
+void THistory::Tell(THistoryEvent event, const TStep* step, const TEditState* state) const {
+  if (!observer_) return;
+  THistoryChange change;
+  change.Event = event;
+  change.State = state;
+  if (step) {
+    change.Tiles.reserve(step->Tiles.size());
+    for (const TTile& t : step->Tiles) change.Tiles.emplace_back(t.Layer, t.Index);
+    change.SelfInverse = !step->SelfInverse.empty();
+  }
+  observer_(change);
+}
+
 void THistory::Begin() {
   if (depth_++ > 0) return;
+  Tell(THistoryEvent::Opening, nullptr, nullptr);
   open_ = std::make_unique<TStep>();
   open_->Before = capture_();
 }
@@ -211,6 +225,8 @@ bool THistory::Commit() {
     --position_;
   }
   Drop(std::move(dropped));
+  const TStep& kept = *steps_.back();
+  Tell(THistoryEvent::Step, &kept, &kept.After);
   return true;
 }
 
@@ -232,13 +248,17 @@ void THistory::Swap(TStep& step, bool undo) {
 
 bool THistory::Undo() {
   if (!CanUndo()) return false;
-  Swap(*steps_[--position_], true);
+  TStep& step = *steps_[--position_];
+  Swap(step, true);
+  Tell(THistoryEvent::Undone, &step, &step.Before);
   return true;
 }
 
 bool THistory::Redo() {
   if (!CanRedo()) return false;
-  Swap(*steps_[position_++], false);
+  TStep& step = *steps_[position_++];
+  Swap(step, false);
+  Tell(THistoryEvent::Redone, &step, &step.After);
   return true;
 }
 
@@ -252,6 +272,7 @@ void THistory::Clear() {
   bytes_ = 0;
   bottomId_ = savedId_ = 0;
   Drop(std::move(dropped));
+  Tell(THistoryEvent::Cleared, nullptr, nullptr);
 }
 
 bool THistory::Modified() const {
@@ -259,7 +280,10 @@ bool THistory::Modified() const {
   return top != savedId_;
 }
 
-void THistory::MarkSaved() { savedId_ = position_ > 0 ? steps_[position_ - 1]->Id : bottomId_; }
+void THistory::MarkSaved() {
+  savedId_ = position_ > 0 ? steps_[position_ - 1]->Id : bottomId_;
+  Tell(THistoryEvent::Saved, nullptr, nullptr);
+}
 
 bool THistory::HoldsTexture(uint32_t texture) const {
   auto in = [texture](const TEditState& s) {

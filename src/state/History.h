@@ -11,6 +11,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "EditRecords.h"
@@ -24,6 +25,24 @@ struct TEditState : TEditSettings {
   std::vector<TPlacedElement> Elements;  // the live part of the list, 0 ... LastElementIndex
 };
 bool operator==(const TEditState& a, const TEditState& b);
+
+// What the history tells an observer (the work's journal), on the interface thread.
+enum class THistoryEvent : uint8_t {
+  Opening,  // a step is about to change the work: it is as the last event left it
+  Step,     // a step was kept
+  Undone,
+  Redone,
+  Cleared,  // every step forgotten (a new photo or project follows)
+  Saved,    // the work was kept in a file
+};
+struct THistoryChange {
+  THistoryEvent Event = THistoryEvent::Step;
+  // The tiles the event changed, as (layer, tile index); the layers hold their new pixels.
+  std::vector<std::pair<int, int>> Tiles;
+  // The step runs edits that undo themselves (the mirror): its tiles do not say what changed.
+  bool SelfInverse = false;
+  const TEditState* State = nullptr;  // the small state after the event (Step, Undone, Redone)
+};
 
 class THistory {
  public:
@@ -66,6 +85,10 @@ class THistory {
   size_t Bytes() const { return bytes_; }
   size_t Budget() const { return budget_; }
   void SetBudget(size_t budget) { budget_ = budget; }
+  // Told of every kept step, undo, redo, clearing and save; one observer at a time.
+  void SetObserver(std::function<void(const THistoryChange&)> observer) {
+    observer_ = std::move(observer);
+  }
   // True while a step can bring back an element with this texture.
   bool HoldsTexture(uint32_t texture) const;
 
@@ -73,6 +96,7 @@ class THistory {
   struct TTile;
   struct TStep;
   void Swap(TStep& step, bool undo);
+  void Tell(THistoryEvent event, const TStep* step, const TEditState* state) const;
   void Drop(std::vector<std::unique_ptr<TStep>> dropped);
   static size_t StepBytes(const TStep& step);
 
@@ -80,6 +104,7 @@ class THistory {
   std::function<TEditState()> capture_;
   std::function<void(const TEditState&)> apply_;
   std::function<void(TPlacedElement&)> release_;
+  std::function<void(const THistoryChange&)> observer_;
   size_t budget_;
   std::deque<std::unique_ptr<TStep>> steps_;
   size_t position_ = 0;  // steps before it are done, those from it on undone

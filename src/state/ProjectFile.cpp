@@ -457,23 +457,29 @@ bool DecodePng(const QByteArray& bytes, QSize expected, QImage& out, QSize& decl
 
 }  // namespace
 
-TProject CaptureProject(const TEditSession& session) {
+TProject CaptureProject(const TEditSession& session, std::array<QImage, kLayerCount>* reuse) {
   TProject p;
   if (!session.PhotoLoaded() || !session.PhotoLayer) return p;
   p.Width = session.View.PhotoWidth;
   p.Height = session.View.PhotoHeight;
   const auto layers = session.Layers();
   for (int i = 0; i < kLayerCount; ++i) {
-    QImage image(p.Width, p.Height, QImage::Format_RGBA8888);
+    QImage image;
+    if (reuse && (*reuse)[size_t(i)].size() == QSize(p.Width, p.Height) &&
+        (*reuse)[size_t(i)].format() == QImage::Format_RGBA8888)
+      image = std::move((*reuse)[size_t(i)]);
+    else
+      image = QImage(p.Width, p.Height, QImage::Format_RGBA8888);
     for (int y = 0; y < p.Height; ++y)
       std::memcpy(image.scanLine(y), layers[size_t(i)]->Pixel(0, y), size_t(p.Width) * 4);
+    if (reuse) (*reuse)[size_t(i)] = image;
     p.Layers[size_t(i)] = std::move(image);
   }
   for (int i = 0; i <= session.LastElementIndex && i < int(session.Elements.size()); ++i)
     p.Elements.push_back(session.Elements[size_t(i)]);
   for (TPlacedElement& e : p.Elements) e.Texture = e.GrayTexture = 0;
   static_cast<TEditSettings&>(p) = session.CaptureSettings();
-  p.View = {session.View.ViewScale, session.View.ScrollX, session.View.ScrollY, session.View.ZoomStep};
+  p.View = CaptureProjectView(session);
   p.Source = session.Source;
   return p;
 }
@@ -512,11 +518,19 @@ void ApplyProject(TEditSession& session, const TProject& p) {
   }
 
   FitPhoto(session.View, p.Width, p.Height);
-  session.View.ViewScale = p.View.ViewScale;
-  session.View.ZoomStep = p.View.ZoomStep;
+  ApplyProjectView(session, p.View);
+}
+
+TProjectView CaptureProjectView(const TEditSession& session) {
+  return {session.View.ViewScale, session.View.ScrollX, session.View.ScrollY, session.View.ZoomStep};
+}
+
+void ApplyProjectView(TEditSession& session, const TProjectView& view) {
+  session.View.ViewScale = view.ViewScale;
+  session.View.ZoomStep = view.ZoomStep;
   RescaleScrolling(session.View);
-  session.View.ScrollBarX.SetPosition(p.View.ScrollX);
-  session.View.ScrollBarY.SetPosition(p.View.ScrollY);
+  session.View.ScrollBarX.SetPosition(view.ScrollX);
+  session.View.ScrollBarY.SetPosition(view.ScrollY);
   session.View.ScrollX = session.View.ScrollBarX.Position();
   session.View.ScrollY = session.View.ScrollBarY.Position();
   UpdateCentre(session.View);

@@ -54,14 +54,21 @@ struct TProject : TEditSettings {
   TPhotoSource Source;
 };
 
-// The session as a project; Width is 0 when no photo is loaded.
-TProject CaptureProject(const TEditSession& session);
+// The session as a project; Width is 0 when no photo is loaded. With reuse, the layers are
+// copied into those pictures when they fit and nothing else holds them (no fresh memory to map),
+// and reuse keeps the new layers for the next capture.
+TProject CaptureProject(const TEditSession& session,
+                        std::array<QImage, kLayerCount>* reuse = nullptr);
 
 // Makes the session the project's: layers (uploaded in full), colours, opacities, the
 // paint's limit, the view and the elements, whose textures are cleared for the window to make
 // again (ElementTextures->Restore). Drops any unfinished polygon. The project must have passed DecodeProject or come from
 // CaptureProject.
 void ApplyProject(TEditSession& session, const TProject& project);
+
+// The view's scale and scroll positions, and bringing them back over the photo already fitted.
+TProjectView CaptureProjectView(const TEditSession& session);
+void ApplyProjectView(TEditSession& session, const TProjectView& view);
 
 // The file's bytes. merged is the finished picture (the photo layer stands in when it is null);
 // layerNames are what other programs show for the five layers.

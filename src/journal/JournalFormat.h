@@ -1,0 +1,87 @@
+#pragma once
+
+// The work's journal file: a header, then records. The photo file's bytes come once, then a
+// snapshot of the whole work (in the project file's encoding), then one record per history step,
+// undo and redo, holding the tiles the event changed as they are afterwards and the small
+// state. Each record is framed by its length and closed by a CRC-32 of its body, so a reader
+// tells a record cut short by a crash (dropped) from one damaged in the middle (the work is
+// brought back up to it). Pure data: no files, threads, widgets or OpenGL.
+
+#include <QByteArray>
+#include <cstdint>
+#include <vector>
+
+#include "History.h"
+#include "Photo.h"
+#include "ProjectFile.h"
+
+inline constexpr char kJournalMagic[8] = {'C', 'S', 'J', 'O', 'U', 'R', 'N', 'L'};
+inline constexpr uint32_t kJournalVersion = 1;
+inline constexpr int kJournalHeaderBytes = 12;  // magic, then the version (little-endian)
+// Framing around a record's body: its length before, its CRC-32 after.
+inline constexpr int kJournalFrameBytes = 8;
+// No record is larger: a snapshot of five layers of 2049x2049 with the photo file fits well.
+inline constexpr uint32_t kMaxJournalRecordBytes = 1u << 30;
+
+enum class TJournalRecordType : uint8_t { Source = 1, Snapshot = 2, Step = 3 };
+enum class TJournalStepKind : uint8_t { Step = 0, Undo = 1, Redo = 2 };
+
+QByteArray JournalHeader();
+// Appends one framed record: length of the body, the body (type byte and payload), its CRC-32.
+void AppendJournalRecord(QByteArray& out, TJournalRecordType type, const QByteArray& payload);
+
+// One history tile as the event left it: one repeated pixel, or its pixels row by row.
+struct TJournalTile {
+  int Layer = 0;
+  int Index = 0;  // row * TilesPerSide + column
+  bool Uniform = false;
+  uint32_t Value = 0;
+  std::vector<uint32_t> Pixels;
+};
+// The pixel rectangle of a history tile (the last column and row reach the layer's edge).
+struct TJournalTileRect {
+  int X0, Y0, W, H;
+};
+TJournalTileRect JournalTileRect(int index);
+
+struct TJournalStep {
+  TJournalStepKind Kind = TJournalStepKind::Step;
+  TEditState State;  // after the event; element textures are not kept (they are the GPU's)
+  TProjectView View;
+  std::vector<TJournalTile> Tiles;
+};
+QByteArray EncodeJournalStep(const TJournalStep& step);
+// False for anything malformed; step is then unspecified.
+bool DecodeJournalStep(const QByteArray& payload, TJournalStep& step);
+
+QByteArray EncodeJournalSource(const TPhotoSource& source);
+bool DecodeJournalSource(const QByteArray& payload, TPhotoSource& source);
+
+// A snapshot: whether the work held unsaved changes then, and the work as a project (its photo
+// file left out: the source record has it, with the mirror set as the snapshot says).
+struct TJournalSnapshot {
+  bool Unsaved = false;
+  bool Mirrored = false;
+  QByteArray Project;
+};
+QByteArray EncodeJournalSnapshot(const TJournalSnapshot& snapshot);
+bool DecodeJournalSnapshot(const QByteArray& payload, TJournalSnapshot& snapshot);
+
+struct TJournalRecord {
+  TJournalRecordType Type = TJournalRecordType::Step;
+  QByteArray Payload;
+};
+enum class TJournalHeader : uint8_t { Ours, Newer, Foreign };
+enum class TJournalDamage : uint8_t {
+  None,
+  TornTail,  // the last record was cut short or never completed: dropped quietly
+  Damaged,   // a record before the end fails its check: what follows it is lost
+};
+struct TJournalContents {
+  TJournalHeader Header = TJournalHeader::Foreign;
+  uint32_t Version = 0;
+  std::vector<TJournalRecord> Records;  // the good records before any damage
+  TJournalDamage Damage = TJournalDamage::None;
+  qint64 GoodBytes = 0;  // the length of the header and the good records
+};
+TJournalContents ParseJournal(const QByteArray& bytes);
