@@ -520,7 +520,7 @@ class FinishAtFullSize : public Finish {
 
   QImage SavedAt(bool full, const QString& name) {
     nextSaveFile_ = dir_.filePath(name);
-    nextFilter_ = "PNG (*.png)";
+    nextFilter_ = "Bitmapy (*.bmp)";
     dialogs.SaveAtFull = full;
     Click(Slot(2));
     return QImage(nextSaveFile_).convertToFormat(QImage::Format_RGB888);
@@ -532,7 +532,7 @@ class FinishAtFullSize : public Finish {
 TEST_F(FinishAtFullSize, KeepsThePhotoOutsideTheEditAndItsDetailInside) {
   const QImage capture = Captured();
   ASSERT_EQ(capture.size(), QSize(kLayerW, kLayerH));
-  const QImage full = SavedAt(true, "full.png");
+  const QImage full = SavedAt(true, "full.bmp");
   ASSERT_EQ(full.size(), QSize(kW, kH));
   EXPECT_EQ(dialogs.OfferedSizes.Full, QSize(kW, kH));
   EXPECT_EQ(dialogs.OfferedSizes.Editing, QSize(kLayerW, kLayerH));
@@ -588,7 +588,7 @@ TEST_F(FinishAtFullSize, KeepsThePhotoOutsideTheEditAndItsDetailInside) {
               finished / original, scaledUp / original, rmse);
   EXPECT_GE(finished / original, 0.8);
 
-  const QImage editing = SavedAt(false, "editing.png");
+  const QImage editing = SavedAt(false, "editing.bmp");
   EXPECT_EQ(editing.size(), QSize(kLayerW, kLayerH));
   EXPECT_EQ(editing.format(), capture.format());
   int differing = 0, worst = 0;
@@ -622,13 +622,13 @@ TEST_F(FinishAtFullSize, PrintsAndCopiesAtThePhotosOwnSize) {
 }
 
 TEST_F(FinishAtFullSize, ACancelledSaveWritesNothingAndKeepsTheOldFile) {
-  const QString path = dir_.filePath("kept.png");
+  const QString path = dir_.filePath("kept.bmp");
   QFile old(path);
   ASSERT_TRUE(old.open(QIODevice::WriteOnly));
   old.write("old picture");
   old.close();
   dialogs.CancelAt = 0.5;
-  SavedAt(true, "kept.png");
+  SavedAt(true, "kept.bmp");
   ASSERT_TRUE(old.open(QIODevice::ReadOnly));
   EXPECT_EQ(old.readAll(), QByteArray("old picture"));
   EXPECT_TRUE(errors.isEmpty());
@@ -636,7 +636,7 @@ TEST_F(FinishAtFullSize, ACancelledSaveWritesNothingAndKeepsTheOldFile) {
   EXPECT_GE(dialogs.Progress.back(), 0.5);
   // Saved again without cancelling: written in full.
   dialogs.CancelAt = 2;
-  EXPECT_EQ(SavedAt(true, "kept.png").size(), QSize(kW, kH));
+  EXPECT_EQ(SavedAt(true, "kept.bmp").size(), QSize(kW, kH));
 }
 
 }  // namespace
