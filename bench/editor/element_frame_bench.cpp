@@ -24,6 +24,7 @@
 #include "ElementLightDraw.h"
 #include "Elements.h"
 #include "Frame.h"
+#include "BenchPanel.h"
 #include "GLFuncs.h"
 #include "EditSession.h"
 
@@ -70,14 +71,7 @@ TPlacedElement Spread(int i, uint32_t texture) {
 
 void Setup(Scene& s) {
   TEditSession& session = s.session;
-  s.panel = new TGLPanel;
-  s.panel->setFixedSize(TViewState::kPanelWidth, TViewState::kPanelHeight);
-  s.panel->OnGLReady = [&s] { InitGL(s.panel, TViewState::kPanelWidth, TViewState::kPanelHeight); };
-  s.panel->show();
-  QElapsedTimer waited;
-  waited.start();
-  while (!s.panel->GLReady() && waited.elapsed() < 10000) QApplication::processEvents();
-  MakeCurrentGL();
+  s.panel = ShowBenchPanel();
   for (auto& l : s.layers) {
     l = std::make_unique<TTiledLayer>();
     l->Create(&s.sink);

@@ -19,6 +19,7 @@
 
 #include "Capture.h"
 #include "Frame.h"
+#include "BenchPanel.h"
 #include "GLFuncs.h"
 #include "PictureFile.h"
 #include "Photo.h"
@@ -39,14 +40,7 @@ struct Scene {
 Scene* g_scene = nullptr;
 
 void Setup(Scene& s) {
-  s.panel = new TGLPanel;
-  s.panel->setFixedSize(TViewState::kPanelWidth, TViewState::kPanelHeight);
-  s.panel->OnGLReady = [&s] { InitGL(s.panel, TViewState::kPanelWidth, TViewState::kPanelHeight); };
-  s.panel->show();
-  QElapsedTimer waited;
-  waited.start();
-  while (!s.panel->GLReady() && waited.elapsed() < 10000) QApplication::processEvents();
-  MakeCurrentGL();
+  s.panel = ShowBenchPanel();
   for (auto& l : s.layers) {
     l = std::make_unique<TTiledLayer>();
     l->Create(&s.sink);

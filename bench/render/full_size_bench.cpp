@@ -15,10 +15,12 @@
 #include "TexturedPhoto.h"
 #include "Capture.h"
 #include "FinishedPicture.h"
+#include "BenchPanel.h"
 #include "GLFuncs.h"
 #include "PictureFile.h"
 #include "Photo.h"
 #include "QuadCorners.h"
+#include "QuadGeometry.h"
 
 namespace {
 
@@ -31,17 +33,6 @@ struct TScene {
 };
 
 TScene* g_scene = nullptr;
-
-void StartGL(TScene& s) {
-  s.panel = new TGLPanel;
-  s.panel->setFixedSize(TViewState::kPanelWidth, TViewState::kPanelHeight);
-  s.panel->OnGLReady = [&s] { InitGL(s.panel, TViewState::kPanelWidth, TViewState::kPanelHeight); };
-  s.panel->show();
-  QElapsedTimer waited;
-  waited.start();
-  while (!s.panel->GLReady() && waited.elapsed() < 10000) QApplication::processEvents();
-  MakeCurrentGL();
-}
 
 // A photo of the size as a JPEG, restyled at the editing size: the body painted as the brush
 // paints, a tinted window and five elements.
@@ -107,14 +98,8 @@ bool FinishAndEncode(TScene& s) {
     // Rims and covers: every element's box within the band, drawn as the frame draws them.
     if (group != TElementGroup::RimsAndCovers) return true;
     for (const auto& [texture, corners] : s.elements) {
-      float left = 1e9f, right = -1e9f, up = 1e9f, down = -1e9f;
-      for (const TCorner& c : corners.c) {
-        left = std::min(left, map.Step * c.x + map.OffsetX);
-        right = std::max(right, map.Step * c.x + map.OffsetX);
-        up = std::min(up, map.Step * c.y + map.OffsetY);
-        down = std::max(down, map.Step * c.y + map.OffsetY);
-      }
-      const QRect region = QRectF(QPointF(left, up), QPointF(right, down)).toAlignedRect() &
+      const TCornerBounds b = CornersBounds(corners, float(map.Step), map.OffsetX, map.OffsetY);
+      const QRect region = QRectF(QPointF(b.Left, b.Top), QPointF(b.Right, b.Bottom)).toAlignedRect() &
                            QRect(0, top, picture.width(), rows);
       if (region.isEmpty()) continue;
       const bool drawn = DrawOverPicture(picture, region, [&, t = texture, c = corners] {
@@ -129,12 +114,8 @@ bool FinishAndEncode(TScene& s) {
   const auto covers = [&](int top, int rows, TElementGroup group) {
     if (group != TElementGroup::RimsAndCovers) return false;
     for (const auto& [texture, corners] : s.elements) {
-      float up = 1e9f, down = -1e9f;
-      for (const TCorner& c : corners.c) {
-        up = std::min(up, map.Step * c.y + map.OffsetY);
-        down = std::max(down, map.Step * c.y + map.OffsetY);
-      }
-      if (down >= top && up < top + rows) return true;
+      const TCornerBounds b = CornersBounds(corners, float(map.Step), map.OffsetX, map.OffsetY);
+      if (b.Bottom >= top && b.Top < top + rows) return true;
     }
     return false;
   };
@@ -168,9 +149,11 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   TScene scene;
   g_scene = &scene;
-  StartGL(scene);
+  scene.panel = ShowBenchPanel();
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
+  ReleaseGL();
+  delete scene.panel;
   return 0;
 }

@@ -24,6 +24,7 @@
 #include "MEditor.h"
 #include "PhotoFolder.h"
 #include "PictureFile.h"
+#include "QuadGeometry.h"
 #include "EditSession.h"
 
 QString PicturesFolder() {
@@ -82,13 +83,8 @@ QRect ElementsRegion(const TEditSession& session, const std::array<int, 2>& cate
     if (!e.Present || e.Texture == 0 ||
         (e.Category != categories[0] && e.Category != categories[1]))
       continue;
-    float left = 1e30f, right = -1e30f, up = 1e30f, down = -1e30f;
-    for (const TCorner& c : e.Corners.c) {
-      const float x = map.Step * c.x + map.OffsetX, y = map.Step * c.y + map.OffsetY;
-      left = std::min(left, x), right = std::max(right, x);
-      up = std::min(up, y), down = std::max(down, y);
-    }
-    covered |= QRectF(QPointF(left, up), QPointF(right, down));
+    const TCornerBounds b = CornersBounds(e.Corners, float(map.Step), map.OffsetX, map.OffsetY);
+    covered |= QRectF(QPointF(b.Left, b.Top), QPointF(b.Right, b.Bottom));
   }
   if (covered.isEmpty()) return {};
   // A pixel's margin for the edges' smoothing.

@@ -4,8 +4,7 @@
 #include <cmath>
 #include <numbers>
 
-bool CornersVisible(const QuadCorners& q, float scale, float offsetX, float offsetY, int viewWidth,
-                    int viewHeight) {
+TCornerBounds CornersBounds(const QuadCorners& q, float scale, float offsetX, float offsetY) {
   float minX = q.c[0].x, maxX = q.c[0].x, minY = q.c[0].y, maxY = q.c[0].y;
   for (const TCorner& c : q.c) {
     minX = std::min(minX, c.x);
@@ -13,8 +12,14 @@ bool CornersVisible(const QuadCorners& q, float scale, float offsetX, float offs
     minY = std::min(minY, c.y);
     maxY = std::max(maxY, c.y);
   }
-  return minX * scale + offsetX <= viewWidth && minY * scale + offsetY <= viewHeight &&
-         maxX * scale + offsetX >= 0 && maxY * scale + offsetY >= 0;
+  return {minX * scale + offsetX, minY * scale + offsetY, maxX * scale + offsetX,
+          maxY * scale + offsetY};
+}
+
+bool CornersVisible(const QuadCorners& q, float scale, float offsetX, float offsetY, int viewWidth,
+                    int viewHeight) {
+  const TCornerBounds b = CornersBounds(q, scale, offsetX, offsetY);
+  return b.Left <= viewWidth && b.Top <= viewHeight && b.Right >= 0 && b.Bottom >= 0;
 }
 
 namespace {

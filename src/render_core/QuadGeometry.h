@@ -11,6 +11,12 @@ struct TScreenVertex {
 };
 
 // True when the quad's bounding box, scaled and offset, touches the view (bounds inclusive).
+// The smallest box holding the corners taken to the view (corner * scale + offset):
+// left, top, right, bottom.
+struct TCornerBounds {
+  float Left, Top, Right, Bottom;
+};
+TCornerBounds CornersBounds(const QuadCorners& q, float scale, float offsetX, float offsetY);
 bool CornersVisible(const QuadCorners& q, float scale, float offsetX, float offsetY, int viewWidth,
                     int viewHeight);
 
