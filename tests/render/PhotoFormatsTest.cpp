@@ -364,6 +364,32 @@ TEST(ColourProfiles, ARealSizeJpegIsConvertedWhenPrepared) {
   ExpectConvertedLikeLcms(prepared, p3, patch);
 }
 
+// The JPEG decoder converts each row as it keeps it: pixel for pixel what converting the
+// prepared picture afterwards gives, halved or not, mirrored or not.
+TEST(ColourProfiles, JpegRowsConvertedWhileDecodingMatchAConversionAfterwards) {
+  const QByteArray p3 = DisplayP3();
+  for (const QSize size : {QSize(250, 64), QSize(4000, 3000)}) {
+    const QImage source = PatchAndRamp(size.width(), size.height(), qRgb(200, 60, 40));
+    QByteArray plain;
+    QBuffer buffer(&plain);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "jpeg");
+    writer.setQuality(97);
+    writer.write(source);
+    const QByteArray tagged = WithQt(source, p3, "jpeg");
+    for (const bool mirror : {false, true}) {
+      SCOPED_TRACE(std::to_string(size.width()) + (mirror ? " mirrored" : ""));
+      QImage converted, afterwards;
+      ASSERT_TRUE(PreparePhotoBytes(tagged, mirror, converted).Ok());
+      ASSERT_TRUE(PreparePhotoBytes(plain, mirror, afterwards).Ok());
+      ASSERT_TRUE(ConvertToSrgb(afterwards, p3));
+      EXPECT_EQ(converted, afterwards);
+      ExpectConvertedLikeLcms(mirror ? converted.mirrored(true, false) : converted, p3,
+                              qRgb(200, 60, 40));
+    }
+  }
+}
+
 TEST(ColourProfiles, PhotosWithoutAProfileOrWithABrokenOneKeepTheirColours) {
   const QImage source = PatchAndRamp(128, 32, qRgb(40, 210, 60));
   QByteArray broken = DisplayP3();
