@@ -47,8 +47,7 @@ struct TFiles {
     jpeg12 = Jpeg(twelve);
     heic12 = photo_samples::Heif(twelve, false, 1, {}, 80);
     const QImage camera = PhotoLike(4000, 3000);
-    const QByteArray p3 =
-        RgbIccProfile({0.680, 0.320, 0.265, 0.690, 0.150, 0.060, 0.3127, 0.3290}, TToneCurve::Srgb);
+    const QByteArray p3 = photo_samples::DisplayP3Profile();
     jpegPlain = Jpeg(camera);
     jpegP3 = Jpeg(camera, p3);
   }
@@ -76,8 +75,7 @@ void BM_OpenJpeg4000x3000DisplayP3(benchmark::State& state) { Prepare(state, Fil
 // The conversion alone, on a prepared picture of the 4000x3000 photo's editing size.
 void BM_ConvertDisplayP3ToSrgb2000x1500(benchmark::State& state) {
   const QImage prepared = PhotoLike(2000, 1500);
-  const QByteArray p3 =
-      RgbIccProfile({0.680, 0.320, 0.265, 0.690, 0.150, 0.060, 0.3127, 0.3290}, TToneCurve::Srgb);
+  const QByteArray p3 = photo_samples::DisplayP3Profile();
   for (auto _ : state) {
     state.PauseTiming();
     QImage picture = prepared.copy();
@@ -92,8 +90,7 @@ void BM_ConvertDisplayP3ToSrgb2000x1500(benchmark::State& state) {
 // thread, each row in the cache (the picture is a few rows, converted over and over).
 void BM_ConvertDisplayP3ToSrgbRows2000x1500(benchmark::State& state) {
   QImage picture = PhotoLike(2000, 16);
-  const TSrgbRowConversion toSrgb(
-      RgbIccProfile({0.680, 0.320, 0.265, 0.690, 0.150, 0.060, 0.3127, 0.3290}, TToneCurve::Srgb));
+  const TSrgbRowConversion toSrgb(photo_samples::DisplayP3Profile());
   if (!toSrgb.Valid()) state.SkipWithError("no conversion");
   for (auto _ : state) {
     for (int y = 0; y < 1500; ++y) toSrgb.ConvertRgbRow(picture.scanLine(y % 16), 2000);
