@@ -1,7 +1,7 @@
 // Opening a 12-megapixel HEIC photo to its editing size against a JPEG of the same picture, and a
 // 4000x3000 JPEG with a Display P3 profile (converted to sRGB) against the same file without it;
 // all in the same run, so the ratios hold on a busy machine. The conversion alone is measured on a
-// whole picture and row by row, as the JPEG decoder does it.
+// picture of the prepared size, in pixels a second.
 #include <benchmark/benchmark.h>
 
 #include <QBuffer>
@@ -86,21 +86,7 @@ void BM_ConvertDisplayP3ToSrgb2000x1500(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * prepared.width() * prepared.height());
 }
 
-// The same conversion row by row, as the JPEG decoder applies it to each row it keeps: one
-// thread, each row in the cache (the picture is a few rows, converted over and over).
-void BM_ConvertDisplayP3ToSrgbRows2000x1500(benchmark::State& state) {
-  QImage picture = PhotoLike(2000, 16);
-  const TSrgbRowConversion toSrgb(photo_samples::DisplayP3Profile());
-  if (!toSrgb.Valid()) state.SkipWithError("no conversion");
-  for (auto _ : state) {
-    for (int y = 0; y < 1500; ++y) toSrgb.ConvertRgbRow(picture.scanLine(y % 16), 2000);
-    benchmark::DoNotOptimize(picture.constBits());
-  }
-  state.SetItemsProcessed(state.iterations() * 2000 * 1500);
-}
-
 BENCHMARK(BM_ConvertDisplayP3ToSrgb2000x1500)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ConvertDisplayP3ToSrgbRows2000x1500)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OpenJpeg12Mp)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OpenHeic12Mp)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OpenJpeg4000x3000)->Unit(benchmark::kMillisecond)->MinTime(2.0);

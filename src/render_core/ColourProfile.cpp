@@ -233,8 +233,6 @@ const TSrgbTarget& SrgbTarget() {
   return target;
 }
 
-}  // namespace
-
 // A matrix-and-curves RGB profile to sRGB, as lcms2 composes it (the intents coincide for such
 // profiles: they have no tables of their own): the source curves to linear light, the source's
 // colourants and sRGB's inverted into one matrix, sRGB's curve back. Tabulated: for each channel
@@ -308,41 +306,18 @@ class TMatrixShaperTransform {
   const uint8_t* encode_ = nullptr;
 };
 
-namespace {
-
-// The profile, when it is one this module converts from: an RGB profile of a class that
-// describes how colours look (a device's input, display or output, or a colour space).
-TProfile OpenSourceProfile(const QByteArray& iccProfile) {
-  if (iccProfile.isEmpty()) return {};
-  TProfile source(cmsOpenProfileFromMem(iccProfile.constData(), cmsUInt32Number(iccProfile.size())));
-  if (!source || cmsGetColorSpace(source.get()) != cmsSigRgbData) return {};
-  const cmsProfileClassSignature kind = cmsGetDeviceClass(source.get());
-  if (kind != cmsSigInputClass && kind != cmsSigDisplayClass && kind != cmsSigColorSpaceClass &&
-      kind != cmsSigOutputClass)
-    return {};
-  return source;
-}
-
 }  // namespace
-
-TSrgbRowConversion::TSrgbRowConversion(const QByteArray& iccProfile) {
-  const TProfile source = OpenSourceProfile(iccProfile);
-  if (!source) return;
-  auto transform = std::make_unique<TMatrixShaperTransform>();
-  if (transform->Build(source.get())) transform_ = std::move(transform);
-}
-
-TSrgbRowConversion::~TSrgbRowConversion() = default;
-
-void TSrgbRowConversion::ConvertRgbRow(uchar* pixels, int width) const {
-  transform_->Apply<3, 0, 1, 2>(pixels, width, 1, 0);
-}
 
 bool ConvertToSrgb(QImage& picture, const QByteArray& iccProfile) {
   const cmsUInt32Number type = PixelType(picture.format());
   if (iccProfile.isEmpty() || picture.isNull() || type == 0) return false;
-  const TProfile source = OpenSourceProfile(iccProfile);
-  if (!source) return false;
+  const TProfile source(cmsOpenProfileFromMem(iccProfile.constData(),
+                                              cmsUInt32Number(iccProfile.size())));
+  if (!source || cmsGetColorSpace(source.get()) != cmsSigRgbData) return false;
+  const cmsProfileClassSignature kind = cmsGetDeviceClass(source.get());
+  if (kind != cmsSigInputClass && kind != cmsSigDisplayClass && kind != cmsSigColorSpaceClass &&
+      kind != cmsSigOutputClass)
+    return false;
   // A shared picture (or one over another library's pixels) gets its own copy here, whose rows
   // may be laid out differently: the row length is read after.
   uchar* pixels = picture.bits();

@@ -4,8 +4,6 @@
 #include <QImage>
 #include <QtGlobal>
 
-#include <memory>
-
 // Colour profiles of photos: finding the ICC profile a file carries, and bringing the pixels
 // into sRGB, the space the editor paints in and every screen is assumed to show.
 
@@ -37,23 +35,3 @@ const QByteArray& SrgbIccProfile();
 // a readable RGB input profile is ignored the same way (the pixels are kept: a photo is never
 // refused for its profile). True when the pixels were converted.
 bool ConvertToSrgb(QImage& picture, const QByteArray& iccProfile);
-
-// The conversion to sRGB prepared once for a profile, then applied to rows of 24-bit RGB pixels
-// as a decoder hands them out, while they are still in the cache: the same result as
-// ConvertToSrgb, without a second pass over the picture. Only for the profiles of the usual kind
-// (curves and a matrix); for any other, or none, it is not valid and ConvertToSrgb does the work.
-class TMatrixShaperTransform;
-class TSrgbRowConversion {
- public:
-  explicit TSrgbRowConversion(const QByteArray& iccProfile);
-  ~TSrgbRowConversion();
-  TSrgbRowConversion(const TSrgbRowConversion&) = delete;
-  TSrgbRowConversion& operator=(const TSrgbRowConversion&) = delete;
-
-  bool Valid() const { return transform_ != nullptr; }
-  // Converts `width` pixels of 3 bytes (red, green, blue) in place; only when Valid().
-  void ConvertRgbRow(uchar* pixels, int width) const;
-
- private:
-  std::unique_ptr<const TMatrixShaperTransform> transform_;
-};

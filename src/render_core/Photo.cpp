@@ -151,12 +151,10 @@ QImage ReadWithQt(const QByteArray& bytes, TPhotoFormat format, QSize size, bool
 constexpr int kMaxJpegScans = 256;
 
 // Decodes a JPEG scanline by scanline straight into the prepared picture, keeping only the
-// pixels the halving keeps: no full-size picture is ever allocated. With toSrgb, each kept row
-// is brought into sRGB as soon as it is written, while it is in the cache. Returns a null picture when
+// pixels the halving keeps: no full-size picture is ever allocated. Returns a null picture when
 // the file needs the general path (an unusual colour space) or, with *damaged set, when the
 // decoder gave up on the data.
-QImage DecodeJpegShrunk(const QByteArray& data, bool mirror, const TSrgbRowConversion* toSrgb,
-                        bool* damaged) {
+QImage DecodeJpegShrunk(const QByteArray& data, bool mirror, bool* damaged) {
   jpeg_decompress_struct info;
   TJpegError error;
   info.err = JumpingJpegErrors(error);
@@ -201,15 +199,14 @@ QImage DecodeJpegShrunk(const QByteArray& data, bool mirror, const TSrgbRowConve
     uchar* dst = out.scanLine(y);
     if (step == 1 && !mirror) {
       std::memcpy(dst, row.data(), size_t(w) * 3);
-    } else {
-      for (int x = 0; x < w; ++x) {
-        const JSAMPLE* p = row.data() + 3 * size_t(mirror ? w - 1 - x : x) * step;
-        dst[3 * x] = p[0];
-        dst[3 * x + 1] = p[1];
-        dst[3 * x + 2] = p[2];
-      }
+      continue;
     }
-    if (toSrgb) toSrgb->ConvertRgbRow(dst, w);
+    for (int x = 0; x < w; ++x) {
+      const JSAMPLE* p = row.data() + 3 * size_t(mirror ? w - 1 - x : x) * step;
+      dst[3 * x] = p[0];
+      dst[3 * x + 1] = p[1];
+      dst[3 * x + 2] = p[2];
+    }
   }
   jpeg_abort_decompress(&info);
   jpeg_destroy_decompress(&info);
@@ -527,22 +524,13 @@ TPhotoStatus PreparePhotoBytes(const QByteArray& bytes, bool mirror, QImage& bit
     orientation =
         JpegExifOrientation(reinterpret_cast<const uchar*>(bytes.constData()), bytes.size());
     bool damaged = false;
-    const QByteArray profile = EmbeddedProfile(bytes, format);
-    const TSrgbRowConversion toSrgb(profile);
-    prepared = DecodeJpegShrunk(bytes, mirror && orientation == 1,
-                                toSrgb.Valid() ? &toSrgb : nullptr, &damaged);
+    prepared = DecodeJpegShrunk(bytes, mirror && orientation == 1, &damaged);
     if (damaged) {
       status.Error = TPhotoError::Damaged;
       return status;
     }
-    if (!prepared.isNull()) {
-      if (orientation != 1)
-        prepared = OrientImage(prepared, mirror ? MirroredOrientation(orientation) : orientation);
-      // A profile of an unusual kind is applied afterwards, in one pass.
-      if (!toSrgb.Valid()) ConvertToSrgb(prepared, profile);
-      bitmap = std::move(prepared);
-      return status;
-    }
+    if (!prepared.isNull() && orientation != 1)
+      prepared = OrientImage(prepared, mirror ? MirroredOrientation(orientation) : orientation);
   } else if (DecodedByLibrary(format)) {
     QByteArray profile;
     prepared = DecodeByLibrary(bytes, format, true, mirror, &profile, &status.Error);

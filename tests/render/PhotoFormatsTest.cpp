@@ -355,9 +355,9 @@ TEST(ColourProfiles, ARealSizeJpegIsConvertedWhenPrepared) {
   ExpectConvertedLikeLcms(prepared, p3, patch);
 }
 
-// The JPEG decoder converts each row as it keeps it: pixel for pixel what converting the
-// prepared picture afterwards gives, halved or not, mirrored or not.
-TEST(ColourProfiles, JpegRowsConvertedWhileDecodingMatchAConversionAfterwards) {
+// A tagged JPEG prepares to pixel for pixel what the same JPEG untagged gives once converted:
+// the profile is applied once, to every row, halved or not, mirrored or not.
+TEST(ColourProfiles, APreparedJpegIsConvertedOnceOverEveryRow) {
   const QByteArray p3 = ps::DisplayP3Profile();
   for (const QSize size : {QSize(250, 64), QSize(4000, 3000)}) {
     const QImage source = PatchAndRamp(size.width(), size.height(), qRgb(200, 60, 40));
