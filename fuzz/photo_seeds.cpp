@@ -1,8 +1,10 @@
 #include <QBuffer>
+#include <QColorSpace>
 #include <QImage>
 #include <QImageWriter>
 
 #include "../tests/common/PngChunks.h"
+#include "ColourProfile.h"
 #include "seeds.h"
 
 namespace {
@@ -25,6 +27,13 @@ QByteArray Write(const QImage& img, const char* format, int quality = -1, bool p
   writer.setTransformation(turn);
   writer.write(img);
   return bytes;
+}
+
+// The picture tagged with a wide-gamut profile, which the file then carries.
+QImage WithDisplayP3(QImage img) {
+  img.setColorSpace(QColorSpace::fromIccProfile(RgbIccProfile(
+      {0.680, 0.320, 0.265, 0.690, 0.150, 0.060, 0.3127, 0.3290}, TToneCurve::Srgb)));
+  return img;
 }
 
 void Put(QByteArray& b, quint32 v, int bytes) {
@@ -101,6 +110,8 @@ SeedList Seeds() {
       {"gray.jpg", Write(Pattern(8, 8, QImage::Format_Grayscale8), "JPEG", 90)},
       {"turned.jpg", Write(rgb, "JPEG", 70, false, QImageIOHandler::TransformationRotate90)},
       {"mirrored.jpg", Write(rgb, "JPEG", 70, false, QImageIOHandler::TransformationMirror)},
+      {"p3.jpg", Write(WithDisplayP3(rgb), "JPEG", 80)},
+      {"p3.png", Write(WithDisplayP3(rgb), "PNG")},
       {"rgb.png", Write(rgb, "PNG")},
       {"alpha.png", Write(Pattern(9, 7, QImage::Format_ARGB32), "PNG")},
       {"palette.png", Write(Pattern(8, 8, QImage::Format_Indexed8), "PNG")},

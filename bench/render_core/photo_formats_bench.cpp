@@ -1,6 +1,7 @@
 // Opening a 12-megapixel HEIC photo to its editing size against a JPEG of the same picture, and a
 // 4000x3000 JPEG with a Display P3 profile (converted to sRGB) against the same file without it;
-// all in the same run, so the ratios hold on a busy machine.
+// all in the same run, so the ratios hold on a busy machine. The conversion alone is measured on a
+// picture of the prepared size, in pixels a second.
 #include <benchmark/benchmark.h>
 
 #include <QBuffer>
@@ -46,8 +47,7 @@ struct TFiles {
     jpeg12 = Jpeg(twelve);
     heic12 = photo_samples::Heif(twelve, false, 1, {}, 80);
     const QImage camera = PhotoLike(4000, 3000);
-    const QByteArray p3 =
-        RgbIccProfile({0.680, 0.320, 0.265, 0.690, 0.150, 0.060, 0.3127, 0.3290}, TToneCurve::Srgb);
+    const QByteArray p3 = photo_samples::DisplayP3Profile();
     jpegPlain = Jpeg(camera);
     jpegP3 = Jpeg(camera, p3);
   }
@@ -75,8 +75,7 @@ void BM_OpenJpeg4000x3000DisplayP3(benchmark::State& state) { Prepare(state, Fil
 // The conversion alone, on a prepared picture of the 4000x3000 photo's editing size.
 void BM_ConvertDisplayP3ToSrgb2000x1500(benchmark::State& state) {
   const QImage prepared = PhotoLike(2000, 1500);
-  const QByteArray p3 =
-      RgbIccProfile({0.680, 0.320, 0.265, 0.690, 0.150, 0.060, 0.3127, 0.3290}, TToneCurve::Srgb);
+  const QByteArray p3 = photo_samples::DisplayP3Profile();
   for (auto _ : state) {
     state.PauseTiming();
     QImage picture = prepared.copy();
@@ -84,6 +83,7 @@ void BM_ConvertDisplayP3ToSrgb2000x1500(benchmark::State& state) {
     ConvertToSrgb(picture, p3);
     benchmark::DoNotOptimize(picture.constBits());
   }
+  state.SetItemsProcessed(state.iterations() * prepared.width() * prepared.height());
 }
 
 BENCHMARK(BM_ConvertDisplayP3ToSrgb2000x1500)->Unit(benchmark::kMillisecond);

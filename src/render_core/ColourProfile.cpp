@@ -158,13 +158,6 @@ cmsUInt32Number PixelType(QImage::Format format) {
   }
 }
 
-}  // namespace
-
-// A matrix-and-curves RGB profile to sRGB, as lcms2 composes it (the intents coincide for such
-// profiles: they have no tables of their own): the source curves to linear light, the profile's
-// colourants and sRGB's inverted into one matrix, sRGB's curve back. Tabulated: 256 entries in,
-// linear light in 16 bits, 65536 entries out; a pixel costs three look-ups and nine products,
-// several times less than lcms2's general 8-bit path.
 // The profile's colourants (relative to the D50 connection space) as matrix columns.
 bool Colourants(cmsHPROFILE profile, double m[3][3]) {
   static const cmsTagSignature kTags[3] = {cmsSigRedColorantTag, cmsSigGreenColorantTag,
@@ -190,13 +183,28 @@ bool Invert(const double m[3][3], double out[3][3]) {
   return true;
 }
 
-// sRGB's side of every conversion, from lcms2's sRGB profile, built once: the inverse of its
-// colourants, and its curve from linear light back to 8-bit values, in 4096 steps a unit (finer
-// than one output level but at the very darkest) from -1 to 2: the clipping of colours outside
-// sRGB is in the table, not in the loop.
-constexpr int kEncodeSteps = 4096;
+// Fixed point of the tabulated conversion. Each input channel's value stands for its share of
+// all three output channels at once: three sums packed into one 64-bit word, 21 bits each, in
+// linear light with 2^16 a unit. A share lies within -2 .. 2 units (no matrix weight reaches 2:
+// wider matrices go the general way) and is stored biased by +2 units, so the packed sums stay
+// within 0 .. 12 units and never carry into their neighbours. A pixel is then three look-ups
+// and two additions to its three linear values, and three look-ups to its 8-bit ones.
+constexpr int kShareBits = 21;
+constexpr uint64_t kShareMask = (uint64_t{1} << kShareBits) - 1;
+constexpr int kUnitBits = 16;
+constexpr int64_t kShareBias = int64_t{2} << kUnitBits;
+// sRGB's curve from linear light back to 8-bit values, in 4096 steps a unit (finer than one
+// output level but at the very darkest), over the whole biased range of a packed sum: the
+// clipping of colours outside sRGB is in the table, not in the loop.
+constexpr int kEncodeStepBits = 12;
+constexpr int kEncodeShift = kUnitBits - kEncodeStepBits;
+constexpr int kEncodeSteps = 1 << kEncodeStepBits;
+constexpr int kEncodeZero = 3 * 2 * kEncodeSteps;  // the index of linear 0: three biases
+constexpr int kEncodeSize = 3 * 4 * kEncodeSteps + 1;  // three shares of at most 4 units
 constexpr qint64 kPixelsForTwoThreads = 1 << 20;
 
+// sRGB's side of every conversion, from lcms2's sRGB profile, built once: the inverse of its
+// colourants, and the table to its 8-bit values.
 struct TSrgbTarget {
   bool Valid = false;
   double FromXyz[3][3] = {};
@@ -212,9 +220,9 @@ const TSrgbTarget& SrgbTarget() {
     if (!srgb || !Colourants(srgb.get(), to) || !Invert(to, t.FromXyz) || !curve) return t;
     cmsToneCurve* back = cmsReverseToneCurve(curve);
     if (!back) return t;
-    t.Encode.resize(3 * kEncodeSteps);
-    for (int i = 0; i < 3 * kEncodeSteps; ++i) {
-      const double linear = std::clamp(double(i - kEncodeSteps) / kEncodeSteps, 0.0, 1.0);
+    t.Encode.resize(size_t(kEncodeSize));
+    for (int i = 0; i < kEncodeSize; ++i) {
+      const double linear = std::clamp(double(i - kEncodeZero) / kEncodeSteps, 0.0, 1.0);
       t.Encode[size_t(i)] = uint8_t(std::lround(
           std::clamp(double(cmsEvalToneCurveFloat(back, cmsFloat32Number(linear))), 0.0, 1.0) * 255));
     }
@@ -227,8 +235,9 @@ const TSrgbTarget& SrgbTarget() {
 
 // A matrix-and-curves RGB profile to sRGB, as lcms2 composes it (the intents coincide for such
 // profiles: they have no tables of their own): the source curves to linear light, the source's
-// colourants and sRGB's inverted into one matrix, sRGB's curve back. Tabulated: 256 entries in,
-// linear light in 16 bits, a table out, so a pixel costs look-ups and nine products.
+// colourants and sRGB's inverted into one matrix, sRGB's curve back. Tabulated: for each channel
+// and 8-bit value its packed shares of the three linear outputs (the curve and the matrix
+// column in one), then the sRGB table; no products, powers or divisions per pixel.
 class TMatrixShaperTransform {
  public:
   bool Build(cmsHPROFILE source) {
@@ -236,68 +245,68 @@ class TMatrixShaperTransform {
     if (!target.Valid || !cmsIsMatrixShaper(source)) return false;
     double from[3][3];
     if (!Colourants(source, from)) return false;
-    static const cmsTagSignature kCurves[3] = {cmsSigRedTRCTag, cmsSigGreenTRCTag,
-                                               cmsSigBlueTRCTag};
-    for (int c = 0; c < 3; ++c) {
-      const auto* curve = static_cast<const cmsToneCurve*>(cmsReadTag(source, kCurves[c]));
-      if (!curve) return false;
-      for (int v = 0; v < 256; ++v)
-        in_[c][v] = int32_t(std::lround(
-            std::clamp(double(cmsEvalToneCurveFloat(curve, cmsFloat32Number(v / 255.0))), 0.0, 1.0) *
-            65535));
-    }
-    // sRGB's inverse after the source's colourants, in 2.14 fixed point. A row whose weights
-    // could overflow 32 bits (a gamut far wider than any photo's) goes the general way.
+    double matrix[3][3];
     for (int r = 0; r < 3; ++r) {
       double weight = 0;
       for (int c = 0; c < 3; ++c) {
         double sum = 0;
         for (int k = 0; k < 3; ++k) sum += target.FromXyz[r][k] * from[k][c];
-        matrix_[r][c] = int32_t(std::lround(sum * 16384));
+        matrix[r][c] = sum;
         weight += std::abs(sum);
       }
+      // A gamut far wider than any photo's: its shares could leave their fields.
       if (weight >= 1.99) return false;
+    }
+    static const cmsTagSignature kCurves[3] = {cmsSigRedTRCTag, cmsSigGreenTRCTag,
+                                               cmsSigBlueTRCTag};
+    for (int c = 0; c < 3; ++c) {
+      const auto* curve = static_cast<const cmsToneCurve*>(cmsReadTag(source, kCurves[c]));
+      if (!curve) return false;
+      for (int v = 0; v < 256; ++v) {
+        const double linear =
+            std::clamp(double(cmsEvalToneCurveFloat(curve, cmsFloat32Number(v / 255.0))), 0.0, 1.0);
+        uint64_t packed = 0;
+        for (int r = 0; r < 3; ++r) {
+          // The red input's shares also carry the rounding of the table index.
+          const int64_t share = std::llround(matrix[r][c] * linear * (1 << kUnitBits)) +
+                                kShareBias + (c == 0 ? (1 << kEncodeShift) / 2 : 0);
+          packed |= uint64_t(share) << (kShareBits * r);
+        }
+        shares_[c][v] = packed;
+      }
     }
     encode_ = target.Encode.data();
     return true;
   }
 
-  // red, green, blue: where each channel sits in a pixel of `channels` bytes.
-  void Apply(uchar* pixels, int width, int height, qsizetype line, int channels, int red,
-             int green, int blue) const {
+  // Channels: the bytes of a pixel; Red, Green, Blue: where each channel sits in it.
+  template <int Channels, int Red, int Green, int Blue>
+  void Apply(uchar* pixels, int width, int height, qsizetype line) const {
     // Locals: the pixel stores may alias anything the object holds, locals they cannot.
-    const int32_t m00 = matrix_[0][0], m01 = matrix_[0][1], m02 = matrix_[0][2];
-    const int32_t m10 = matrix_[1][0], m11 = matrix_[1][1], m12 = matrix_[1][2];
-    const int32_t m20 = matrix_[2][0], m21 = matrix_[2][1], m22 = matrix_[2][2];
-    const int32_t* const inR = in_[0];
-    const int32_t* const inG = in_[1];
-    const int32_t* const inB = in_[2];
+    const uint64_t* const sharesR = shares_[0];
+    const uint64_t* const sharesG = shares_[1];
+    const uint64_t* const sharesB = shares_[2];
     const uint8_t* const encode = encode_;
-    // Linear light in 16 bits times the 2.14 matrix: 2^30 a unit; the table has 2^12 steps a unit
-    // and starts at -1. Sums stay within -1 .. 2 for any real profile; beyond, they are clamped.
-    const auto out = [encode](int32_t v) {
-      return encode[std::clamp((v + (1 << 17)) >> 18, -kEncodeSteps, 2 * kEncodeSteps - 1) +
-                    kEncodeSteps];
-    };
     for (int y = 0; y < height; ++y) {
       uchar* p = pixels + line * y;
-      for (int x = 0; x < width; ++x, p += channels) {
-        const int32_t r = inR[p[red]], g = inG[p[green]], b = inB[p[blue]];
-        const uint8_t outR = out(m00 * r + m01 * g + m02 * b);
-        const uint8_t outG = out(m10 * r + m11 * g + m12 * b);
-        const uint8_t outB = out(m20 * r + m21 * g + m22 * b);
-        p[red] = outR;
-        p[green] = outG;
-        p[blue] = outB;
+      for (int x = 0; x < width; ++x, p += Channels) {
+        const uint64_t sums = sharesR[p[Red]] + sharesG[p[Green]] + sharesB[p[Blue]];
+        const uint8_t outR = encode[(sums & kShareMask) >> kEncodeShift];
+        const uint8_t outG = encode[((sums >> kShareBits) & kShareMask) >> kEncodeShift];
+        const uint8_t outB = encode[(sums >> (2 * kShareBits)) >> kEncodeShift];
+        p[Red] = outR;
+        p[Green] = outG;
+        p[Blue] = outB;
       }
     }
   }
 
  private:
-  int32_t in_[3][256] = {};
-  int32_t matrix_[3][3] = {};
+  uint64_t shares_[3][256] = {};
   const uint8_t* encode_ = nullptr;
 };
+
+}  // namespace
 
 bool ConvertToSrgb(QImage& picture, const QByteArray& iccProfile) {
   const cmsUInt32Number type = PixelType(picture.format());
@@ -318,10 +327,10 @@ bool ConvertToSrgb(QImage& picture, const QByteArray& iccProfile) {
     const int w = picture.width(), h = picture.height();
     const auto rows = [&](int first, int count) {
       uchar* start = pixels + qsizetype(line) * first;
-      if (type == TYPE_RGB_8) fast.Apply(start, w, count, line, 3, 0, 1, 2);
-      else if (type == TYPE_RGBA_8) fast.Apply(start, w, count, line, 4, 0, 1, 2);
-      else if (type == TYPE_BGRA_8) fast.Apply(start, w, count, line, 4, 2, 1, 0);
-      else fast.Apply(start, w, count, line, 4, 1, 2, 3);
+      if (type == TYPE_RGB_8) fast.Apply<3, 0, 1, 2>(start, w, count, line);
+      else if (type == TYPE_RGBA_8) fast.Apply<4, 0, 1, 2>(start, w, count, line);
+      else if (type == TYPE_BGRA_8) fast.Apply<4, 2, 1, 0>(start, w, count, line);
+      else fast.Apply<4, 1, 2, 3>(start, w, count, line);
     };
     // A photo-sized picture is shared with a second thread: opening a photo waits on this.
     if (qint64{w} * h >= kPixelsForTwoThreads) {

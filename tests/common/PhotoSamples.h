@@ -1,8 +1,9 @@
 #pragma once
 // Photos in the newer formats, made by code for tests, fuzz seeds and benchmarks: HEIC and AVIF
 // through libheif's encoders, WebP through libwebp (its mux for the EXIF and ICCP chunks), TIFF
-// through libtiff; each with an orientation and an optional ICC profile. Header-only, so the
-// fuzz seed makers (built with other flags) take it as well.
+// through libtiff; each with an orientation and an optional ICC profile. Also the pictures and
+// wide-gamut profiles they are made of. Header-only, so the fuzz seed makers (built with other
+// flags) take it as well.
 
 #include <libheif/heif.h>
 #include <tiffio.h>
@@ -16,7 +17,29 @@
 #include <cstring>
 #include <vector>
 
+#include "ColourProfile.h"
+
 namespace photo_samples {
+
+// A small picture of two ramps and a checker of crossings: every pixel differs from its
+// neighbours, so a codec has to keep real detail.
+inline QImage Pattern(int w, int h) {
+  QImage img(w, h, QImage::Format_RGB888);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) img.setPixel(x, y, qRgb(x * 16, y * 16, (x ^ y) * 8));
+  return img;
+}
+
+// The wide-gamut profiles phones and cameras tag photos with: Display P3 (sRGB's curve) and
+// Adobe RGB (a power law of 563/256).
+inline QByteArray DisplayP3Profile() {
+  return RgbIccProfile({0.680, 0.320, 0.265, 0.690, 0.150, 0.060, 0.3127, 0.3290},
+                       TToneCurve::Srgb);
+}
+inline QByteArray AdobeRgbProfile() {
+  return RgbIccProfile({0.64, 0.33, 0.21, 0.71, 0.15, 0.06, 0.3127, 0.3290}, TToneCurve::Gamma,
+                       563.0 / 256.0);
+}
 
 // A TIFF structure holding only an orientation, as EXIF blocks carry it.
 inline QByteArray ExifWithOrientation(int orientation) {

@@ -217,15 +217,6 @@ TEST(PhotoFormats, NewFormatsAreReadOnlyFromRegularFiles) {
 
 // ---- Colour profiles ----
 
-QByteArray DisplayP3() {
-  return RgbIccProfile({0.680, 0.320, 0.265, 0.690, 0.150, 0.060, 0.3127, 0.3290},
-                       TToneCurve::Srgb);
-}
-QByteArray AdobeRgb() {
-  return RgbIccProfile({0.64, 0.33, 0.21, 0.71, 0.15, 0.06, 0.3127, 0.3290}, TToneCurve::Gamma,
-                       563.0 / 256.0);
-}
-
 // lcms2's own conversion of one colour, in floating point, to CIE Lab.
 cmsCIELab ReferenceLab(const QByteArray& icc, QRgb colour) {
   cmsHPROFILE source = cmsOpenProfileFromMem(icc.constData(), cmsUInt32Number(icc.size()));
@@ -302,8 +293,8 @@ TEST(ColourProfiles, WideGamutPhotosAreConvertedToSrgbInEveryFormat) {
     const char* name;
     QByteArray icc;
     QRgb patch;
-  } profiles[] = {{"Display P3", DisplayP3(), qRgb(40, 210, 60)},
-                  {"Adobe RGB", AdobeRgb(), qRgb(90, 160, 90)}};
+  } profiles[] = {{"Display P3", ps::DisplayP3Profile(), qRgb(40, 210, 60)},
+                  {"Adobe RGB", ps::AdobeRgbProfile(), qRgb(90, 160, 90)}};
   const std::pair<const char*, std::function<QByteArray(const QImage&, const QByteArray&)>>
       makers[] = {
           {"jpeg", [](const QImage& p, const QByteArray& icc) { return WithQt(p, icc, "jpeg"); }},
@@ -330,7 +321,7 @@ TEST(ColourProfiles, WideGamutPhotosAreConvertedToSrgbInEveryFormat) {
 
 // The tabulated matrix-and-curves path gives lcms2's own 8-bit answers, over the whole cube.
 TEST(ColourProfiles, ConversionMatchesLcmsAcrossTheColourCube) {
-  for (const QByteArray& icc : {DisplayP3(), AdobeRgb()}) {
+  for (const QByteArray& icc : {ps::DisplayP3Profile(), ps::AdobeRgbProfile()}) {
     QImage picture(32 * 32, 32, QImage::Format_RGB888);
     for (int y = 0; y < 32; ++y)
       for (int x = 0; x < 32 * 32; ++x)
@@ -354,7 +345,7 @@ TEST(ColourProfiles, ConversionMatchesLcmsAcrossTheColourCube) {
 }
 
 TEST(ColourProfiles, ARealSizeJpegIsConvertedWhenPrepared) {
-  const QByteArray p3 = DisplayP3();
+  const QByteArray p3 = ps::DisplayP3Profile();
   const QRgb patch = qRgb(200, 60, 40);
   const QByteArray jpeg = WithQt(PatchAndRamp(4000, 3000, patch), p3, "jpeg");
   ASSERT_EQ(JpegIccProfile(reinterpret_cast<const uchar*>(jpeg.constData()), jpeg.size()), p3);
@@ -364,9 +355,35 @@ TEST(ColourProfiles, ARealSizeJpegIsConvertedWhenPrepared) {
   ExpectConvertedLikeLcms(prepared, p3, patch);
 }
 
+// A tagged JPEG prepares to pixel for pixel what the same JPEG untagged gives once converted:
+// the profile is applied once, to every row, halved or not, mirrored or not.
+TEST(ColourProfiles, APreparedJpegIsConvertedOnceOverEveryRow) {
+  const QByteArray p3 = ps::DisplayP3Profile();
+  for (const QSize size : {QSize(250, 64), QSize(4000, 3000)}) {
+    const QImage source = PatchAndRamp(size.width(), size.height(), qRgb(200, 60, 40));
+    QByteArray plain;
+    QBuffer buffer(&plain);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "jpeg");
+    writer.setQuality(97);
+    writer.write(source);
+    const QByteArray tagged = WithQt(source, p3, "jpeg");
+    for (const bool mirror : {false, true}) {
+      SCOPED_TRACE(std::to_string(size.width()) + (mirror ? " mirrored" : ""));
+      QImage converted, afterwards;
+      ASSERT_TRUE(PreparePhotoBytes(tagged, mirror, converted).Ok());
+      ASSERT_TRUE(PreparePhotoBytes(plain, mirror, afterwards).Ok());
+      ASSERT_TRUE(ConvertToSrgb(afterwards, p3));
+      EXPECT_EQ(converted, afterwards);
+      ExpectConvertedLikeLcms(mirror ? converted.mirrored(true, false) : converted, p3,
+                              qRgb(200, 60, 40));
+    }
+  }
+}
+
 TEST(ColourProfiles, PhotosWithoutAProfileOrWithABrokenOneKeepTheirColours) {
   const QImage source = PatchAndRamp(128, 32, qRgb(40, 210, 60));
-  QByteArray broken = DisplayP3();
+  QByteArray broken = ps::DisplayP3Profile();
   broken.truncate(60);
   for (const QByteArray& icc : {QByteArray(), broken, QByteArray("not a profile at all")}) {
     QImage picture = source;
