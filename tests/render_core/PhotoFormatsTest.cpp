@@ -155,6 +155,12 @@ TEST(PhotoFormats, HeadersClaimingTooMuchAreRefusedBeforeDecoding) {
   PutLe32(hugeWebp, 4, quint32(hugeWebp.size() - 8));
   PutLe32(hugeWebp, 16, quint32(hugeWebp.size() - 20));
   const QByteArray webp = ps::Webp(source, 6);
+  // Found by fuzzing: a 16 x 12 primary picture built as a grid whose canvas claims
+  // 28019 x 26161 pixels, which the HEIF library would reserve before decoding its one tile.
+  QFile hugeGridFile(
+      QStringLiteral(CARSTYLER_SOURCE_DIR "/tests/fixtures/photos/heic-grid-canvas-28019x26161.heic"));
+  ASSERT_TRUE(hugeGridFile.open(QIODevice::ReadOnly));
+  const QByteArray hugeGrid = hugeGridFile.readAll();
 
   struct Case {
     const char* name;
@@ -165,6 +171,7 @@ TEST(PhotoFormats, HeadersClaimingTooMuchAreRefusedBeforeDecoding) {
       {"heic claiming 30000 x 30000", hugeHeic, TPhotoError::TooLarge, QSize(30000, 30000)},
       {"heic cut short", heic.left(heic.size() / 2), TPhotoError::NoSize, QSize()},
       {"heic brand, no boxes", heic.left(40), TPhotoError::NoSize, QSize()},
+      {"heic grid canvas of 733 megapixels", hugeGrid, TPhotoError::TooLarge, QSize(28019, 26161)},
       {"webp claiming 16383 x 16383", hugeWebp, TPhotoError::TooLarge, QSize(16383, 16383)},
       {"webp cut short", webp.left(webp.size() - 40), TPhotoError::NoSize, QSize()},
       {"tiff claiming 40000 wide", TiffHeaderOnly(40000, 10, 0), TPhotoError::TooLarge,
