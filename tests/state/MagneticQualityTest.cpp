@@ -28,7 +28,7 @@ constexpr TSampleCar kCars[] = {
     {"demo", "/assets/resources/DEMO_FOTO.jpg", "/tests/fixtures/bodymask/demo.png", 0.97},
     {"profil", "/runtime/sample/profil.bmp", "/tests/fixtures/bodymask/profil.png", 0.95},
     {"profil-ciemny", "/runtime/sample/profil-ciemny.bmp", "/tests/fixtures/bodymask/ciemny.png",
-     0.83},
+     0.85},
 };
 constexpr int kBudgets[] = {8, 12, 20, 40};
 
