@@ -15,6 +15,8 @@
 #include <QElapsedTimer>
 #include <QImage>
 #include <QThread>
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <opencv2/imgproc.hpp>
