@@ -172,7 +172,7 @@ void TMainEditor::PanelMouseUp(const TPanelMouse& m) {
   }
   if (ReleaseAsksToClose(session_.Polygon, session_.View.ViewScale) &&
       Ask(QStringLiteral("ZakonczycEdycjeZaznaczenia"))) {
-    CloseEditedPolygon();
+    CloseEditedPolygon(m.Modifiers & Qt::ShiftModifier);
     session_.Polygon.PolygonCount = 0;
     return;
   }
@@ -188,18 +188,19 @@ void TMainEditor::PanelMouseUp(const TPanelMouse& m) {
   MagneticEdges->CornerAdded(polygon);
 }
 
-void TMainEditor::PanelDoubleClick() {
+void TMainEditor::PanelDoubleClick(Qt::KeyboardModifiers keys) {
   if (session_.PointerAction != ActionPolygon || !DoubleClickCloses(session_.Polygon) || !session_.PolygonTarget) return;
-  CloseEditedPolygon();
+  CloseEditedPolygon(keys & Qt::ShiftModifier);
 }
 
-void TMainEditor::CloseEditedPolygon() {
+void TMainEditor::CloseEditedPolygon(bool straightClosingEdge) {
   if (!session_.PolygonTarget) return;
   THistoryStep step(session_);
   HistoryTouchLayer(session_, session_.LayerIndexOf(session_.PolygonTarget));
-  // In the magnetic mode the closing edge follows the photo's edges to the first corner too.
+  // In the magnetic mode the closing edge follows the photo's edges to the first corner too,
+  // unless Shift asks for a straight one.
   if (session_.Polygon.PolygonCount > 1)
-    MagneticEdges->FixRunTo(session_.Polygon, session_.Polygon.PolygonPoints[1], false);
+    MagneticEdges->FixRunTo(session_.Polygon, session_.Polygon.PolygonPoints[1], straightClosingEdge);
   if (ClosePolygon(session_.Polygon, *session_.PolygonTarget, session_.View.PhotoWidth,
                    session_.View.PhotoHeight, session_.InMode(TMode::Paint)))
     Upload(*session_.PolygonTarget);

@@ -96,7 +96,7 @@ class TMainEditor : public QWidget, public TEditorEnv {
   void PanelMouseDown(const TPanelMouse& m);
   void PanelMouseMove(const TPanelMouse& m);
   void PanelMouseUp(const TPanelMouse& m);
-  void PanelDoubleClick();
+  void PanelDoubleClick(Qt::KeyboardModifiers keys);
   void BackgroundMouseMove();
 
   // View tools.
@@ -255,7 +255,9 @@ class TMainEditor : public QWidget, public TEditorEnv {
   // What the frame draws from now; the polygon line is the frame tick's own.
   TFrameInputs FrameInputs() const;
   void ToolSlotClick(int slot, TButtonImage* sender);
-  void CloseEditedPolygon();  // closes the polygon into its layer as one step of the history
+  // Closes the polygon into its layer as one step of the history; the closing edge is straight
+  // when asked (Shift held), else it follows the photo's edges in the magnetic mode.
+  void CloseEditedPolygon(bool straightClosingEdge);
   void InstallInput();
   bool KeyPress(int key, Qt::KeyboardModifiers modifiers);
   // Captures the finished picture and hands it to deliver, which returns what failed (empty when

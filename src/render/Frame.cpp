@@ -20,6 +20,19 @@ void DrawLayer(const TTiledLayer& layer, uint8_t alpha, const TViewState& view, 
   }
 }
 
+void DrawPolygonLine(const TFrameInputs& in) {
+  if (in.CaptureRunning || in.PolygonIdle || in.PolygonCount <= 0 || !in.PolygonPoints) return;
+  const float scale = in.View->ViewScale;
+  glDisable(GL_TEXTURE_2D);
+  const auto g = static_cast<GLubyte>(PolygonGrey(in.TimeMs));
+  glColor3ub(g, g, g);
+  glBegin(GL_LINE_STRIP);
+  for (int i = 1; i <= in.PolygonCount + 1; ++i)
+    glVertex2f(in.PolygonPoints[i].x() * scale, in.PolygonPoints[i].y() * scale);
+  glEnd();
+  glEnable(GL_TEXTURE_2D);
+}
+
 void ComposeFrame(const TFrameInputs& in) {
   TViewState& view = *in.View;
   const bool selecting = in.ShowSelection;
@@ -72,17 +85,7 @@ void ComposeFrame(const TFrameInputs& in) {
   glDisable(GL_BLEND);
   if (in.DrawMarks) in.DrawMarks();
 
-  if (!in.CaptureRunning && !in.PolygonIdle && in.PolygonCount > 0 && in.PolygonPoints) {
-    glDisable(GL_TEXTURE_2D);
-    const auto g = static_cast<GLubyte>(PolygonGrey(in.TimeMs));
-    glColor3ub(g, g, g);
-    glBegin(GL_LINE_STRIP);
-    for (int i = 1; i <= in.PolygonCount + 1; ++i)
-      glVertex2f(in.PolygonPoints[i].x() * view.ViewScale,
-                 in.PolygonPoints[i].y() * view.ViewScale);
-    glEnd();
-    glEnable(GL_TEXTURE_2D);
-  }
+  DrawPolygonLine(in);
   glPopMatrix();
 
   if (in.CaptureRunning) {

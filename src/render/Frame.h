@@ -44,6 +44,10 @@ struct TFrameInputs {
   std::function<void()> DrawMarks;                 // after blending is switched off
 };
 
+// The polygon's line (see TFrameInputs), in the current transform (the photo's origin), if one is
+// being marked and no capture runs.
+void DrawPolygonLine(const TFrameInputs& in);
+
 // Draws one frame into the view, whose context must be current (MakeCurrentGL). Ends with
 // PresentFrame, or with a flush only while a capture runs.
 void ComposeFrame(const TFrameInputs& in);

@@ -64,7 +64,7 @@ void TGLPanel::mouseReleaseEvent(QMouseEvent* e) {
 }
 
 void TGLPanel::mouseDoubleClickEvent(QMouseEvent* e) {
-  if (OnDoubleClick) OnDoubleClick();
+  if (OnDoubleClick) OnDoubleClick(e->modifiers());
   if (OnMouseDown) OnMouseDown(FromEvent(e));
 }
 

@@ -25,8 +25,9 @@ class TGLPanel : public QOpenGLWidget {
   std::function<void(const TPanelMouse&)> OnMouseDown;
   std::function<void(const TPanelMouse&)> OnMouseMove;  // also without a button held
   std::function<void(const TPanelMouse&)> OnMouseUp;
-  // A double click calls OnDoubleClick and then OnMouseDown for the second press.
-  std::function<void()> OnDoubleClick;
+  // A double click calls OnDoubleClick (with the keys held) and then OnMouseDown for the second
+  // press.
+  std::function<void(Qt::KeyboardModifiers)> OnDoubleClick;
 
   bool GLReady() const { return ready_; }
 

@@ -20,8 +20,15 @@ constexpr float kWeakGradientWeight = 0.55f;
 // queue needs more buckets than the dearest step.
 constexpr uint32_t kStraightStep = 5;
 constexpr uint32_t kDiagonalStep = 7;
-constexpr size_t kBucketCount = 512;
-static_assert(kBucketCount > kDiagonalStep * kMaxEdgeCost);
+// An edge more than 2^kStrongerFrom times as strong as the one followed last costs more per step,
+// up to kStrongerEdgeCost at 2^(kStrongerFrom + 1) times; learnt from the last kLearntPixels of
+// the polygon's edges, if there are at least kLeastLearntPixels.
+constexpr float kStrongerFrom = 2;
+constexpr int kStrongerEdgeCost = 16;
+constexpr size_t kLearntPixels = 100;
+constexpr size_t kLeastLearntPixels = 20;
+constexpr size_t kBucketCount = 1024;
+static_assert(kBucketCount > kDiagonalStep * (kMaxEdgeCost + kStrongerEdgeCost));
 
 constexpr int kStepX[8] = {-1, 0, 1, -1, 1, -1, 0, 1};
 constexpr int kStepY[8] = {-1, -1, -1, 0, 0, 1, 1, 1};
@@ -58,10 +65,12 @@ void LinePixels(TPolygonPoint a, TPolygonPoint b, std::vector<TPolygonPoint>& ou
   }
 }
 
-uint64_t WalkCost(const TEdgeCostMap& map, const TPolygonPoint* p, size_t count) {
+// pixelCost(x, y): what stepping onto the pixel costs the search.
+template <class PixelCost>
+uint64_t WalkCost(const PixelCost& pixelCost, const TPolygonPoint* p, size_t count) {
   uint64_t sum = 0;
   for (size_t i = 1; i < count; ++i)
-    sum += uint64_t(StepLength(p[i].x - p[i - 1].x, p[i].y - p[i - 1].y)) * map.At(p[i].x, p[i].y);
+    sum += uint64_t(StepLength(p[i].x - p[i - 1].x, p[i].y - p[i - 1].y)) * pixelCost(p[i].x, p[i].y);
   return sum;
 }
 
@@ -69,8 +78,8 @@ uint64_t WalkCost(const TEdgeCostMap& map, const TPolygonPoint* p, size_t count)
 // the straight line between two of its pixels costs no more than the stretch between them, the
 // line replaces the stretch. Each run is tried whole first, then halved, so a flat picture gives
 // one straight line and an edge keeps its bends.
-std::vector<TPolygonPoint> Straightened(const TEdgeCostMap& map,
-                                        const std::vector<TPolygonPoint>& path) {
+template <class PixelCost>
+std::vector<TPolygonPoint> Straightened(const PixelCost& map, const std::vector<TPolygonPoint>& path) {
   if (path.size() < 3) return path;
   std::vector<uint64_t> prefix(path.size(), 0);
   for (size_t i = 1; i < path.size(); ++i)
@@ -135,11 +144,13 @@ TEdgeCostMap PrepareEdgeCostMap(const QImage& picture) {
   map.Width = rgb.width();
   map.Height = rgb.height();
   map.Cost.resize(static_cast<size_t>(map.Width) * map.Height);
+  map.Strength.resize(map.Cost.size());
   for (int y = 0; y < map.Height; ++y) {
     const auto* e = edges.ptr<uint8_t>(y);
     const auto* rx = gx.ptr<int16_t>(y);
     const auto* ry = gy.ptr<int16_t>(y);
     uint8_t* out = &map.Cost[static_cast<size_t>(y) * map.Width];
+    uint8_t* strength = &map.Strength[static_cast<size_t>(y) * map.Width];
     for (int x = 0; x < map.Width; ++x) {
       // The strongest of the three colour channels' gradients: a silver body against a pale sky
       // differs more in hue than in grey.
@@ -148,12 +159,35 @@ TEdgeCostMap PrepareEdgeCostMap(const QImage& picture) {
         const int a = rx[3 * x + c], b = ry[3 * x + c];
         strongest = std::max(strongest, a * a + b * b);
       }
-      const float g = std::min(std::sqrt(float(strongest)) / kFullGradient, 1.0f);
+      const float magnitude = std::sqrt(float(strongest));
+      strength[x] = static_cast<uint8_t>(std::min(magnitude / 2, 255.0f));
+      const float g = std::min(magnitude / kFullGradient, 1.0f);
       const float cost = kNonEdgeWeight * (e[x] ? 0.0f : 1.0f) + kWeakGradientWeight * (1 - g) * (1 - g);
       out[x] = static_cast<uint8_t>(1 + std::lround(cost * (kMaxEdgeCost - 1)));
     }
   }
   return map;
+}
+
+int FollowedEdgeStrength(const TEdgeCostMap& map, const std::vector<TPolygonPoint>& polyline) {
+  if (map.Strength.size() != map.Cost.size() || map.Cost.empty()) return 0;
+  std::vector<int> along;
+  std::vector<TPolygonPoint> line;
+  for (size_t k = polyline.size(); k-- > 1 && along.size() < kLearntPixels;) {
+    LinePixels(Clamped(map, polyline[k]), Clamped(map, polyline[k - 1]), line);
+    for (size_t i = 0; i + 1 < line.size() && along.size() < kLearntPixels; ++i) {
+      // The polygon's corners lie within a pixel of the path they stand for.
+      const TPolygonPoint p = line[i];
+      int strongest = 0;
+      for (int y = std::max(p.y - 1, 0); y <= std::min(p.y + 1, map.Height - 1); ++y)
+        for (int x = std::max(p.x - 1, 0); x <= std::min(p.x + 1, map.Width - 1); ++x)
+          strongest = std::max<int>(strongest, map.Strength[static_cast<size_t>(y) * map.Width + x]);
+      along.push_back(strongest);
+    }
+  }
+  if (along.size() < kLeastLearntPixels) return 0;
+  std::nth_element(along.begin(), along.begin() + long(along.size() / 2), along.end());
+  return std::max(along[along.size() / 2], 1);
 }
 
 TEdgeSearch::TEdgeSearch(std::shared_ptr<const TEdgeCostMap> map, TPolygonPoint source,
@@ -175,6 +209,12 @@ TEdgeSearch::TEdgeSearch(std::shared_ptr<const TEdgeCostMap> map, TPolygonPoint 
       LinePixels(Clamped(*map_, avoid[k - 1]), Clamped(*map_, avoid[k]), line);
       for (TPolygonPoint p : line) avoided_[static_cast<size_t>(p.y) * map_->Width + p.x] = 1;
     }
+    if (const int followed = FollowedEdgeStrength(*map_, avoid))
+      for (int g = 0; g < 256; ++g) {
+        const float times = std::log2(float(std::max(g, 1)) / float(followed));
+        strongerEdgeCost_[g] = static_cast<uint8_t>(
+            std::lround(kStrongerEdgeCost * std::clamp(times - kStrongerFrom, 0.0f, 1.0f)));
+      }
   }
   const int s = source_.y * map_->Width + source_.x;
   distance_[s] = 0;
@@ -194,6 +234,7 @@ void TEdgeSearch::GrowUntil(int targetIndex) {
   const int w = map_->Width, h = map_->Height;
   const uint8_t* cost = map_->Cost.data();
   const uint8_t* avoided = avoided_.empty() ? nullptr : avoided_.data();
+  const uint8_t* strength = map_->Strength.size() == map_->Cost.size() ? map_->Strength.data() : nullptr;
   while (queued_ > 0) {
     if (distance_[targetIndex] != kNoDistance && distance_[targetIndex] < current_) return;
     std::vector<int32_t>& bucket = buckets_[current_ % kBucketCount];
@@ -211,7 +252,8 @@ void TEdgeSearch::GrowUntil(int targetIndex) {
       const int nx = x + kStepX[k], ny = y + kStepY[k];
       if (nx < 0 || ny < 0 || nx >= w || ny >= h) continue;
       const int32_t j = ny * w + nx;
-      const uint32_t stepCost = avoided && avoided[j] ? kMaxEdgeCost : cost[j];
+      uint32_t stepCost = avoided && avoided[j] ? kMaxEdgeCost : cost[j];
+      if (strength) stepCost += strongerEdgeCost_[strength[j]];
       const uint32_t d = current_ + StepLength(kStepX[k], kStepY[k]) * stepCost;
       if (d < distance_[j]) {
         distance_[j] = d;
@@ -239,7 +281,15 @@ std::vector<TPolygonPoint> TEdgeSearch::PathTo(TPolygonPoint target) {
   }
   path.push_back(source_);
   std::reverse(path.begin(), path.end());
-  return Straightened(*map_, path);
+  // The line replacing a stretch is priced as the search priced the stretch.
+  const uint8_t* strength = map_->Strength.size() == map_->Cost.size() ? map_->Strength.data() : nullptr;
+  const auto pixelCost = [this, w, strength](int x, int y) {
+    const size_t i = static_cast<size_t>(y) * w + x;
+    uint32_t c = !avoided_.empty() && avoided_[i] ? kMaxEdgeCost : map_->Cost[i];
+    if (strength) c += strongerEdgeCost_[strength[i]];
+    return c;
+  };
+  return Straightened(pixelCost, path);
 }
 
 std::vector<TPolygonPoint> EdgePath(std::shared_ptr<const TEdgeCostMap> map, TPolygonPoint from,

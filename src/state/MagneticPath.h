@@ -20,6 +20,9 @@ struct TEdgeCostMap {
   int Width = 0;
   int Height = 0;
   std::vector<uint8_t> Cost;
+  // The colour gradient's magnitude at each pixel, halved and capped at 255 (empty in a map made
+  // by hand: then no edge counts as stronger than another).
+  std::vector<uint8_t> Strength;
   uint8_t At(int x, int y) const { return Cost[static_cast<size_t>(y) * Width + x]; }
 };
 
@@ -33,6 +36,11 @@ TEdgeCostMap PrepareEdgeCostMap(const QImage& picture);
 // The cheapest path from one source pixel to any target, by Dijkstra's search with a bucket queue,
 // grown on demand: PathTo settles pixels in order of cost until the target is settled, and keeps
 // the search for the next target.
+//
+// The search learns from the polygon's last run (the end of avoid) how strong the edge it follows
+// is: edges many times stronger cost more, so a run along a faint boundary (a dark body against a
+// dark tyre, a roof against dark glass) does not jump to a strong neighbour that happens to be
+// shorter (the tyre against its rim, the roof against the sky).
 class TEdgeSearch {
  public:
   // avoid: a polyline (e.g. the polygon's edges so far) whose pixels cost as much as flat ground,
@@ -52,11 +60,17 @@ class TEdgeSearch {
   TPolygonPoint source_;
   std::vector<uint32_t> distance_;
   std::vector<uint8_t> avoided_;  // empty, or one flag per pixel
+  uint8_t strongerEdgeCost_[256] = {};  // by Strength: what the learnt edge strength adds
   std::vector<uint8_t> from_;  // the step that reached the pixel: 0 ... 7, 8 none yet, 9 source
   std::vector<std::vector<int32_t>> buckets_;  // pixels by distance modulo the bucket count
   uint32_t current_ = 0;                       // the distance being settled
   size_t queued_ = 0;
 };
+
+// How strong the edge is that the polyline (the polygon's corners so far, in order) followed
+// last: the median, over its last pixels, of the strongest Strength within a pixel of each; 0
+// when the polyline is too short to tell or the map has no strengths.
+int FollowedEdgeStrength(const TEdgeCostMap& map, const std::vector<TPolygonPoint>& polyline);
 
 // One path from one point to another over the map (a fresh search).
 std::vector<TPolygonPoint> EdgePath(std::shared_ptr<const TEdgeCostMap> map, TPolygonPoint from,

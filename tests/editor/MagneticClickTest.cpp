@@ -150,6 +150,52 @@ TEST_F(MagneticClickTest, ClosingAddingSubtractingAndUndo) {
   EXPECT_EQ(Alpha(*session.SelectionLayer, 420, 360), 0);
 }
 
+// The closing edge follows the photo in the magnetic mode, here round the front wheel's arch; Shift
+// on the closing click, or on the double click that closes, makes it straight, under the arch.
+TEST_F(MagneticClickTest, ShiftOnTheClosingClickClosesStraight) {
+  WaitForMap();
+  ChooseMagnetic(true);
+  // The arch's two ends at the sill, and a point in the arch's opening above the straight edge.
+  const QPointF archFront(921, 590), archRear(723, 590);
+  const int inArchX = 820, inArchY = 560;
+  struct TClosing {
+    const char* Name;
+    bool DoubleClick;
+    Qt::KeyboardModifiers Keys;
+    bool ArchMarked;
+  };
+  for (const TClosing& c : {TClosing{"click", false, {}, false}, TClosing{"Shift+click", false, Qt::ShiftModifier, true},
+                            TClosing{"double click", true, {}, false},
+                            TClosing{"Shift+double click", true, Qt::ShiftModifier, true}}) {
+    SCOPED_TRACE(c.Name);
+    Key(Qt::Key_Escape);  // the tool stays armed after a close: start each case afresh
+    Click(Slot(2));
+    ASSERT_EQ(session.PointerAction, ActionPolygon);
+    ClickMagnetic(archFront);
+    ClickMagnetic({921, 420}, Qt::ShiftModifier);
+    ClickMagnetic({723, 420}, Qt::ShiftModifier);
+    if (c.DoubleClick) {
+      // The platform reports a double click as press, release, double click, release.
+      ClickMagnetic(archRear, Qt::ShiftModifier);
+      const QPoint p = PanelPosOf(archRear);
+      QTest::mouseDClick(E().DrawingPanel, Qt::LeftButton, c.Keys, p);
+      QTest::mouseRelease(E().DrawingPanel, Qt::LeftButton, c.Keys, p);
+    } else {
+      ClickMagnetic(archRear, Qt::ShiftModifier);
+      answers = {true};
+      ClickMagnetic(archFront, c.Keys);
+    }
+    ASSERT_EQ(session.Polygon.PolygonCount, 0) << "closed";
+    EXPECT_GE(Alpha(*session.SelectionLayer, 820, 450), 250) << "the polygon is marked";
+    if (c.ArchMarked)
+      EXPECT_GE(Alpha(*session.SelectionLayer, inArchX, inArchY), 250);
+    else
+      EXPECT_LE(Alpha(*session.SelectionLayer, inArchX, inArchY), 5);
+    E().UndoEdit();
+    ASSERT_EQ(Alpha(*session.SelectionLayer, 820, 450), 0);
+  }
+}
+
 // Twelve clicks spread evenly along the body's outline (its openings subtracted, the far mirror
 // added) mark the start-up car's body closely.
 TEST_F(MagneticClickTest, TwelveClicksMarkTheStartUpCarsBody) {

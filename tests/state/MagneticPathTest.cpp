@@ -75,6 +75,38 @@ TEST(MagneticPath, FollowsOneStrongCurvedEdgeWithinAPixel) {
   }
 }
 
+// A faint edge the polygon has been following, and the same faint edge where a much stronger
+// edge offers a shortcut: a bump of faint grey standing on a bright band. Fresh, the search takes
+// the bump's strong base; after a run along a faint edge it keeps to the bump.
+TEST(MagneticPath, AfterAFaintEdgeTheNextRunKeepsToFaintEdges) {
+  QImage picture(320, 240, QImage::Format_RGB32);
+  picture.fill(QColor(40, 40, 40));
+  QPainter p(&picture);
+  p.setRenderHint(QPainter::Antialiasing, false);
+  p.setPen(Qt::NoPen);
+  p.fillRect(0, 0, 320, 40, QColor(70, 70, 70));     // the faint edge followed before, at y 40
+  p.fillRect(0, 180, 320, 60, QColor(255, 255, 255));  // the strong edge, at y 180
+  p.setBrush(QColor(70, 70, 70));
+  p.drawPie(QRectF(90, 110, 140, 140), 0, 180 * 16);  // the faint bump over x 90 ... 230
+  p.end();
+  const auto map = MapOf(picture);
+  const TPolygonPoint left{91, 179}, right{228, 179};
+  const std::vector<TPolygonPoint> followedBefore{{10, 40}, {300, 40}};
+  const auto highest = [](const std::vector<TPolygonPoint>& path) {
+    int y = 1 << 30;
+    for (TPolygonPoint q : path) y = std::min(y, q.y);
+    return y;
+  };
+  const std::vector<TPolygonPoint> fresh = EdgePath(map, left, right);
+  ExpectChain(fresh, left, right);
+  EXPECT_GE(highest(fresh), 176) << "along the strong base";
+  const std::vector<TPolygonPoint> trained = EdgePath(map, left, right, followedBefore);
+  ExpectChain(trained, left, right);
+  EXPECT_LE(highest(trained), 112) << "over the faint bump";
+  EXPECT_GT(FollowedEdgeStrength(*map, followedBefore), 0);
+  EXPECT_EQ(FollowedEdgeStrength(*map, {{10, 40}, {12, 40}}), 0) << "too short to tell";
+}
+
 TEST(MagneticPath, CrossesAFlatPictureStraight) {
   QImage flat(300, 200, QImage::Format_RGB32);
   flat.fill(QColor(120, 130, 140));

@@ -1,7 +1,7 @@
 // How closely a few clicks on a sample car's body outline mark the body, against the exact body
 // mask the ray tracer renders with each sample photo: intersection over union for the straight and
 // the magnetic polygon at several click budgets. Set MAGNETIC_PICTURES to a folder to get each
-// car's two outlines drawn over its photo.
+// car's two outlines drawn over its photo, and the magnetic polygon's errors against the mask.
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -28,7 +28,7 @@ constexpr TSampleCar kCars[] = {
     {"demo", "/assets/resources/DEMO_FOTO.jpg", "/tests/fixtures/bodymask/demo.png", 0.97},
     {"profil", "/runtime/sample/profil.bmp", "/tests/fixtures/bodymask/profil.png", 0.95},
     {"profil-ciemny", "/runtime/sample/profil-ciemny.bmp", "/tests/fixtures/bodymask/ciemny.png",
-     0.83},
+     0.85},
 };
 constexpr int kBudgets[] = {8, 12, 20, 40};
 
@@ -43,6 +43,23 @@ void DrawOutlines(QImage& picture, const std::vector<TOutline>& polygons, QColor
     for (TPolygonPoint c : o) poly << QPointF(c.x + 0.5, c.y + 0.5);
     p.drawPolygon(poly);
   }
+}
+
+// The photo, dimmed, with the pixels the polygons mark outside the mask in red and the mask's
+// pixels they miss in blue.
+QImage ErrorPicture(const QImage& photo, const QImage& mask, const std::vector<TOutline>& polygons) {
+  const QImage grey = mask.convertToFormat(QImage::Format_Grayscale8);
+  const std::vector<uint8_t> filled = FillPolygons(polygons, grey.width(), grey.height());
+  QImage shown = photo.convertToFormat(QImage::Format_RGB32);
+  for (int y = 0; y < shown.height(); ++y) {
+    auto* row = reinterpret_cast<QRgb*>(shown.scanLine(y));
+    for (int x = 0; x < shown.width(); ++x) {
+      const bool inMask = grey.constScanLine(y)[x] >= 128, inPolygon = filled[size_t(y) * grey.width() + x];
+      const int g = qGray(row[x]) / 3;
+      row[x] = inPolygon && !inMask ? qRgb(255, 40, 40) : inMask && !inPolygon ? qRgb(40, 80, 255) : qRgb(g, g, g);
+    }
+  }
+  return shown;
 }
 
 }  // namespace
@@ -73,6 +90,8 @@ TEST(MagneticQuality, TwelveClicksMarkEachSampleBody) {
           DrawOutlines(shown, magnetic, QColor(40, 255, 80));
           QDir().mkpath(pictures);
           shown.save(pictures + QStringLiteral("/%1-12.png").arg(QLatin1String(car.Name)));
+          ErrorPicture(photo, mask, magnetic)
+              .save(pictures + QStringLiteral("/%1-12-errors.png").arg(QLatin1String(car.Name)));
         }
       }
     }
