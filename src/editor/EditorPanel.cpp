@@ -164,6 +164,10 @@ void TMainEditor::PanelMouseUp(const TPanelMouse& m) {
     HistoryCommit(session_);
   }
   if (session_.PointerAction != ActionPolygon) return;
+  // A polygon dropped while the tool stayed on (by undo, redo or the music's file dialog) starts
+  // afresh, on a cleared mask, at the next corner.
+  if (session_.Polygon.PolygonIdle)
+    StartPolygon(session_.Polygon, session_.Polygon.PolygonSubtract, session_.PointerAction);
   // The corner goes where the button is released, not where the move before last left the
   // rubber band.
   if (session_.PhotoLoaded()) {

@@ -150,6 +150,31 @@ TEST_F(MagneticClickTest, ClosingAddingSubtractingAndUndo) {
   EXPECT_EQ(Alpha(*session.SelectionLayer, 420, 360), 0);
 }
 
+// Undo or redo while marking drops the polygon in progress; the tool stays on, and the next
+// clicks mark a fresh polygon that closes onto the layer as usual.
+TEST_F(MagneticClickTest, UndoWhileMarkingLeavesTheToolReadyForAFreshPolygon) {
+  for (const bool magnetic : {false, true}) {
+    SCOPED_TRACE(magnetic ? "magnetic" : "straight");
+    if (magnetic) WaitForMap();
+    ChooseMagnetic(magnetic);
+    Key(Qt::Key_Escape);  // the tool is still on from the case before
+    Click(Slot(2));
+    ClickMagnetic({200, 700}, Qt::ShiftModifier);
+    ClickMagnetic({260, 720}, Qt::ShiftModifier);
+    E().UndoEdit();
+    ASSERT_EQ(session.PointerAction, ActionPolygon);
+    const QPointF corners[] = {{300, 292}, {560, 290}, {640, 420}, {190, 440}};
+    for (QPointF c : corners) ClickMagnetic(c, Qt::ShiftModifier);
+    EXPECT_EQ(session.Polygon.PolygonCount, 4);
+    answers = {true};
+    ClickMagnetic(corners[0], Qt::ShiftModifier);
+    EXPECT_GE(Alpha(*session.SelectionLayer, 420, 360), 250) << "the fresh polygon is marked";
+    EXPECT_EQ(Alpha(*session.SelectionLayer, 230, 705), 0) << "nothing of the dropped one";
+    E().UndoEdit();
+    ASSERT_EQ(Alpha(*session.SelectionLayer, 420, 360), 0);
+  }
+}
+
 // The closing edge follows the photo in the magnetic mode, here round the front wheel's arch; Shift
 // on the closing click, or on the double click that closes, makes it straight, under the arch.
 TEST_F(MagneticClickTest, ShiftOnTheClosingClickClosesStraight) {
