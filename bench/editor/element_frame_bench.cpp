@@ -7,7 +7,8 @@
 // inscriptions), so the photo's second pass covers every tile; 2 the same 20 drawn, but with the
 // second pass limited to the tiles not fully opaque, which shows what the full pass costs;
 // 3 the 20 elements with the corner tool's outlines and handles; 4 the 20 elements of 1 in the
-// photo's light (their maps measured beforehand, as the editor does when they change).
+// photo's light (their maps measured and their lit pictures made beforehand, as the editor does
+// when they change).
 #include <GL/gl.h>
 #include <benchmark/benchmark.h>
 
@@ -125,6 +126,11 @@ void BM_Frame(benchmark::State& state) {
     DrawElementOverlay(session, session.ElementCategory, t);
   };
   session.ElementCategory = 1;
+  // The lit pictures are made when the elements change, as in the editor, not in the frame.
+  if (light) {
+    MakeCurrentGL();
+    ComposeFrame(in);
+  }
   for (auto _ : state) {
     MakeCurrentGL();
     ComposeFrame(in);
@@ -150,26 +156,49 @@ void BM_LightAnalysis(benchmark::State& state) {
 }
 BENCHMARK(BM_LightAnalysis)->Unit(benchmark::kMillisecond);
 
-// The 20 elements alone over a cleared view: the cost of their own triangles and textures.
+// Lighting one element's 512x512 picture with its map, once per change of the element: the 20
+// elements in turn.
+void BM_LightBake(benchmark::State& state) {
+  auto& s = *g_scene;
+  const QImage pictures[4] = {Picture("runtime/data/felgi/big/felga01.png"),
+                              Picture("runtime/data/naklejki/big/naklejka01.png"),
+                              Picture("runtime/data/brewki/big/brewka01.png"),
+                              Picture("runtime/data/naklejki/gray/naklejka02.png")};
+  std::vector<QImage> rgba;
+  for (const QImage& p : pictures) rgba.push_back(p.convertToFormat(QImage::Format_RGBA8888));
+  size_t i = 0;
+  for (auto _ : state) {
+    const size_t k = i++ % s.litElements.size();
+    const QImage& p = rgba[k % 4];
+    benchmark::DoNotOptimize(
+        LitElementPicture(*s.litElements[k].Light, p.constBits(), p.width(), p.height(), true));
+  }
+}
+BENCHMARK(BM_LightBake)->Unit(benchmark::kMillisecond);
+
+// The 20 elements alone over a cleared view: the cost of their own triangles and textures,
+// plain (arg 0) and with their lit pictures (arg 1).
 void BM_ElementsOnly(benchmark::State& state) {
   auto& s = *g_scene;
   TEditSession& session = s.session;
-  session.Elements = s.elements;
+  session.Elements = state.range(0) ? s.litElements : s.elements;
   session.LastElementIndex = int(session.Elements.size()) - 1;
   UpdateCentre(session.View);
+  TElementLightGL* light = state.range(0) ? &s.light : nullptr;
+  for (int c = 0; c < 4 && light; ++c) DrawElements(session, c, light);
   for (auto _ : state) {
     MakeCurrentGL();
     ClearFrame();
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    for (int c = 0; c < 4; ++c) DrawElements(session, c);
+    for (int c = 0; c < 4; ++c) DrawElements(session, c, light);
     glDisable(GL_BLEND);
     glFinish();
   }
   session.Elements.clear();
   session.LastElementIndex = -1;
 }
-BENCHMARK(BM_ElementsOnly)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ElementsOnly)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The same quads drawn straight, without (arg 0) and with (arg 1) the alpha test that keeps
 // fully transparent texels out of blending: what that test saves under this driver.

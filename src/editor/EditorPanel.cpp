@@ -94,7 +94,7 @@ void TMainEditor::DrawFrame() {
       in.PolygonIdle = false;
     }
     ComposeFrame(in);
-    if (MakeCurrentGL()) elementLight_->Collect();
+    if (MakeCurrentGL()) elementLight_->Collect(session_);
   }
   const int ms = int(elapsed.elapsed());
   FrameTimeLabel->setText(QString::number(ms));

@@ -20,6 +20,7 @@
 #include "InscriptionLayout.h"
 #include "Device.h"
 #include "ElementLight.h"
+#include "ElementLightDraw.h"
 #include "History.h"
 #include "MEditor.h"
 #include "PhotoFolder.h"
@@ -112,8 +113,9 @@ int InscriptionScale(const TPlacedElement& e, const TLayerToSource& map, int lar
 // as long as it lives, so the letters stay sharp.
 class TFinerInscriptions {
  public:
-  TFinerInscriptions(TEditSession& session, const TLayerToSource& map, int dpi)
-      : session_(session) {
+  TFinerInscriptions(TEditSession& session, TElementLightGL& light, const TLayerToSource& map,
+                     int dpi)
+      : session_(session), light_(light) {
     GLint largest = 0;
     glGetIntegerv(GL_MAX_TEXTURE_SIZE, &largest);
     for (int i = 0; i <= session.LastElementIndex && i < int(session.Elements.size()); ++i) {
@@ -133,10 +135,13 @@ class TFinerInscriptions {
       glDeleteTextures(1, &made);
       e.Texture = texture;
     }
+    // Their lit copies go with them.
+    light_.Collect(session_);
   }
 
  private:
   TEditSession& session_;
+  TElementLightGL& light_;
   std::vector<std::pair<int, uint32_t>> swapped_;
 };
 
@@ -164,7 +169,7 @@ TFinishResult TMainEditor::RenderPictureAtSourceSize(QImage& picture) {
   layers.StickersOnBody = LayerHasCoverage(*session_.SelectionLayer);
   const QSize tile = LargestCaptureTile().boundedTo(QSize(4096, 4096));
   const TFinerInscriptions finerInscriptions(
-      session_, map, InscriptionEditor ? InscriptionEditor->Dpi() : 96);
+      session_, *elementLight_, map, InscriptionEditor ? InscriptionEditor->Dpi() : 96);
   // The frame's own element drawing, at the source's scale, region by region.
   const auto categoriesOf = [](TElementGroup group) {
     return group == TElementGroup::StickersAndInscriptions

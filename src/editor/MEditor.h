@@ -277,7 +277,7 @@ class TMainEditor : public QWidget, public TEditorEnv {
 
   TEditSession& session_;
   std::unique_ptr<TGlElementTextures> elementTextures_;
-  // The elements' light maps on the GPU and the shader that applies them.
+  // The elements' pictures lit by their light maps, made once for each change.
   std::unique_ptr<TElementLightGL> elementLight_;
   std::vector<TButtonImage*> buttons_;  // component order
   // Uploads outside a frame need the view's context made current first.

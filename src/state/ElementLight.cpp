@@ -372,3 +372,157 @@ void LitElementColor(const TElementLight& light, const uint8_t mapTexel[3], cons
   }
   for (int c = 0; c < 3; ++c) out[c] = ToByte(FastLinearToSrgb(lin[c]) * 255);
 }
+
+namespace {
+
+// One of the eight triangles the quad is drawn with, as an affine map from texture coordinates
+// (s, t) to its barycentric weights, with the map coordinates (u, v) of its vertices.
+struct TQuadTriangle {
+  bool Valid = false;
+  double Ws[3] = {}, Wt[3] = {}, W0[3] = {};
+  double U[3] = {}, V[3] = {};
+};
+
+TQuadTriangle QuadTriangle(const TCorner& a, const TCorner& b, const TCorner& c, const double ua,
+                           const double va, const double ub, const double vb, const double uc,
+                           const double vc) {
+  TQuadTriangle tri;
+  const double det = (b.s - a.s) * (c.t - a.t) - (c.s - a.s) * (b.t - a.t);
+  if (!(std::abs(det) > 1e-12)) return tri;
+  tri.Valid = true;
+  // Weights of b and c from (s, t); a takes the rest.
+  tri.Ws[1] = (c.t - a.t) / det;
+  tri.Wt[1] = -(c.s - a.s) / det;
+  tri.W0[1] = -(tri.Ws[1] * a.s + tri.Wt[1] * a.t);
+  tri.Ws[2] = -(b.t - a.t) / det;
+  tri.Wt[2] = (b.s - a.s) / det;
+  tri.W0[2] = -(tri.Ws[2] * a.s + tri.Wt[2] * a.t);
+  tri.Ws[0] = -tri.Ws[1] - tri.Ws[2];
+  tri.Wt[0] = -tri.Wt[1] - tri.Wt[2];
+  tri.W0[0] = 1 - tri.W0[1] - tri.W0[2];
+  const double u[3] = {ua, ub, uc}, v[3] = {va, vb, vc};
+  for (int k = 0; k < 3; ++k) {
+    tri.U[k] = u[k];
+    tri.V[k] = v[k];
+  }
+  return tri;
+}
+
+// The picture made finer by whole factors, sampled as the GPU samples it with its edges clamped.
+std::vector<uint8_t> FinerPicture(const uint8_t* rgba, int width, int height, int fx, int fy,
+                                  bool smooth) {
+  const int w = width * fx, h = height * fy;
+  std::vector<uint8_t> out(size_t(w) * h * 4);
+  for (int j = 0; j < h; ++j) {
+    const double y = std::clamp((j + 0.5) / fy - 0.5, 0.0, height - 1.0);
+    const int y0 = smooth ? int(y) : j / fy, y1 = std::min(y0 + 1, height - 1);
+    const double b = smooth ? y - y0 : 0;
+    for (int i = 0; i < w; ++i) {
+      const double x = std::clamp((i + 0.5) / fx - 0.5, 0.0, width - 1.0);
+      const int x0 = smooth ? int(x) : i / fx, x1 = std::min(x0 + 1, width - 1);
+      const double a = smooth ? x - x0 : 0;
+      auto at = [&](int xx, int yy, int c) { return double(rgba[(size_t(yy) * width + xx) * 4 + c]); };
+      uint8_t* p = &out[(size_t(j) * w + i) * 4];
+      for (int c = 0; c < 4; ++c)
+        p[c] = ToByte((1 - b) * ((1 - a) * at(x0, y0, c) + a * at(x1, y0, c)) +
+                      b * ((1 - a) * at(x0, y1, c) + a * at(x1, y1, c)));
+    }
+  }
+  return out;
+}
+
+bool Clear(const std::vector<uint8_t>& rgba, int width, int height, int i, int j) {
+  for (int y = std::max(j - 1, 0); y <= std::min(j + 1, height - 1); ++y)
+    for (int x = std::max(i - 1, 0); x <= std::min(i + 1, width - 1); ++x)
+      if (rgba[(size_t(y) * width + x) * 4 + 3] != 0) return false;
+  return true;
+}
+
+}  // namespace
+
+TLitPicture LitElementPicture(const TElementLight& light, const uint8_t* rgba, int width,
+                              int height, bool smooth) {
+  TLitPicture picture;
+  if (!rgba || width <= 0 || height <= 0) return picture;
+  // The part of the picture the quad shows, as a share of it each way.
+  double spanS = 0, spanT = 0;
+  for (const TCorner& a : light.Corners.c)
+    for (const TCorner& b : light.Corners.c) {
+      spanS = std::max(spanS, double(std::abs(a.s - b.s)));
+      spanT = std::max(spanT, double(std::abs(a.t - b.t)));
+    }
+  auto factor = [](double span, int side) {
+    const double wanted = std::ceil(kLitTexelsAcrossQuad / std::max(span * side, 1e-9));
+    return int(std::clamp(wanted, 1.0, std::max(1.0, double(kLargestLitPicture / side))));
+  };
+  const int fx = factor(spanS, width), fy = factor(spanT, height);
+  picture.Width = width * fx;
+  picture.Height = height * fy;
+  picture.Texels = fx == 1 && fy == 1
+                       ? std::vector<uint8_t>(rgba, rgba + size_t(width) * height * 4)
+                       : FinerPicture(rgba, width, height, fx, fy, smooth);
+  if (light.Map.size() != size_t(kLightMapSide) * kLightMapSide * 4) return picture;
+  width = picture.Width;
+  height = picture.Height;
+  std::vector<uint8_t>& out = picture.Texels;
+
+  // The drawn triangles: a corner's triangle with the midpoints of its two edges in each
+  // quarter, and the fan around the centre through the midpoints (as QuadPoint reads them).
+  const TCorner* c = light.Corners.c;
+  auto mid = [](const TCorner& a, const TCorner& b) {
+    return TCorner{0, 0, (a.s + b.s) / 2, (a.t + b.t) / 2};
+  };
+  const TCorner m01 = mid(c[0], c[1]), m12 = mid(c[1], c[2]), m23 = mid(c[2], c[3]),
+                m30 = mid(c[3], c[0]);
+  const TCorner centre{0, 0, (c[0].s + c[1].s + c[2].s + c[3].s) / 4,
+                       (c[0].t + c[1].t + c[2].t + c[3].t) / 4};
+  const TQuadTriangle triangles[8] = {
+      QuadTriangle(c[0], m01, m30, 0, 0, 0.5, 0, 0, 0.5),
+      QuadTriangle(c[1], m12, m01, 1, 0, 1, 0.5, 0.5, 0),
+      QuadTriangle(c[2], m23, m12, 1, 1, 0.5, 1, 1, 0.5),
+      QuadTriangle(c[3], m30, m23, 0, 1, 0, 0.5, 0.5, 1),
+      QuadTriangle(centre, m01, m12, 0.5, 0.5, 0.5, 0, 1, 0.5),
+      QuadTriangle(centre, m12, m23, 0.5, 0.5, 1, 0.5, 0.5, 1),
+      QuadTriangle(centre, m23, m30, 0.5, 0.5, 0.5, 1, 0, 0.5),
+      QuadTriangle(centre, m30, m01, 0.5, 0.5, 0, 0.5, 0.5, 0)};
+
+  const uint8_t tint[3] = {uint8_t(light.Color & 0xFF), uint8_t((light.Color >> 8) & 0xFF),
+                           uint8_t((light.Color >> 16) & 0xFF)};
+  for (int j = 0; j < height; ++j) {
+    const double t = (j + 0.5) / height;
+    for (int i = 0; i < width; ++i) {
+      // A clear texel with only clear neighbours never reaches a drawn pixel, even filtered.
+      if (Clear(out, width, height, i, j)) continue;
+      const double s = (i + 0.5) / width;
+      // The triangle that holds the texel, or the one it lies nearest outside of.
+      const TQuadTriangle* best = nullptr;
+      double bestWeight = -1e300, weights[3] = {};
+      for (const TQuadTriangle& tri : triangles) {
+        if (!tri.Valid) continue;
+        double w[3], least = 1e300;
+        for (int k = 0; k < 3; ++k) {
+          w[k] = tri.Ws[k] * s + tri.Wt[k] * t + tri.W0[k];
+          least = std::min(least, w[k]);
+        }
+        if (least > bestWeight) {
+          bestWeight = least;
+          best = &tri;
+          std::copy(w, w + 3, weights);
+        }
+        if (least >= 0) break;
+      }
+      double u = 0.5, v = 0.5;
+      if (best) {
+        u = weights[0] * best->U[0] + weights[1] * best->U[1] + weights[2] * best->U[2];
+        v = weights[0] * best->V[0] + weights[1] * best->V[1] + weights[2] * best->V[2];
+      }
+      uint8_t texel[3], tinted[3];
+      SampleLightMap(light, std::clamp(u, 0.0, 1.0), std::clamp(v, 0.0, 1.0), texel);
+      uint8_t* p = out.data() + (size_t(j) * width + i) * 4;
+      // The fixed-function tint: the product of the two colours, each 0 ... 1.
+      for (int k = 0; k < 3; ++k) tinted[k] = uint8_t((p[k] * tint[k] + 127) / 255);
+      LitElementColor(light, texel, tinted, p);
+    }
+  }
+  return picture;
+}

@@ -11,8 +11,8 @@
 // - rims take the exposure and contrast of the wheel they cover: their OKLab
 //   lightness is moved so that its mean and spread match the photo's under the quad, on top of
 //   the photo's large-scale shading there (an arch's shadow), kept coarse so the spokes stay crisp.
-// Everything here is pure: the GL side uploads the map and runs the same arithmetic as
-// LitElementColor in a fragment shader.
+// Everything here is pure: the light is baked into a copy of the element's picture
+// (LitElementTexels), which the GL side only uploads and draws.
 
 #include <cstdint>
 #include <memory>
@@ -96,17 +96,36 @@ bool ElementLightCurrent(const TPlacedElement& element, const TTiledLayer* photo
 int RefreshElementLight(TEditSession& session);
 
 // The colour one element pixel is drawn in (sRGB bytes, red first) for its textured and tinted
-// colour rgb, given the map's texel at that point (R, G, B bytes of the map). The fragment shader
-// computes the same.
+// colour rgb, given the map's texel at that point (R, G, B bytes of the map).
 void LitElementColor(const TElementLight& light, const uint8_t mapTexel[3], const uint8_t rgb[3],
                      uint8_t out[3]);
-// The map texel at (u, v) in [0, 1]^2, bilinear between texel centres as the GPU samples it.
+// The map texel at (u, v) in [0, 1]^2, bilinear between texel centres.
 void SampleLightMap(const TElementLight& light, double u, double v, uint8_t texel[3]);
+
+// The element's picture as it is drawn in the photo's light, made once when the element or its
+// light changes so that every view only draws a plain textured quad: each texel of the picture
+// tinted with the colour the light was measured for and lit by the map at the point of the quad
+// the drawing puts it on (LitElementColor); alpha as it was. Texels beyond the part of the
+// picture the quad shows take the light of its nearest edge, so filtering across the quad's rim
+// blends lit texels only. A picture too coarse to hold the map's detail over the quad is made
+// finer by a whole factor first (up to kLargestLitPicture a side), sampled as it is drawn:
+// bilinear when smooth, else nearest. Clear texels with only clear neighbours are left as they
+// are: no pixel shows them.
+struct TLitPicture {
+  int Width = 0, Height = 0;
+  std::vector<uint8_t> Texels;  // RGBA, row index = t
+};
+// How many texels the lit picture has at least across the quad, each way: a few per map cell.
+inline constexpr int kLitTexelsAcrossQuad = 4 * kLightMapSide;
+inline constexpr int kLargestLitPicture = 2048;
+// From the picture's RGBA bytes, width x height, row index = t.
+TLitPicture LitElementPicture(const TElementLight& light, const uint8_t* rgba, int width,
+                              int height, bool smooth);
 
 // sRGB transfer, 0 ... 1 both ways.
 double SrgbToLinear(double c);
 double LinearToSrgb(double c);
 // The same within three thousandths, without powers (a cubic and its inverse by Newton's method,
-// which gives every byte back exactly): what every drawn pixel goes through.
+// which gives every byte back exactly): what every lit texel goes through.
 double FastSrgbToLinear(double c);
 double FastLinearToSrgb(double c);

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <set>
 
+#include "ElementLight.h"
 #include "Elements.h"
 #include "Modes.h"
 #include "TiledLayer.h"
@@ -194,6 +195,13 @@ size_t THistory::StepBytes(const TStep& step) {
   size_t bytes = sizeof(TStep) +
                  (step.Before.Elements.size() + step.After.Elements.size()) * sizeof(TPlacedElement);
   for (const TTile& t : step.Tiles) bytes += t.Bytes();
+  // The light maps the step keeps alive, each once: before and after mostly share them.
+  std::vector<const TElementLight*> maps;
+  for (const auto* elements : {&step.Before.Elements, &step.After.Elements})
+    for (const TPlacedElement& e : *elements)
+      if (e.Light && std::find(maps.begin(), maps.end(), e.Light.get()) == maps.end())
+        maps.push_back(e.Light.get());
+  for (const TElementLight* m : maps) bytes += sizeof(TElementLight) + m->Map.size();
   return bytes;
 }
 

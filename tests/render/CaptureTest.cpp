@@ -10,6 +10,7 @@
 
 #include "Capture.h"
 #include "EditRecords.h"
+#include "EditSession.h"
 #include "ElementLight.h"
 #include "ElementLightDraw.h"
 #include "Frame.h"
@@ -180,7 +181,7 @@ TEST_F(Capture, EqualsTheFrameAtOneToOneWithElementsCutAtTheEdges) {
 }
 
 // Elements in the photo's light: the capture shows what the frame shows, and both show the light
-// the map gives (the shader against the arithmetic it repeats).
+// the map gives; their lit pictures are made once and freed when the elements go.
 TEST_F(Capture, EqualsTheFrameWithElementsInThePhotosLight) {
   auto element = [](int category, QuadCorners corners, uint32_t texture, uint32_t colour) {
     TPlacedElement e;
@@ -231,6 +232,17 @@ TEST_F(Capture, EqualsTheFrameWithElementsInThePhotosLight) {
     changed = changed || want[0] != p.own[0] || want[1] != p.own[1] || want[2] != p.own[2];
   }
   EXPECT_TRUE(changed) << "the photo's light shows";
+
+  EXPECT_EQ(light.Count(), 2u) << "one lit picture for each element, however often drawn";
+  TEditSession session;
+  session.Elements = elements;
+  session.LastElementIndex = 1;
+  session.Elements[1].Present = 0;
+  light.Collect(session);
+  EXPECT_EQ(light.Count(), 1u) << "the deleted rim's picture is freed";
+  session.Elements[0].Light = AnalyseElementLight(*layers_[0], kW, kH, session.Elements[0]);
+  light.Collect(session);
+  EXPECT_EQ(light.Count(), 0u) << "a sticker measured anew is lit anew";
 }
 
 TEST_F(Capture, LeavesTheViewAndTheScreenAsTheyWere) {

@@ -1,6 +1,6 @@
 // The photo's light on placed elements, headless: the light map measured under an element on
 // synthetic photos (a gradient, a crease, a highlight, a flat panel, a wheel in an arch's shadow)
-// and the per-pixel arithmetic the shader repeats, at a real photo size.
+// and the per-pixel arithmetic, at a real photo size; the element's picture lit once with it.
 
 #include <gtest/gtest.h>
 
@@ -220,6 +220,79 @@ TEST(ElementLight, ARimTakesTheExposureAndShadowOfTheWheelItCovers) {
   Lit(*light, 0.8, 0.5, bright, a);
   Lit(*light, 0.8, 0.5, dark, b);
   EXPECT_GT(Lightness(a) - Lightness(b), spreadP);
+}
+
+// The lit picture every view draws: each texel holds the light of the place on the quad where
+// the drawing puts it, for a turned, pulled quad showing a mirrored part of a tinted picture;
+// texels beyond that part take the light of the nearest edge; alpha stays.
+TEST(ElementLight, TheLitPictureHoldsTheLightWhereTheQuadShowsEachTexel) {
+  const auto photo = Photo([](int x, int y) { return 40 + (x - 300) / 3 + (y - 200) / 5; });
+  const int w = 512, h = 384;
+  std::vector<uint8_t> picture(size_t(w) * h * 4);
+  for (int j = 0; j < h; ++j)
+    for (int i = 0; i < w; ++i) {
+      uint8_t* p = &picture[(size_t(j) * w + i) * 4];
+      p[0] = uint8_t(i * 255 / w), p[1] = uint8_t(j * 255 / h), p[2] = uint8_t((i ^ j) & 0xFF);
+      p[3] = uint8_t((i + 3 * j) % 7 == 0 ? 0 : 40 + (i + j) % 216);
+    }
+  // The picture's part s in [0.8, 0.2] (mirrored), t in [0.1, 0.9].
+  const double s0 = 0.8, s1 = 0.2, t0 = 0.1, t1 = 0.9;
+  for (int category : {CategoryStickers, CategoryRims}) {
+    SCOPED_TRACE(category);
+    TPlacedElement e = Element(category, 300, 200, 700, 500);
+    e.Color.Color = 0x40C0FF;
+    const float st[4][2] = {{float(s0), float(t0)}, {float(s1), float(t0)}, {float(s1), float(t1)},
+                            {float(s0), float(t1)}};
+    for (int k = 0; k < 4; ++k) e.Corners.c[k].s = st[k][0], e.Corners.c[k].t = st[k][1];
+    e.Corners.c[2].x = 760, e.Corners.c[2].y = 150;  // pulled out, and no parallelogram
+    const auto light = AnalyseElementLight(*photo, photo->Width, photo->Height, e);
+    const TLitPicture litPicture = LitElementPicture(*light, picture.data(), w, h, true);
+    ASSERT_EQ(litPicture.Width, w) << "fine enough already";
+    ASSERT_EQ(litPicture.Height, h);
+    const std::vector<uint8_t>& lit = litPicture.Texels;
+    ASSERT_EQ(lit.size(), picture.size());
+    int differs = 0;
+    for (int j = 0; j < h; j += 7)
+      for (int i = 0; i < w; i += 5) {
+        const uint8_t* own = &picture[(size_t(j) * w + i) * 4];
+        const uint8_t* got = &lit[(size_t(j) * w + i) * 4];
+        // An affine part of the picture spans the quad affinely, whatever its shape.
+        const double u = ((i + 0.5) / w - s0) / (s1 - s0), v = ((j + 0.5) / h - t0) / (t1 - t0);
+        const uint8_t tinted[3] = {uint8_t((own[0] * 0xFF + 127) / 255),
+                                   uint8_t((own[1] * 0xC0 + 127) / 255),
+                                   uint8_t((own[2] * 0x40 + 127) / 255)};
+        // Where the map's bilinear value rounds at a half, a place a hair away may round the
+        // other way.
+        bool near = false;
+        for (double hair : {0.0, 1e-7, -1e-7}) {
+          uint8_t want[3];
+          Lit(*light, std::clamp(u + hair, 0.0, 1.0), std::clamp(v + hair, 0.0, 1.0), tinted, want);
+          near = near || (std::abs(got[0] - want[0]) <= 1 && std::abs(got[1] - want[1]) <= 1 &&
+                          std::abs(got[2] - want[2]) <= 1);
+        }
+        EXPECT_TRUE(near) << i << ", " << j;
+        EXPECT_EQ(got[3], own[3]);
+        differs += got[0] != tinted[0] || got[1] != tinted[1] || got[2] != tinted[2];
+      }
+    EXPECT_GT(differs, 1000) << "the light shows";
+  }
+  // Over a flat panel the lit picture is the tinted picture.
+  const auto flat = Photo([](int, int) { return 140; });
+  const TPlacedElement sticker = Element(1, 500, 400, 900, 700);
+  const auto light = AnalyseElementLight(*flat, flat->Width, flat->Height, sticker);
+  EXPECT_TRUE(LitElementPicture(*light, picture.data(), w, h, true).Texels == picture);
+  // A picture too coarse for the map over the quad is made finer, as it is sampled.
+  const uint8_t two[2 * 4] = {0, 0, 0, 255, 200, 100, 50, 0};
+  for (bool smooth : {false, true}) {
+    const TLitPicture finer = LitElementPicture(*light, two, 2, 1, smooth);
+    ASSERT_EQ(finer.Width, kLitTexelsAcrossQuad);
+    ASSERT_EQ(finer.Height, kLitTexelsAcrossQuad);
+    const uint8_t* right = &finer.Texels[size_t(finer.Width * 3 / 4) * 4];
+    EXPECT_EQ(right[0], 200) << "beyond the second texel's centre";
+    const uint8_t* middle = &finer.Texels[size_t(finer.Width / 2 - 1) * 4];
+    EXPECT_NEAR(middle[0], smooth ? 100 : 0, 1);
+    EXPECT_NEAR(middle[3], smooth ? 128 : 255, 1);
+  }
 }
 
 TEST(ElementLight, MeasuredOnceForEachChangeAndDroppedWhenSwitchedOff) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "ElementLight.h"
 #include "Elements.h"
 #include "History.h"
 #include "Modes.h"
@@ -191,6 +192,25 @@ TEST(History, TheBudgetDropsTheOldestStepsFirst) {
   Edit('f', 9, world, history.get());
   EXPECT_EQ(history->Steps(), 1u);
   EXPECT_TRUE(history->Undo());
+}
+
+// An element's light map is kept by the steps that hold the element: they count it, once.
+TEST(History, StepsCountTheLightMapsTheyKeep) {
+  TWorld world;
+  auto history = HistoryOf(world);
+  Edit('a', 1, world, history.get());
+  auto moved = [&] {
+    const size_t before = history->Bytes();
+    Edit('g', 2, world, history.get());
+    return history->Bytes() - before;
+  };
+  const size_t unlit = moved();
+  auto light = std::make_shared<TElementLight>();
+  light->Map.assign(size_t(kLightMapSide) * kLightMapSide * 4, 128);
+  world.State.Elements.back().Light = light;
+  const size_t lit = moved();
+  EXPECT_GE(lit - unlit, light->Map.size());
+  EXPECT_LT(lit - unlit, 2 * light->Map.size()) << "before and after share it";
 }
 
 TEST(History, ModifiedFollowsTheSavedPoint) {
