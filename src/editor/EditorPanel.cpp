@@ -83,8 +83,9 @@ void TMainEditor::DrawFrame() {
   }
   if (!session_.View.MouseHeld) session_.ActiveElement = -1;
   if (session_.PhotoLayer && DrawingPanel->GLReady() && MakeCurrentGL()) {
-    // An element placed, moved, changed or brought back since the last frame is measured anew.
-    RefreshElementLight(session_);
+    // An element placed, moved, changed or brought back since the last frame is measured anew;
+    // one being dragged keeps its light until it is let go.
+    RefreshElementLight(session_, session_.View.MouseHeld ? session_.ActiveElement : -1);
     TFrameInputs in = FrameInputs();
     QVarLengthArray<QPoint, 64> line;
     MagneticEdges->FrameLine(session_.Polygon, line);

@@ -322,7 +322,7 @@ bool ElementLightCurrent(const TPlacedElement& e, const TTiledLayer* photo, int 
          SameCorners(l->Corners, e.Corners);
 }
 
-int RefreshElementLight(TEditSession& session) {
+int RefreshElementLight(TEditSession& session, int heldElement) {
   const TTiledLayer* photo = session.PhotoLayer.get();
   int measured = 0;
   for (int i = 0; i <= session.LastElementIndex && i < int(session.Elements.size()); ++i) {
@@ -331,7 +331,8 @@ int RefreshElementLight(TEditSession& session) {
       e.Light.reset();
       continue;
     }
-    if (ElementLightCurrent(e, photo, photo->Width, photo->Height)) continue;
+    if ((i == heldElement && e.Light) || ElementLightCurrent(e, photo, photo->Width, photo->Height))
+      continue;
     e.Light = AnalyseElementLight(*photo, photo->Width, photo->Height, e);
     ++measured;
   }

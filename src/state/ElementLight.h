@@ -92,8 +92,10 @@ bool ElementLightCurrent(const TPlacedElement& element, const TTiledLayer* photo
                          int height);
 // Measures anew every present element whose photo light is on and whose map is stale; elements
 // with the light off drop theirs. Cheap when nothing changed: call it before drawing.
+// The element at heldElement (one the pointer is dragging) keeps the map it has until it is let
+// go: measuring and lighting it again on every pointer move would cost as much as the frame.
 // Returns how many were measured.
-int RefreshElementLight(TEditSession& session);
+int RefreshElementLight(TEditSession& session, int heldElement = -1);
 
 // The colour one element pixel is drawn in (sRGB bytes, red first) for its textured and tinted
 // colour rgb, given the map's texel at that point (R, G, B bytes of the map).

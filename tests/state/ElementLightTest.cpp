@@ -317,4 +317,11 @@ TEST(ElementLight, MeasuredOnceForEachChangeAndDroppedWhenSwitchedOff) {
   RefreshElementLight(session);
   session.Elements[0] = kept;
   EXPECT_EQ(RefreshElementLight(session), 0);
+  // An element being dragged keeps its map until it is let go; one that has none gets one.
+  session.Elements[0].Corners.c[0].x += 7;
+  EXPECT_EQ(RefreshElementLight(session, 0), 0);
+  EXPECT_EQ(session.Elements[0].Light, kept.Light);
+  EXPECT_EQ(RefreshElementLight(session), 1) << "let go";
+  session.Elements[1].PhotoLight = true;
+  EXPECT_EQ(RefreshElementLight(session, 1), 1);
 }
