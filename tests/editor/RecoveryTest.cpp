@@ -84,4 +84,36 @@ TEST_F(RecoveryTest, LeftWorkIsOfferedAndYesRestoresItWhileNoDeletesOnlyOnceConf
   }
 }
 
+// The body marked before the editor was killed shows as it did: outside the marking mode the
+// recovered photo is see-through where the body is marked, so the paint under it shows.
+TEST_F(RecoveryTest, RecoveredMarkingLeavesThePhotoSeeThroughOverTheBody) {
+  QTemporaryDir dir;
+  const QString folder = dir.path() + QStringLiteral("/journal");
+  SwitchMode(QStringLiteral("LAKIEROWANIE"));
+  ASSERT_EQ(Alpha(*session.PhotoLayer, 250, 200), 255);
+  E().StartJournal(folder);
+  {
+    THistoryStep step(session);
+    HistoryTouchRect(session, LayerSelection, 100, 100, 400, 300);
+    for (int y = 100; y < 300; ++y)
+      for (int x = 100; x < 400; ++x) std::memset(session.SelectionLayer->Pixel(x, y), 0xFF, 4);
+  }
+  E().Journal()->Flush();
+  const QString left = folder + QStringLiteral("/left.journal");
+  ASSERT_TRUE(QFile::copy(E().Journal()->Path(), left));
+  E().StopJournal();
+  session.History->Undo();
+
+  E().StartJournal(folder);
+  answers = {true};
+  E().OfferRecovery();
+  EXPECT_EQ(Alpha(*session.SelectionLayer, 250, 200), 255);
+  EXPECT_EQ(Alpha(*session.PhotoLayer, 250, 200), 0) << "the marked body";
+  EXPECT_EQ(Alpha(*session.PhotoLayer, 50, 50), 255) << "the rest of the photo";
+  session.History->Undo();
+  SwitchMode(QStringLiteral("ZAZNACZANIE"));
+  SwitchMode(QStringLiteral("LAKIEROWANIE"));
+  EXPECT_EQ(Alpha(*session.PhotoLayer, 250, 200), 255);
+}
+
 }  // namespace
