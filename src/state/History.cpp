@@ -58,23 +58,27 @@ struct THistory::TTile {
   uint32_t Value = 0;
   std::vector<uint32_t> Data;  // W * H pixels, row by row, unless Uniform
 
-  // Keeps Data unless every pixel is the same.
-  void Compact() {
-    if (Data.empty()) return;
-    const uint32_t v = Data[0];
-    if (std::all_of(Data.begin(), Data.end(), [v](uint32_t p) { return p == v; })) {
-      Uniform = true;
-      Value = v;
-      std::vector<uint32_t>().swap(Data);
-    }
-  }
+  // A tile of one colour is kept as that colour, without copying or allocating.
   void Save(TTiledLayer& layer) {
     const TRegion g = RegionOf(Index);
+    const uint32_t first = *RowAt(layer, g.X0, g.Y0);
+    bool uniform = true;
+    for (int y = 0; y < g.H && uniform; ++y) {
+      // No early exit inside a row, so the compiler compares many pixels at once.
+      const uint32_t* row = RowAt(layer, g.X0, g.Y0 + y);
+      uint32_t differs = 0;
+      for (int x = 0; x < g.W; ++x) differs |= row[x] ^ first;
+      uniform = differs == 0;
+    }
+    Uniform = uniform;
+    if (uniform) {
+      Value = first;
+      std::vector<uint32_t>().swap(Data);
+      return;
+    }
     Data.resize(size_t(g.W) * g.H);
     for (int y = 0; y < g.H; ++y)
       std::memcpy(&Data[size_t(y) * g.W], RowAt(layer, g.X0, g.Y0 + y), size_t(g.W) * 4);
-    Uniform = false;
-    Compact();
   }
   bool Equals(TTiledLayer& layer) const {
     const TRegion g = RegionOf(Index);
@@ -204,6 +208,11 @@ bool THistory::Commit() {
   std::erase_if(step->Tiles, [this](const TTile& t) { return t.Equals(*layers_[t.Layer]); });
   step->After = capture_();
   if (step->Tiles.empty() && step->SelfInverse.empty() && step->Before == step->After) return false;
+  Keep(std::move(step));
+  return true;
+}
+
+void THistory::Keep(std::unique_ptr<TStep> step) {
   step->Id = nextId_++;
   step->Bytes = StepBytes(*step);
 
@@ -227,6 +236,51 @@ bool THistory::Commit() {
   Drop(std::move(dropped));
   const TStep& kept = *steps_.back();
   Tell(THistoryEvent::Step, &kept, &kept.After);
+}
+
+bool THistory::AddStep(std::vector<THistoryTileChange> tiles, const TEditState& after) {
+  if (depth_ > 0) return false;
+  auto step = std::make_unique<TStep>();
+  step->Before = capture_();
+  step->Tiles.reserve(tiles.size());
+  for (THistoryTileChange& change : tiles) {
+    THistoryTile& given = change.After;
+    if (given.Layer < 0 || given.Layer >= int(layers_.size()) || !layers_[given.Layer] ||
+        given.Index < 0 || given.Index >= kTiles * kTiles)
+      continue;
+    const TRegion g = RegionOf(given.Index);
+    if (!given.Uniform && given.Pixels.size() != size_t(g.W) * g.H) continue;
+    TTiledLayer& layer = *layers_[given.Layer];
+    TTile& t = step->Tiles.emplace_back();
+    t.Layer = given.Layer;
+    t.Index = given.Index;
+    if (change.UniformBefore) {
+      for (int y = 0; y < g.H; ++y) {
+        uint32_t* row = RowAt(layer, g.X0, g.Y0 + y);
+        if (given.Uniform)
+          std::fill_n(row, g.W, given.Value);
+        else
+          std::memcpy(row, &given.Pixels[size_t(y) * g.W], size_t(g.W) * 4);
+      }
+      t.Uniform = true;
+      t.Value = *change.UniformBefore;
+    } else {
+      if (given.Uniform) {
+        t.Uniform = true;
+        t.Value = given.Value;
+      } else {
+        t.Data = std::move(given.Pixels);
+      }
+      // What the tile holds is the pixels after the step: exchanged with the layer's, it holds
+      // those from before.
+      t.SwapWith(layer);
+    }
+    layer.MarkTileDirty(given.Index % kTiles, given.Index / kTiles);
+  }
+  apply_(after);
+  step->After = capture_();
+  if (step->Tiles.empty() && step->Before == step->After) return false;
+  Keep(std::move(step));
   return true;
 }
 

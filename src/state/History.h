@@ -11,6 +11,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -44,6 +45,23 @@ struct THistoryChange {
   const TEditState* State = nullptr;  // the small state after the event (Step, Undone, Redone)
 };
 
+// One tile's pixels handed to or from the history whole: one repeated pixel, or the tile's
+// pixels row by row (its width times its height: the last column and row reach the layer's edge).
+struct THistoryTile {
+  int Layer = 0;
+  int Index = 0;  // row * TilesPerSide + column
+  bool Uniform = false;
+  uint32_t Value = 0;
+  std::vector<uint32_t> Pixels;
+};
+
+// A tile a step changed, as the step left it; and, when the caller knows the tile was of one
+// colour before the step, that colour, which spares reading the layer.
+struct THistoryTileChange {
+  THistoryTile After;
+  std::optional<uint32_t> UniformBefore;
+};
+
 class THistory {
  public:
   static constexpr size_t DefaultBudget = size_t(256) << 20;
@@ -68,6 +86,12 @@ class THistory {
   // clears the redo steps and may drop the oldest ones. True when a step was kept.
   bool Commit();
   bool StepOpen() const { return depth_ > 0; }
+  // Keeps a step whose outcome is known whole (a journal brought back): each tile is written
+  // into its layer, the pixels it replaces are kept for undo (in the tile's own buffer, without
+  // copying again), and the small state goes to after. Every tile counts as changed; none is
+  // compared. Tiles out of range or of the wrong size are skipped. No effect while a step is
+  // open; true when a step was kept.
+  bool AddStep(std::vector<THistoryTileChange> tiles, const TEditState& after);
 
   // Undo and redo mark the tiles they restore dirty; the caller uploads them.
   bool CanUndo() const { return depth_ == 0 && position_ > 0; }
@@ -97,6 +121,7 @@ class THistory {
   struct TStep;
   void Swap(TStep& step, bool undo);
   void Tell(THistoryEvent event, const TStep* step, const TEditState* state) const;
+  void Keep(std::unique_ptr<TStep> step);
   void Drop(std::vector<std::unique_ptr<TStep>> dropped);
   static size_t StepBytes(const TStep& step);
 
