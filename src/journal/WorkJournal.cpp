@@ -11,11 +11,14 @@
 #include <QFile>
 #include <QRandomGenerator>
 #include <QStandardPaths>
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <future>
 
 #include "EditSession.h"
 #include "History.h"
+#include "PendingSnapshot.h"
 #include "TiledLayer.h"
 
 namespace {
@@ -102,6 +105,7 @@ TWorkJournal::TWorkJournal(TEditSession& session, QString folder, size_t budget)
 
 TWorkJournal::~TWorkJournal() {
   if (session_.History) session_.History->SetObserver({});
+  if (pending_) pending_->Cancel();
   {
     std::lock_guard lock(mutex_);
     stopping_ = true;
@@ -206,18 +210,30 @@ void TWorkJournal::Append(const QByteArray& record) {
 }
 
 void TWorkJournal::Restart(bool unsaved) {
-  TProject project = CaptureProject(session_, &snapshotLayers_);
+  TProject project = CaptureProjectWithoutLayers(session_);
   if (project.Width == 0) return;
   TPhotoSource source = std::move(project.Source);
   project.Source = {};
   started_ = true;
   handedOver_ = 0;
-  Post([this, project = std::move(project), source = std::move(source), unsaved, path = path_] {
+  // The layers are copied by the writer; the tiles the work changes meanwhile are claimed first.
+  if (pending_) pending_->Cancel();
+  auto pending = std::make_shared<TPendingSnapshot>();
+  const auto layers = session_.Layers();
+  for (int i = 0; i < kLayerCount; ++i) pending->Layers[size_t(i)] = layers[size_t(i)];
+  pending->Width = project.Width;
+  pending->Height = project.Height;
+  pending_ = pending;
+  Post([this, project = std::move(project), source = std::move(source), unsaved, path = path_,
+        pending]() mutable {
+    if (!pending->CopyInto(snapshotLayers_)) return;
+    project.Layers = snapshotLayers_;
     QByteArray start = JournalHeader();
     AppendJournalRecord(start, TJournalRecordType::Source, EncodeJournalSource(source));
     const TJournalSnapshot snapshot{unsaved, source.Mirrored,
                                     EncodeProject(project, QImage(), LayerNames())};
     AppendJournalRecord(start, TJournalRecordType::Snapshot, EncodeJournalSnapshot(snapshot));
+    project.Layers = {};  // the pictures are the writer's alone again, for the next snapshot
     WriteStart(path, start);
   });
 }
@@ -229,6 +245,10 @@ void TWorkJournal::Observe(const THistoryChange& change) {
   }
   if (disabled_) return;
   switch (change.Event) {
+    case THistoryEvent::Changing:
+      if (pending_ && !pending_->Finished.load())
+        for (const auto& [layer, index] : change.Tiles) pending_->Claim(layer, index);
+      return;
     case THistoryEvent::Opening:
       // The work as it stands before the step: a new journal's snapshot, or a compacted one.
       if (!started_ || handedOver_ > budget_) Restart(session_.History->Modified());
@@ -239,6 +259,8 @@ void TWorkJournal::Observe(const THistoryChange& change) {
     case THistoryEvent::Saved:
       // The work is in its file: nothing is left to recover until it changes again.
       started_ = false;
+      if (pending_) pending_->Cancel();
+      pending_.reset();
       Post([this, path = path_] {
         Close();
         QFile::remove(path);

@@ -22,6 +22,8 @@
 #include "JournalFormat.h"
 
 class TEditSession;
+class TTiledLayer;
+struct TPendingSnapshot;
 
 // An exclusive lock on a file beside a journal, held while its editor runs; the system lets go
 // of it when the process ends, however it ends.
@@ -94,7 +96,10 @@ class TWorkJournal {
   bool failureTold_ = false;
   // The tiles' bytes handed over since the journal last started: past the budget it starts again.
   size_t handedOver_ = 0;
-  // The last snapshot's layers, written over by the next once the writer has let go of them.
+  // The snapshot the writer is copying the layers for, while its tiles may still be claimed.
+  std::shared_ptr<TPendingSnapshot> pending_;
+  // Writer thread only: the last snapshot's layers, written over by the next (no fresh memory
+  // to map).
   std::array<QImage, kLayerCount> snapshotLayers_;
 
   std::mutex buffersMutex_;

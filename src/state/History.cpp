@@ -171,6 +171,7 @@ void THistory::TouchRect(int layer, int x0, int y0, int x1, int y1) {
   if (x0 >= x1 || y0 >= y1) return;
   const int c0 = std::min(x0 / kTile, kTiles - 1), c1 = std::min((x1 - 1) / kTile, kTiles - 1);
   const int r0 = std::min(y0 / kTile, kTiles - 1), r1 = std::min((y1 - 1) / kTile, kTiles - 1);
+  std::vector<std::pair<int, int>> changing;
   for (int r = r0; r <= r1; ++r) {
     for (int c = c0; c <= c1; ++c) {
       const int index = r * kTiles + c;
@@ -182,8 +183,27 @@ void THistory::TouchRect(int layer, int x0, int y0, int x1, int y1) {
       t.Layer = layer;
       t.Index = index;
       t.Save(*layers_[layer]);
+      if (observer_) changing.emplace_back(layer, index);
     }
   }
+  TellChanging(std::move(changing));
+}
+
+void THistory::TellChanging(std::vector<std::pair<int, int>> tiles) const {
+  if (!observer_ || tiles.empty()) return;
+  THistoryChange change;
+  change.Event = THistoryEvent::Changing;
+  change.Tiles = std::move(tiles);
+  observer_(change);
+}
+
+void THistory::TellAllChanging() const {
+  if (!observer_) return;
+  std::vector<std::pair<int, int>> tiles;
+  for (int layer = 0; layer < int(layers_.size()); ++layer)
+    if (layers_[layer])
+      for (int index = 0; index < kTiles * kTiles; ++index) tiles.emplace_back(layer, index);
+  TellChanging(std::move(tiles));
 }
 
 void THistory::TouchLayer(int layer) {
@@ -191,7 +211,9 @@ void THistory::TouchLayer(int layer) {
 }
 
 void THistory::AddSelfInverse(std::function<void()> op) {
-  if (open_) open_->SelfInverse.push_back(std::move(op));
+  if (!open_) return;
+  TellAllChanging();  // the caller runs op next
+  open_->SelfInverse.push_back(std::move(op));
 }
 
 size_t THistory::StepBytes(const TStep& step) {
@@ -243,6 +265,12 @@ bool THistory::AddStep(std::vector<THistoryTileChange> tiles, const TEditState& 
   auto step = std::make_unique<TStep>();
   step->Before = capture_();
   step->Tiles.reserve(tiles.size());
+  if (observer_) {
+    std::vector<std::pair<int, int>> changing;
+    for (const THistoryTileChange& change : tiles)
+      changing.emplace_back(change.After.Layer, change.After.Index);
+    TellChanging(std::move(changing));
+  }
   for (THistoryTileChange& change : tiles) {
     THistoryTile& given = change.After;
     if (given.Layer < 0 || given.Layer >= int(layers_.size()) || !layers_[given.Layer] ||
@@ -285,6 +313,13 @@ bool THistory::AddStep(std::vector<THistoryTileChange> tiles, const TEditState& 
 }
 
 void THistory::Swap(TStep& step, bool undo) {
+  if (!step.SelfInverse.empty()) {
+    TellAllChanging();
+  } else if (observer_) {
+    std::vector<std::pair<int, int>> tiles;
+    for (const TTile& t : step.Tiles) tiles.emplace_back(t.Layer, t.Index);
+    TellChanging(std::move(tiles));
+  }
   if (!undo)
     for (auto& op : step.SelfInverse) op();
   bytes_ -= step.Bytes;
@@ -409,3 +444,28 @@ void HistoryTouchRect(TEditSession& session, int layer, int x0, int y0, int x1, 
 void HistoryTouchLayer(TEditSession& session, int layer) {
   if (session.History) session.History->TouchLayer(layer);
 }
+
+namespace {
+
+bool MoveInHistory(TEditSession& session, bool undo) {
+  if (!session.History) return false;
+  const TEditState was = CaptureEditState(session);
+  if (!(undo ? session.History->Undo() : session.History->Redo())) return false;
+  if (!session.ElementTextures) return true;
+  const TEditState now = CaptureEditState(session);
+  std::set<uint32_t> kept;
+  for (const TPlacedElement& e : now.Elements)
+    if (OwnsTexture(e)) kept.insert(e.Texture);
+  for (TPlacedElement e : was.Elements) {
+    if (!OwnsTexture(e) || kept.count(e.Texture) || session.History->HoldsTexture(e.Texture))
+      continue;
+    kept.insert(e.Texture);
+    session.ElementTextures->Release(e);
+  }
+  return true;
+}
+
+}  // namespace
+
+bool HistoryUndo(TEditSession& session) { return MoveInHistory(session, true); }
+bool HistoryRedo(TEditSession& session) { return MoveInHistory(session, false); }

@@ -30,6 +30,7 @@ bool operator==(const TEditState& a, const TEditState& b);
 // What the history tells an observer (the work's journal), on the interface thread.
 enum class THistoryEvent : uint8_t {
   Opening,  // a step is about to change the work: it is as the last event left it
+  Changing,  // the tiles listed are about to change; they still hold what the last event left
   Step,     // a step was kept
   Undone,
   Redone,
@@ -121,6 +122,8 @@ class THistory {
   struct TStep;
   void Swap(TStep& step, bool undo);
   void Tell(THistoryEvent event, const TStep* step, const TEditState* state) const;
+  void TellChanging(std::vector<std::pair<int, int>> tiles) const;
+  void TellAllChanging() const;
   void Keep(std::unique_ptr<TStep> step);
   void Drop(std::vector<std::unique_ptr<TStep>> dropped);
   static size_t StepBytes(const TStep& step);
@@ -149,6 +152,11 @@ void HistoryBegin(TEditSession& session);
 bool HistoryCommit(TEditSession& session);
 void HistoryTouchRect(TEditSession& session, int layer, int x0, int y0, int x1, int y1);
 void HistoryTouchLayer(TEditSession& session, int layer);
+// Undo and redo of the session's history. An inscription texture the live elements held that
+// neither they nor any step hold afterwards is freed: a texture remade for an element that a
+// recovered step brought back without one belongs to no step.
+bool HistoryUndo(TEditSession& session);
+bool HistoryRedo(TEditSession& session);
 // One step over a scope: what the scope changes is undone at once.
 class THistoryStep {
  public:

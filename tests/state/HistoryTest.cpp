@@ -334,4 +334,44 @@ TEST(History, AnInscriptionTextureLivesWhileAStepCanBringItBack) {
   session.History.reset();
 }
 
+// Steps recovered from a journal hold their inscriptions without textures; the editor remakes
+// the live ones. A remade texture that an undo or redo leaves behind belongs to no step and goes.
+TEST(History, ATextureRemadeForARecoveredStepGoesWhenUndoLeavesIt) {
+  TEditSession session;
+  for (auto* l : {&session.PhotoLayer, &session.SelectionLayer, &session.TintLayer, &session.PaintAreaLayer, &session.PaintLayer})
+    *l = std::make_unique<TTiledLayer>();
+  ClearElements(session);
+  session.StartHistory();
+  session.ElementTextures = &recordedTextures;
+  released.clear();
+
+  TEditState recovered = CaptureEditState(session);
+  TPlacedElement& inscription = recovered.Elements.emplace_back();
+  inscription.Present = 1;
+  inscription.Category = CategoryInscriptions;
+  ASSERT_TRUE(session.History->AddStep({}, recovered));  // placed
+  inscription.Corners.c[0].x = 30;
+  ASSERT_TRUE(session.History->AddStep({}, recovered));  // moved
+  session.Elements[0].Texture = 7;  // remade for the picture
+  ASSERT_TRUE(HistoryUndo(session));
+  EXPECT_EQ(released, std::vector<uint32_t>{7});
+  session.Elements[0].Texture = 8;
+  ASSERT_TRUE(HistoryRedo(session));
+  EXPECT_EQ(released, (std::vector<uint32_t>{7, 8}));
+
+  // A texture a step holds stays for redo to bring back.
+  session.Elements[0].Texture = 9;
+  HistoryBegin(session);
+  session.Elements[0].Corners.c[0].x = 60;
+  HistoryCommit(session);
+  ASSERT_TRUE(HistoryUndo(session));
+  EXPECT_EQ(session.Elements[0].Texture, 9u);
+  ASSERT_TRUE(HistoryUndo(session));
+  EXPECT_EQ(session.Elements[0].Texture, 0u);
+  EXPECT_EQ(released, (std::vector<uint32_t>{7, 8})) << "redo can bring 9 back";
+
+  session.ElementTextures = nullptr;
+  session.History.reset();
+}
+
 }  // namespace
