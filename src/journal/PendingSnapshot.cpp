@@ -11,6 +11,20 @@ TJournalTileRect TPendingSnapshot::Part(int index) const {
   return g;
 }
 
+void TPendingSnapshot::Reset() {
+  // A few steps' worth is kept; a whole picture claimed (the mirror) is let go.
+  constexpr size_t kKeptBytes = size_t(16) << 20;
+  size_t kept = 0;
+  for (auto& pixels : ClaimedPixels) {
+    kept += pixels.capacity() * 4;
+    if (kept > kKeptBytes) std::vector<uint32_t>().swap(pixels);
+  }
+  for (auto& state : States) state.store(Waiting);
+  Finished.store(false);
+  Cancelled.store(false);
+  InCopy.store(false);
+}
+
 void TPendingSnapshot::Claim(int layer, int index) {
   if (layer < 0 || layer >= kLayerCount || index < 0 || index >= kTiles) return;
   std::atomic<uint8_t>& state = States[size_t(layer * kTiles + index)];

@@ -30,6 +30,10 @@ struct TPendingSnapshot {
   std::atomic<bool> Cancelled{false};
   std::atomic<bool> InCopy{false};
 
+  // Makes a finished or cancelled snapshot new again for the same layers and size, keeping the
+  // claimed tiles' memory (no fresh memory to map for the next step's claims). Only while no
+  // writer holds it.
+  void Reset();
   // Interface thread, before the tile changes; tiles out of range or beyond the picture are
   // ignored.
   void Claim(int layer, int index);

@@ -218,7 +218,16 @@ void TWorkJournal::Restart(bool unsaved) {
   handedOver_ = 0;
   // The layers are copied by the writer; the tiles the work changes meanwhile are claimed first.
   if (pending_) pending_->Cancel();
-  auto pending = std::make_shared<TPendingSnapshot>();
+  pending_.reset();
+  // The last snapshot's claimed tiles are reused once the writer has let go of it.
+  std::shared_ptr<TPendingSnapshot> pending;
+  if (reusable_ && reusable_.use_count() == 1) {
+    pending = std::move(reusable_);
+    pending->Reset();
+  } else {
+    pending = std::make_shared<TPendingSnapshot>();
+  }
+  reusable_ = pending;
   const auto layers = session_.Layers();
   for (int i = 0; i < kLayerCount; ++i) pending->Layers[size_t(i)] = layers[size_t(i)];
   pending->Width = project.Width;
@@ -260,7 +269,7 @@ void TWorkJournal::Observe(const THistoryChange& change) {
       // The work is in its file: nothing is left to recover until it changes again.
       started_ = false;
       if (pending_) pending_->Cancel();
-      pending_.reset();
+      pending_.reset();  // reusable_ keeps it for the next snapshot
       Post([this, path = path_] {
         Close();
         QFile::remove(path);

@@ -98,6 +98,8 @@ class TWorkJournal {
   size_t handedOver_ = 0;
   // The snapshot the writer is copying the layers for, while its tiles may still be claimed.
   std::shared_ptr<TPendingSnapshot> pending_;
+  // The last snapshot made, kept for the next.
+  std::shared_ptr<TPendingSnapshot> reusable_;
   // Writer thread only: the last snapshot's layers, written over by the next (no fresh memory
   // to map).
   std::array<QImage, kLayerCount> snapshotLayers_;
