@@ -79,3 +79,81 @@ bool TPendingSnapshot::CopyInto(std::array<QImage, kLayerCount>& images) {
   Finished.store(true);
   return true;
 }
+
+void TPendingStep::Begin() {
+  states_ = std::make_unique<std::atomic<uint8_t>[]>(Tiles.size());
+  for (size_t i = 0; i < Tiles.size(); ++i) states_[i].store(Waiting);
+  claimed_.resize(Tiles.size());
+  keys_.clear();
+  for (const TJournalTile& t : Tiles) keys_.emplace_back(t.Layer, t.Index);
+}
+
+void TPendingStep::CopyTile(const TTiledLayer& layer, int index, std::vector<uint32_t>& pixels) {
+  const TJournalTileRect g = JournalTileRect(index);
+  pixels.resize(size_t(g.W) * g.H);
+  for (int y = 0; y < g.H; ++y)
+    std::memcpy(&pixels[size_t(y) * g.W], layer.Pixel(g.X0, g.Y0 + y), size_t(g.W) * 4);
+}
+
+void TPendingStep::Cancel() {
+  Cancelled.store(true);
+  while (InRead.load()) std::this_thread::yield();
+}
+
+namespace {
+
+// The tile as one colour when it is one: rows of pixels given by rowAt.
+template <class RowAt>
+bool OneColor(const TJournalTileRect& g, RowAt&& rowAt, uint32_t& color) {
+  color = rowAt(0)[0];
+  for (int y = 0; y < g.H; ++y) {
+    // No early exit inside a row, so the compiler compares many pixels at once.
+    const uint32_t* row = rowAt(y);
+    uint32_t differs = 0;
+    for (int x = 0; x < g.W; ++x) differs |= row[x] ^ color;
+    if (differs != 0) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool TPendingStep::ReadTiles(const std::function<std::vector<uint32_t>()>& takeBuffer,
+                             const std::function<void(std::vector<uint32_t>)>& giveBack) {
+  for (size_t i = 0; i < Tiles.size(); ++i) {
+    TJournalTile& t = Tiles[i];
+    const TJournalTileRect g = JournalTileRect(t.Index);
+    uint8_t expected = Waiting;
+    bool own = false;
+    InRead.store(true);
+    if (Cancelled.load()) {
+      InRead.store(false);
+      return false;
+    }
+    if (states_[i].compare_exchange_strong(expected, Reading)) {
+      const TTiledLayer& layer = *Layers[size_t(t.Layer)];
+      t.Uniform = OneColor(
+          g, [&](int y) { return reinterpret_cast<const uint32_t*>(layer.Pixel(g.X0, g.Y0 + y)); },
+          t.Value);
+      if (!t.Uniform) {
+        t.Pixels = takeBuffer();
+        CopyTile(layer, t.Index, t.Pixels);
+      }
+      expected = Reading;
+      own = states_[i].compare_exchange_strong(expected, Read);
+    }
+    InRead.store(false);
+    if (own) continue;
+    // Claimed before or while the writer read it: the interface's copy is the tile as the step
+    // left it.
+    if (!t.Pixels.empty()) giveBack(std::move(t.Pixels));
+    t.Pixels = std::move(claimed_[i]);
+    t.Uniform = OneColor(g, [&](int y) { return &t.Pixels[size_t(y) * g.W]; }, t.Value);
+    if (t.Uniform) {
+      giveBack(std::move(t.Pixels));
+      t.Pixels = {};
+    }
+  }
+  Finished.store(true);
+  return true;
+}

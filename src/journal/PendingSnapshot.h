@@ -9,6 +9,9 @@
 #include <QImage>
 #include <array>
 #include <atomic>
+#include <functional>
+#include <memory>
+#include <utility>
 #include <cstdint>
 #include <vector>
 
@@ -47,4 +50,55 @@ struct TPendingSnapshot {
  private:
   // The part of the tile inside the picture; empty for a tile beyond it.
   TJournalTileRect Part(int index) const;
+};
+
+// One step's changed tiles, read by the journal's writer after the interface has gone on: the
+// writer tells one-colour tiles from the others and copies the latter. Before a tile changes
+// again, the interface claims it the same way as a snapshot's: a tile the writer has not begun
+// is copied aside (into a buffer it is given), and a tile the writer is reading at that moment is
+// taken from that copy instead. The interface never waits for the writer.
+struct TPendingStep {
+  enum : uint8_t { Waiting, Reading, Read, Claimed };
+
+  // Set by the interface before the writer starts: the layers by TLayerIndex and, in Tiles, the
+  // layer and index of each changed tile (each at most once).
+  std::array<const TTiledLayer*, kLayerCount> Layers{};
+  std::vector<TJournalTile> Tiles;
+  std::atomic<bool> Finished{false};
+  std::atomic<bool> Cancelled{false};
+  std::atomic<bool> InRead{false};
+
+  // Interface thread, once Tiles is filled and before the step is handed to the writer.
+  void Begin();
+  // Interface thread, before the tile changes; takeBuffer gives the memory for the copy.
+  template <class TakeBuffer>
+  void Claim(int layer, int index, TakeBuffer&& takeBuffer) {
+    for (size_t i = 0; i < keys_.size(); ++i) {
+      if (keys_[i] != std::pair(layer, index)) continue;
+      if (states_[i].load() == Read || states_[i].load() == Claimed) return;
+      std::vector<uint32_t> pixels = takeBuffer();
+      CopyTile(*Layers[size_t(layer)], index, pixels);
+      claimed_[i] = std::move(pixels);
+      states_[i].store(Claimed);
+      return;
+    }
+  }
+  // Interface thread: the layers are about to change wholesale; returns once the writer reads
+  // them no more.
+  void Cancel();
+  // Writer thread: fills each tile of Tiles as one colour or its pixels (in buffers from
+  // takeBuffer); buffers no longer needed go to giveBack. False when cancelled.
+  bool ReadTiles(const std::function<std::vector<uint32_t>()>& takeBuffer,
+                 const std::function<void(std::vector<uint32_t>)>& giveBack);
+
+  // The whole tile, row by row.
+  static void CopyTile(const TTiledLayer& layer, int index, std::vector<uint32_t>& pixels);
+
+ private:
+  // Each tile's layer and index, for the interface (the writer hands Tiles on when done).
+  std::vector<std::pair<int, int>> keys_;
+  std::unique_ptr<std::atomic<uint8_t>[]> states_;
+  // A claimed tile's pixels; written before its state turns Claimed, read by the writer only
+  // after.
+  std::vector<std::vector<uint32_t>> claimed_;
 };

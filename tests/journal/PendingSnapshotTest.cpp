@@ -1,6 +1,7 @@
-// A snapshot's layers copied by one thread while another goes on editing: whatever the order in
-// which the writer copies and the editor claims and changes tiles, the copy is the layers as
-// they were when the snapshot began, pixel for pixel.
+// A snapshot's layers, and a step's changed tiles, read by one thread while another goes on
+// editing: whatever the order in which the writer reads and the editor claims and changes tiles,
+// the writer gets the layers as they were when the snapshot or step began, pixel for pixel, and
+// one-colour tiles as that colour.
 
 #include <gtest/gtest.h>
 
@@ -109,6 +110,83 @@ TEST(PendingSnapshot, AWriterRacingTheEditorCopiesTheLayersAsTheyWere) {
     for (int i = 0; i < kLayerCount; ++i)
       ASSERT_EQ(got[size_t(i)], want[size_t(i)]) << "round " << round << ", layer " << i;
   }
+}
+
+// A tile as the step must record it: one colour when it is one, else its pixels.
+TJournalTile Expected(const TTiledLayer& layer, int layerIndex, int index) {
+  TJournalTile t;
+  t.Layer = layerIndex;
+  t.Index = index;
+  TPendingStep::CopyTile(layer, index, t.Pixels);
+  if (std::all_of(t.Pixels.begin(), t.Pixels.end(), [&](uint32_t p) { return p == t.Pixels[0]; })) {
+    t.Uniform = true;
+    t.Value = t.Pixels[0];
+    t.Pixels.clear();
+  }
+  return t;
+}
+
+// Every tile of every layer is in the step, a third of them one colour (the edge ones too). Round
+// 0 claims and changes half the tiles before the writer starts; later rounds race the writer on
+// its own thread against the editor claiming and changing every tile in a shuffled order.
+TEST(PendingStep, TheWriterGetsTheTilesAsTheStepLeftThemWhateverTheEditorChangesMeanwhile) {
+  TLayers work;
+  for (int round = 0; round < 4; ++round) {
+    std::vector<std::pair<int, int>> tiles;
+    for (int layer = 0; layer < kLayerCount; ++layer)
+      for (int index = 0; index < 64; ++index) {
+        tiles.emplace_back(layer, index);
+        if ((layer + index + round) % 3 == 0) work.Change(layer, index, 0x11223300u + uint32_t(index));
+      }
+    std::shuffle(tiles.begin(), tiles.end(), std::mt19937(100 + round));
+    TPendingStep step;
+    std::vector<TJournalTile> want;
+    for (int i = 0; i < kLayerCount; ++i) step.Layers[size_t(i)] = work.Layers[size_t(i)].get();
+    for (auto [layer, index] : tiles) {
+      want.push_back(Expected(*work.Layers[size_t(layer)], layer, index));
+      TJournalTile& t = step.Tiles.emplace_back();
+      t.Layer = layer;
+      t.Index = index;
+    }
+    step.Begin();
+    std::shuffle(tiles.begin(), tiles.end(), std::mt19937(200 + round));
+    auto take = [] { return std::vector<uint32_t>(); };
+    auto giveBack = [](std::vector<uint32_t>) {};
+    const size_t before = round == 0 ? tiles.size() / 2 : 0;
+    uint32_t v = 0xB0000000u + uint32_t(round);
+    for (size_t i = 0; i < before; ++i) {
+      step.Claim(tiles[i].first, tiles[i].second, take);
+      // Claimed as one colour: the claimed copy still tells it apart from the noise.
+      work.Change(tiles[i].first, tiles[i].second, v += 0x100);
+    }
+    bool read = false;
+    std::thread writer([&] { read = step.ReadTiles(take, giveBack); });
+    for (size_t i = before; i < tiles.size() && round > 0; ++i) {
+      step.Claim(tiles[i].first, tiles[i].second, take);
+      work.Change(tiles[i].first, tiles[i].second, v += 0x100);
+    }
+    writer.join();
+    ASSERT_TRUE(read);
+    ASSERT_TRUE(step.Finished.load());
+    ASSERT_EQ(step.Tiles.size(), want.size());
+    for (size_t i = 0; i < want.size(); ++i) {
+      const TJournalTile& got = step.Tiles[i];
+      ASSERT_EQ(got.Uniform, want[i].Uniform) << "round " << round << ", tile " << i;
+      if (got.Uniform) ASSERT_EQ(got.Value, want[i].Value) << "round " << round << ", tile " << i;
+      else ASSERT_TRUE(got.Pixels == want[i].Pixels) << "round " << round << ", tile " << i;
+    }
+  }
+}
+
+TEST(PendingStep, ACancelledStepIsNotRead) {
+  TLayers work;
+  TPendingStep step;
+  for (int i = 0; i < kLayerCount; ++i) step.Layers[size_t(i)] = work.Layers[size_t(i)].get();
+  step.Tiles.emplace_back().Index = 5;
+  step.Begin();
+  step.Cancel();
+  EXPECT_FALSE(step.ReadTiles([] { return std::vector<uint32_t>(); }, [](std::vector<uint32_t>) {}));
+  EXPECT_FALSE(step.Finished.load());
 }
 
 }  // namespace
