@@ -144,6 +144,6 @@ void BM_OpenProjectOfTheSameWork(benchmark::State& st) {
 BENCHMARK(BM_StepStroke6Tiles)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_StepWholeLayerPolygon)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FirstStrokeAfterSave)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_RestoreJournal50Steps)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_OpenProjectOfTheSameWork)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_RestoreJournal50Steps)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
+BENCHMARK(BM_OpenProjectOfTheSameWork)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
 BENCHMARK_MAIN();

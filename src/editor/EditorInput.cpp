@@ -154,7 +154,7 @@ void UploadRestoredTiles(TEditSession& session) {
 void TMainEditor::UndoEdit() {
   if (!session_.History) return;
   AbandonPolygon(session_.Polygon);
-  session_.History->Undo();
+  HistoryUndo(session_);
   UploadRestoredTiles(session_);
   UpdateHistoryButtons();
   frameWanted_ = true;
@@ -163,7 +163,7 @@ void TMainEditor::UndoEdit() {
 void TMainEditor::RedoEdit() {
   if (!session_.History) return;
   AbandonPolygon(session_.Polygon);
-  session_.History->Redo();
+  HistoryRedo(session_);
   UploadRestoredTiles(session_);
   UpdateHistoryButtons();
   frameWanted_ = true;

@@ -19,6 +19,11 @@ constexpr int kMaxJournalElements = 10000;
 constexpr int kMaxMaskSide = 8192;
 constexpr float kMaxCoordinate = 1e6f;
 constexpr QDataStream::Version kStreamVersion = QDataStream::Qt_6_0;
+// No step is larger uncompressed: every tile of every layer, with room for its small state.
+constexpr uint32_t kMaxStepBytes =
+    uint32_t(kLayerCount) * TTiledLayer::Side * TTiledLayer::Side * 4 + (16u << 20);
+// Deflate cannot expand its input by more than this; a claimed size beyond it is a lie.
+constexpr uint64_t kMaxInflateRatio = 1032;
 
 void PutU32(QByteArray& out, uint32_t v) {
   const char b[4] = {char(v & 0xFF), char((v >> 8) & 0xFF), char((v >> 16) & 0xFF),
@@ -161,9 +166,35 @@ QByteArray EncodeJournalStep(const TJournalStep& step) {
   return qCompress(raw, 1);
 }
 
+bool InflateJournalStep(const QByteArray& payload, QByteArray& raw) {
+  if (payload.size() < 4) return false;
+  // The length, big-endian, then a zlib stream, as qCompress writes them.
+  const auto* p = reinterpret_cast<const unsigned char*>(payload.constData());
+  const uint32_t size = uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
+  if (size == 0 || size > kMaxStepBytes || size > uint64_t(payload.size()) * kMaxInflateRatio)
+    return false;
+  raw.resize(qsizetype(size));
+  z_stream z{};
+  if (inflateInit(&z) != Z_OK) return false;
+  // The stream's own checksum is not computed: the record's CRC-32 already covers these bytes,
+  // and skipping it spares a pass over every tile.
+  inflateValidate(&z, 0);
+  z.next_in = const_cast<Bytef*>(p + 4);
+  z.avail_in = uInt(payload.size() - 4);
+  z.next_out = reinterpret_cast<Bytef*>(raw.data());
+  z.avail_out = uInt(size);
+  const int result = inflate(&z, Z_FINISH);
+  const bool whole = result == Z_STREAM_END && z.total_out == size;
+  inflateEnd(&z);
+  return whole;
+}
+
 bool DecodeJournalStep(const QByteArray& payload, TJournalStep& step) {
-  const QByteArray raw = qUncompress(payload);
-  if (raw.isEmpty()) return false;
+  QByteArray raw;
+  return InflateJournalStep(payload, raw) && ParseJournalStep(raw, step);
+}
+
+bool ParseJournalStep(const QByteArray& raw, TJournalStep& step) {
   QDataStream s(raw);
   s.setVersion(kStreamVersion);
   quint8 kind = 0;

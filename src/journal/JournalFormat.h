@@ -31,13 +31,7 @@ QByteArray JournalHeader();
 void AppendJournalRecord(QByteArray& out, TJournalRecordType type, const QByteArray& payload);
 
 // One history tile as the event left it: one repeated pixel, or its pixels row by row.
-struct TJournalTile {
-  int Layer = 0;
-  int Index = 0;  // row * TilesPerSide + column
-  bool Uniform = false;
-  uint32_t Value = 0;
-  std::vector<uint32_t> Pixels;
-};
+using TJournalTile = THistoryTile;
 // The pixel rectangle of a history tile (the last column and row reach the layer's edge).
 struct TJournalTileRect {
   int X0, Y0, W, H;
@@ -53,6 +47,10 @@ struct TJournalStep {
 QByteArray EncodeJournalStep(const TJournalStep& step);
 // False for anything malformed; step is then unspecified.
 bool DecodeJournalStep(const QByteArray& payload, TJournalStep& step);
+// The two halves of decoding, for a reader that inflates on one thread and parses on another:
+// raw is resized to the step's bytes (its memory reused when large enough).
+bool InflateJournalStep(const QByteArray& payload, QByteArray& raw);
+bool ParseJournalStep(const QByteArray& raw, TJournalStep& step);
 
 QByteArray EncodeJournalSource(const TPhotoSource& source);
 bool DecodeJournalSource(const QByteArray& payload, TPhotoSource& source);

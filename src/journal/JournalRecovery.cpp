@@ -4,7 +4,13 @@
 #include <QFile>
 #include <QFileInfo>
 #include <algorithm>
+#include <array>
+#include <condition_variable>
+#include <optional>
 #include <cstring>
+#include <deque>
+#include <mutex>
+#include <thread>
 
 #include "EditSession.h"
 #include "Elements.h"
@@ -28,7 +34,14 @@ TJournalStart StartOf(const TJournalContents& c) {
   return s;
 }
 
-void WriteTiles(TEditSession& session, const TJournalStep& step) {
+// The tiles whose pixels the replay knows to be of one colour, by layer and tile: the colour.
+using TKnownColors = std::array<std::optional<uint32_t>, size_t(kLayerCount) * TTiledLayer::TilesPerSide *
+                                                              TTiledLayer::TilesPerSide>;
+std::optional<uint32_t>& KnownColor(TKnownColors& known, const TJournalTile& t) {
+  return known[size_t(t.Layer) * TTiledLayer::TilesPerSide * TTiledLayer::TilesPerSide + size_t(t.Index)];
+}
+
+void WriteTiles(TEditSession& session, const TJournalStep& step, TKnownColors& known) {
   const auto layers = session.Layers();
   for (const TJournalTile& t : step.Tiles) {
     TTiledLayer& layer = *layers[size_t(t.Layer)];
@@ -41,31 +54,122 @@ void WriteTiles(TEditSession& session, const TJournalStep& step) {
         std::memcpy(row, &t.Pixels[size_t(y) * g.W], size_t(g.W) * 4);
     }
     layer.MarkTileDirty(t.Index % TTiledLayer::TilesPerSide, t.Index / TTiledLayer::TilesPerSide);
+    KnownColor(known, t) = t.Uniform ? std::optional<uint32_t>(t.Value) : std::nullopt;
   }
 }
 
-void Replay(TEditSession& session, const TJournalStep& step) {
+void Replay(TEditSession& session, TJournalStep& step, TKnownColors& known) {
   THistory* history = session.History.get();
   if (step.Kind == TJournalStepKind::Step) {
-    if (history) history->Begin();
-    for (const TJournalTile& t : step.Tiles) {
-      const TJournalTileRect g = JournalTileRect(t.Index);
-      if (history) history->TouchRect(t.Layer, g.X0, g.Y0, g.X0 + g.W, g.Y0 + g.H);
+    if (history) {
+      // The journal holds the tiles as the step left them, the layers as they were before it,
+      // which is what undo keeps; a tile the replay left of one colour needs no reading.
+      std::vector<THistoryTileChange> changes(step.Tiles.size());
+      for (size_t i = 0; i < step.Tiles.size(); ++i) {
+        std::optional<uint32_t>& color = KnownColor(known, step.Tiles[i]);
+        changes[i].UniformBefore = color;
+        color = step.Tiles[i].Uniform ? std::optional<uint32_t>(step.Tiles[i].Value) : std::nullopt;
+        changes[i].After = std::move(step.Tiles[i]);
+      }
+      history->AddStep(std::move(changes), step.State);
+    } else {
+      WriteTiles(session, step, known);
+      ApplyEditState(session, step.State);
     }
-    WriteTiles(session, step);
-    ApplyEditState(session, step.State);
-    if (history) history->Commit();
   } else {
     // Undo and redo go through the history while it can follow them (it may not reach a step
     // from before the snapshot); the recorded tiles and state make the picture exact either way.
     const bool followed = history && (step.Kind == TJournalStepKind::Undo ? history->Undo()
                                                                            : history->Redo());
-    WriteTiles(session, step);
+    WriteTiles(session, step, known);
     ApplyEditState(session, step.State);
     if (history && !followed) history->Clear();
   }
   ApplyProjectView(session, step.View);
 }
+
+// Inflates the step records in order on a thread of its own while the replay parses and applies
+// the ones before: inflating costs about as much as applying. A few buffers go back and forth,
+// so neither thread maps fresh memory for them (buffers made on another thread would come from
+// its own allocator arena, which hands memory back to the system as soon as it is freed).
+class TStepInflater {
+ public:
+  TStepInflater(const TJournalContents& contents, size_t first) : contents_(contents) {
+    for (int i = 0; i < kBuffers; ++i) free_.emplace_back();
+    thread_ = std::thread([this, first] { Run(first); });
+  }
+  ~TStepInflater() {
+    {
+      std::lock_guard lock(mutex_);
+      stopping_ = true;
+    }
+    changed_.notify_all();
+    thread_.join();
+  }
+  TStepInflater(const TStepInflater&) = delete;
+  TStepInflater& operator=(const TStepInflater&) = delete;
+
+  // The next record's step; false at the end, or at a record that is not a step or does not
+  // decode (the inflater stops there).
+  bool Next(TJournalStep& step) {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [this] { return !ready_.empty() || finished_; });
+    if (ready_.empty()) return false;
+    TInflated inflated = std::move(ready_.front());
+    ready_.pop_front();
+    lock.unlock();
+    const bool ok = inflated.Ok && ParseJournalStep(inflated.Raw, step);
+    lock.lock();
+    free_.push_back(std::move(inflated.Raw));
+    lock.unlock();
+    changed_.notify_all();
+    return ok;
+  }
+
+ private:
+  static constexpr int kBuffers = 3;
+  struct TInflated {
+    bool Ok = false;
+    QByteArray Raw;
+  };
+
+  void Run(size_t first) {
+    for (size_t i = first; i < contents_.Records.size(); ++i) {
+      TInflated inflated;
+      {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [this] { return stopping_ || !free_.empty(); });
+        if (stopping_) break;
+        inflated.Raw = std::move(free_.front());
+        free_.pop_front();
+      }
+      const TJournalRecord& record = contents_.Records[i];
+      inflated.Ok = record.Type == TJournalRecordType::Step &&
+                    InflateJournalStep(record.Payload, inflated.Raw);
+      const bool ok = inflated.Ok;
+      {
+        std::lock_guard lock(mutex_);
+        ready_.push_back(std::move(inflated));
+      }
+      changed_.notify_all();
+      if (!ok) break;
+    }
+    {
+      std::lock_guard lock(mutex_);
+      finished_ = true;
+    }
+    changed_.notify_all();
+  }
+
+  const TJournalContents& contents_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::deque<QByteArray> free_;
+  std::deque<TInflated> ready_;
+  bool stopping_ = false;
+  bool finished_ = false;
+  std::thread thread_;
+};
 
 }  // namespace
 
@@ -112,6 +216,8 @@ TJournalScan FindLeftJournals(const QString& folder, const QString& own) {
 TJournalRestore RestoreJournal(TEditSession& session, const TJournalContents& c) {
   const TJournalStart start = StartOf(c);
   if (c.Header != TJournalHeader::Ours || start.Snapshot < 0) return TJournalRestore::Failed;
+  // The steps inflate while the snapshot decodes.
+  TStepInflater steps(c, size_t(start.Snapshot) + 1);
   TPhotoSource source;
   TJournalSnapshot snapshot;
   TProject project;
@@ -125,14 +231,14 @@ TJournalRestore RestoreJournal(TEditSession& session, const TJournalContents& c)
   if (session.History) session.History->Clear();
   ApplyProject(session, project);
   bool damaged = c.Damage == TJournalDamage::Damaged;
-  for (size_t i = size_t(start.Snapshot) + 1; i < c.Records.size(); ++i) {
-    TJournalStep step;
-    if (c.Records[i].Type != TJournalRecordType::Step || !DecodeJournalStep(c.Records[i].Payload, step)) {
-      damaged = true;
-      break;
-    }
-    Replay(session, step);
+  TKnownColors known;
+  size_t replayed = 0;
+  TJournalStep step;
+  while (steps.Next(step)) {
+    Replay(session, step, known);
+    ++replayed;
   }
+  if (size_t(start.Snapshot) + 1 + replayed < c.Records.size()) damaged = true;
   // Nothing armed or half drawn comes back.
   AbandonPolygon(session.Polygon);
   session.ActiveElement = -1;

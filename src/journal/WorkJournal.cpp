@@ -11,11 +11,14 @@
 #include <QFile>
 #include <QRandomGenerator>
 #include <QStandardPaths>
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <future>
 
 #include "EditSession.h"
 #include "History.h"
+#include "PendingSnapshot.h"
 #include "TiledLayer.h"
 
 namespace {
@@ -102,6 +105,8 @@ TWorkJournal::TWorkJournal(TEditSession& session, QString folder, size_t budget)
 
 TWorkJournal::~TWorkJournal() {
   if (session_.History) session_.History->SetObserver({});
+  if (pending_) pending_->Cancel();
+  CancelSteps();
   {
     std::lock_guard lock(mutex_);
     stopping_ = true;
@@ -206,32 +211,69 @@ void TWorkJournal::Append(const QByteArray& record) {
 }
 
 void TWorkJournal::Restart(bool unsaved) {
-  TProject project = CaptureProject(session_, &snapshotLayers_);
+  TProject project = CaptureProjectWithoutLayers(session_);
   if (project.Width == 0) return;
   TPhotoSource source = std::move(project.Source);
   project.Source = {};
   started_ = true;
+  ++journalGeneration_;
   handedOver_ = 0;
-  Post([this, project = std::move(project), source = std::move(source), unsaved, path = path_] {
+  // The layers are copied by the writer; the tiles the work changes meanwhile are claimed first.
+  if (pending_) pending_->Cancel();
+  pending_.reset();
+  // The last snapshot's claimed tiles are reused once the writer has let go of it.
+  std::shared_ptr<TPendingSnapshot> pending;
+  if (reusable_ && reusable_.use_count() == 1) {
+    pending = std::move(reusable_);
+    pending->Reset();
+  } else {
+    pending = std::make_shared<TPendingSnapshot>();
+  }
+  reusable_ = pending;
+  const auto layers = session_.Layers();
+  for (int i = 0; i < kLayerCount; ++i) pending->Layers[size_t(i)] = layers[size_t(i)];
+  pending->Width = project.Width;
+  pending->Height = project.Height;
+  pending_ = pending;
+  Post([this, project = std::move(project), source = std::move(source), unsaved, path = path_,
+        pending]() mutable {
+    if (!pending->CopyInto(snapshotLayers_)) return;
+    project.Layers = snapshotLayers_;
     QByteArray start = JournalHeader();
     AppendJournalRecord(start, TJournalRecordType::Source, EncodeJournalSource(source));
     const TJournalSnapshot snapshot{unsaved, source.Mirrored,
                                     EncodeProject(project, QImage(), LayerNames())};
     AppendJournalRecord(start, TJournalRecordType::Snapshot, EncodeJournalSnapshot(snapshot));
+    project.Layers = {};  // the pictures are the writer's alone again, for the next snapshot
     WriteStart(path, start);
   });
+}
+
+void TWorkJournal::CancelSteps() {
+  for (const auto& step : steps_) step->Cancel();
+  steps_.clear();
 }
 
 void TWorkJournal::Observe(const THistoryChange& change) {
   if (failed_ && !failureTold_) {
     failureTold_ = disabled_ = true;
+    CancelSteps();
     if (OnFailure) OnFailure();
   }
   if (disabled_) return;
   switch (change.Event) {
+    case THistoryEvent::Changing:
+      if (pending_ && !pending_->Finished.load())
+        for (const auto& [layer, index] : change.Tiles) pending_->Claim(layer, index);
+      // Steps the writer has read are done with; the others get their copies of these tiles.
+      std::erase_if(steps_, [](const auto& step) { return step->Finished.load(); });
+      for (const auto& step : steps_)
+        for (const auto& [layer, index] : change.Tiles)
+          step->Claim(layer, index, [this] { return TakeBuffer(); });
+      return;
     case THistoryEvent::Opening:
       // The work as it stands before the step: a new journal's snapshot, or a compacted one.
-      if (!started_ || handedOver_ > budget_) Restart(session_.History->Modified());
+      if (!started_ || handedOver_.load() > int64_t(budget_)) Restart(session_.History->Modified());
       return;
     case THistoryEvent::Cleared:
       // A new photo or project (its snapshot is taken at its first step): the work before it was
@@ -239,6 +281,9 @@ void TWorkJournal::Observe(const THistoryChange& change) {
     case THistoryEvent::Saved:
       // The work is in its file: nothing is left to recover until it changes again.
       started_ = false;
+      if (pending_) pending_->Cancel();
+      pending_.reset();  // reusable_ keeps it for the next snapshot
+      CancelSteps();     // their records would go into the file about to be removed
       Post([this, path = path_] {
         Close();
         QFile::remove(path);
@@ -263,37 +308,37 @@ void TWorkJournal::Observe(const THistoryChange& change) {
   if (change.State) step->State = *change.State;
   for (TPlacedElement& e : step->State.Elements) e.Texture = e.GrayTexture = 0;
   step->View = CaptureProjectView(session_);
-  // A tile of one colour goes as that colour; the others are copied into buffers the writer
-  // hands back, so a step does not wait for fresh memory to be mapped.
+  // The writer reads the changed tiles (one colour, or copied into buffers handed back so a step
+  // does not wait for fresh memory to be mapped); the interface copies aside only those it
+  // changes again before the writer has read them.
+  auto tiles = std::make_shared<TPendingStep>();
   const auto layers = session_.Layers();
-  step->Tiles.reserve(change.Tiles.size());
+  for (int i = 0; i < kLayerCount; ++i) tiles->Layers[size_t(i)] = layers[size_t(i)];
+  tiles->Tiles.reserve(change.Tiles.size());
   for (const auto& [layerIndex, index] : change.Tiles) {
-    TJournalTile& t = step->Tiles.emplace_back();
+    if (layerIndex < 0 || layerIndex >= kLayerCount || !layers[size_t(layerIndex)]) continue;
+    TJournalTile& t = tiles->Tiles.emplace_back();
     t.Layer = layerIndex;
     t.Index = index;
-    const TJournalTileRect g = JournalTileRect(index);
-    const TTiledLayer& layer = *layers[size_t(layerIndex)];
-    const uint32_t first = *reinterpret_cast<const uint32_t*>(layer.Pixel(g.X0, g.Y0));
-    bool uniform = true;
-    for (int y = 0; y < g.H && uniform; ++y) {
-      // No early exit inside a row, so the compiler compares many pixels at once.
-      const auto* row = reinterpret_cast<const uint32_t*>(layer.Pixel(g.X0, g.Y0 + y));
-      uint32_t differs = 0;
-      for (int x = 0; x < g.W; ++x) differs |= row[x] ^ first;
-      uniform = differs == 0;
-    }
-    if (uniform) {
-      t.Uniform = true;
-      t.Value = first;
-      continue;
-    }
-    t.Pixels = TakeBuffer();
-    t.Pixels.resize(size_t(g.W) * g.H);
-    for (int y = 0; y < g.H; ++y)
-      std::memcpy(&t.Pixels[size_t(y) * g.W], layer.Pixel(g.X0, g.Y0 + y), size_t(g.W) * 4);
-    handedOver_ += t.Pixels.size() * 4;
   }
-  Post([this, step] {
+  tiles->Begin();
+  for (const TJournalTile& t : tiles->Tiles) {
+    const TJournalTileRect g = JournalTileRect(t.Index);
+    handedOver_ += int64_t(g.W) * g.H * 4;
+  }
+  std::erase_if(steps_, [](const auto& s) { return s->Finished.load(); });
+  steps_.push_back(tiles);
+  Post([this, step, tiles, generation = journalGeneration_.load()] {
+    const bool read = tiles->ReadTiles([this] { return TakeBuffer(); },
+                                       [this](std::vector<uint32_t> b) { GiveBackBuffer(std::move(b)); });
+    if (!read) return;
+    step->Tiles = std::move(tiles->Tiles);
+    if (journalGeneration_.load() == generation)
+      for (const TJournalTile& t : step->Tiles)
+        if (t.Uniform) {
+          const TJournalTileRect g = JournalTileRect(t.Index);
+          handedOver_ -= int64_t(g.W) * g.H * 4;
+        }
     QByteArray record;
     AppendJournalRecord(record, TJournalRecordType::Step, EncodeJournalStep(*step));
     Append(record);
@@ -331,5 +376,6 @@ void TWorkJournal::Adopt(const QString& path, std::unique_ptr<TJournalLock> lock
   lock_ = std::move(lock);
   path_ = path;
   started_ = true;
-  handedOver_ = size_t(goodBytes);
+  ++journalGeneration_;
+  handedOver_ = goodBytes;
 }

@@ -22,6 +22,9 @@
 #include "JournalFormat.h"
 
 class TEditSession;
+class TTiledLayer;
+struct TPendingSnapshot;
+struct TPendingStep;
 
 // An exclusive lock on a file beside a journal, held while its editor runs; the system lets go
 // of it when the process ends, however it ends.
@@ -73,6 +76,9 @@ class TWorkJournal {
  private:
   void Observe(const THistoryChange& change);
   void Restart(bool unsaved);
+  // The layers are about to change wholesale or the steps' records are not wanted: returns once
+  // the writer reads the layers for them no more.
+  void CancelSteps();
   std::vector<uint32_t> TakeBuffer();
   void GiveBackBuffer(std::vector<uint32_t> buffer);
   void Post(std::function<void()> job);
@@ -93,8 +99,19 @@ class TWorkJournal {
   bool disabled_ = false;     // failed and told: nothing more is written
   bool failureTold_ = false;
   // The tiles' bytes handed over since the journal last started: past the budget it starts again.
-  size_t handedOver_ = 0;
-  // The last snapshot's layers, written over by the next once the writer has let go of them.
+  // Each step counts all its tiles when handed over; the writer takes off those it finds to be one
+  // colour. Restarting sets it to 0, so a late correction may leave it a little below the truth.
+  std::atomic<int64_t> handedOver_{0};
+  // Tells the writer whether its correction is for the journal as it stands.
+  std::atomic<uint64_t> journalGeneration_{0};
+  // The snapshot the writer is copying the layers for, while its tiles may still be claimed.
+  std::shared_ptr<TPendingSnapshot> pending_;
+  // The steps handed to the writer whose tiles it may not have read yet.
+  std::vector<std::shared_ptr<TPendingStep>> steps_;
+  // The last snapshot made, kept for the next.
+  std::shared_ptr<TPendingSnapshot> reusable_;
+  // Writer thread only: the last snapshot's layers, written over by the next (no fresh memory
+  // to map).
   std::array<QImage, kLayerCount> snapshotLayers_;
 
   std::mutex buffersMutex_;

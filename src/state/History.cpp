@@ -59,23 +59,27 @@ struct THistory::TTile {
   uint32_t Value = 0;
   std::vector<uint32_t> Data;  // W * H pixels, row by row, unless Uniform
 
-  // Keeps Data unless every pixel is the same.
-  void Compact() {
-    if (Data.empty()) return;
-    const uint32_t v = Data[0];
-    if (std::all_of(Data.begin(), Data.end(), [v](uint32_t p) { return p == v; })) {
-      Uniform = true;
-      Value = v;
-      std::vector<uint32_t>().swap(Data);
-    }
-  }
+  // A tile of one colour is kept as that colour, without copying or allocating.
   void Save(TTiledLayer& layer) {
     const TRegion g = RegionOf(Index);
+    const uint32_t first = *RowAt(layer, g.X0, g.Y0);
+    bool uniform = true;
+    for (int y = 0; y < g.H && uniform; ++y) {
+      // No early exit inside a row, so the compiler compares many pixels at once.
+      const uint32_t* row = RowAt(layer, g.X0, g.Y0 + y);
+      uint32_t differs = 0;
+      for (int x = 0; x < g.W; ++x) differs |= row[x] ^ first;
+      uniform = differs == 0;
+    }
+    Uniform = uniform;
+    if (uniform) {
+      Value = first;
+      std::vector<uint32_t>().swap(Data);
+      return;
+    }
     Data.resize(size_t(g.W) * g.H);
     for (int y = 0; y < g.H; ++y)
       std::memcpy(&Data[size_t(y) * g.W], RowAt(layer, g.X0, g.Y0 + y), size_t(g.W) * 4);
-    Uniform = false;
-    Compact();
   }
   bool Equals(TTiledLayer& layer) const {
     const TRegion g = RegionOf(Index);
@@ -168,6 +172,7 @@ void THistory::TouchRect(int layer, int x0, int y0, int x1, int y1) {
   if (x0 >= x1 || y0 >= y1) return;
   const int c0 = std::min(x0 / kTile, kTiles - 1), c1 = std::min((x1 - 1) / kTile, kTiles - 1);
   const int r0 = std::min(y0 / kTile, kTiles - 1), r1 = std::min((y1 - 1) / kTile, kTiles - 1);
+  std::vector<std::pair<int, int>> changing;
   for (int r = r0; r <= r1; ++r) {
     for (int c = c0; c <= c1; ++c) {
       const int index = r * kTiles + c;
@@ -179,8 +184,27 @@ void THistory::TouchRect(int layer, int x0, int y0, int x1, int y1) {
       t.Layer = layer;
       t.Index = index;
       t.Save(*layers_[layer]);
+      if (observer_) changing.emplace_back(layer, index);
     }
   }
+  TellChanging(std::move(changing));
+}
+
+void THistory::TellChanging(std::vector<std::pair<int, int>> tiles) const {
+  if (!observer_ || tiles.empty()) return;
+  THistoryChange change;
+  change.Event = THistoryEvent::Changing;
+  change.Tiles = std::move(tiles);
+  observer_(change);
+}
+
+void THistory::TellAllChanging() const {
+  if (!observer_) return;
+  std::vector<std::pair<int, int>> tiles;
+  for (int layer = 0; layer < int(layers_.size()); ++layer)
+    if (layers_[layer])
+      for (int index = 0; index < kTiles * kTiles; ++index) tiles.emplace_back(layer, index);
+  TellChanging(std::move(tiles));
 }
 
 void THistory::TouchLayer(int layer) {
@@ -188,7 +212,9 @@ void THistory::TouchLayer(int layer) {
 }
 
 void THistory::AddSelfInverse(std::function<void()> op) {
-  if (open_) open_->SelfInverse.push_back(std::move(op));
+  if (!open_) return;
+  TellAllChanging();  // the caller runs op next
+  open_->SelfInverse.push_back(std::move(op));
 }
 
 size_t THistory::StepBytes(const TStep& step) {
@@ -212,6 +238,11 @@ bool THistory::Commit() {
   std::erase_if(step->Tiles, [this](const TTile& t) { return t.Equals(*layers_[t.Layer]); });
   step->After = capture_();
   if (step->Tiles.empty() && step->SelfInverse.empty() && step->Before == step->After) return false;
+  Keep(std::move(step));
+  return true;
+}
+
+void THistory::Keep(std::unique_ptr<TStep> step) {
   step->Id = nextId_++;
   step->Bytes = StepBytes(*step);
 
@@ -235,10 +266,68 @@ bool THistory::Commit() {
   Drop(std::move(dropped));
   const TStep& kept = *steps_.back();
   Tell(THistoryEvent::Step, &kept, &kept.After);
+}
+
+bool THistory::AddStep(std::vector<THistoryTileChange> tiles, const TEditState& after) {
+  if (depth_ > 0) return false;
+  auto step = std::make_unique<TStep>();
+  step->Before = capture_();
+  step->Tiles.reserve(tiles.size());
+  if (observer_) {
+    std::vector<std::pair<int, int>> changing;
+    for (const THistoryTileChange& change : tiles)
+      changing.emplace_back(change.After.Layer, change.After.Index);
+    TellChanging(std::move(changing));
+  }
+  for (THistoryTileChange& change : tiles) {
+    THistoryTile& given = change.After;
+    if (given.Layer < 0 || given.Layer >= int(layers_.size()) || !layers_[given.Layer] ||
+        given.Index < 0 || given.Index >= kTiles * kTiles)
+      continue;
+    const TRegion g = RegionOf(given.Index);
+    if (!given.Uniform && given.Pixels.size() != size_t(g.W) * g.H) continue;
+    TTiledLayer& layer = *layers_[given.Layer];
+    TTile& t = step->Tiles.emplace_back();
+    t.Layer = given.Layer;
+    t.Index = given.Index;
+    if (change.UniformBefore) {
+      for (int y = 0; y < g.H; ++y) {
+        uint32_t* row = RowAt(layer, g.X0, g.Y0 + y);
+        if (given.Uniform)
+          std::fill_n(row, g.W, given.Value);
+        else
+          std::memcpy(row, &given.Pixels[size_t(y) * g.W], size_t(g.W) * 4);
+      }
+      t.Uniform = true;
+      t.Value = *change.UniformBefore;
+    } else {
+      if (given.Uniform) {
+        t.Uniform = true;
+        t.Value = given.Value;
+      } else {
+        t.Data = std::move(given.Pixels);
+      }
+      // What the tile holds is the pixels after the step: exchanged with the layer's, it holds
+      // those from before.
+      t.SwapWith(layer);
+    }
+    layer.MarkTileDirty(given.Index % kTiles, given.Index / kTiles);
+  }
+  apply_(after);
+  step->After = capture_();
+  if (step->Tiles.empty() && step->Before == step->After) return false;
+  Keep(std::move(step));
   return true;
 }
 
 void THistory::Swap(TStep& step, bool undo) {
+  if (!step.SelfInverse.empty()) {
+    TellAllChanging();
+  } else if (observer_) {
+    std::vector<std::pair<int, int>> tiles;
+    for (const TTile& t : step.Tiles) tiles.emplace_back(t.Layer, t.Index);
+    TellChanging(std::move(tiles));
+  }
   if (!undo)
     for (auto& op : step.SelfInverse) op();
   bytes_ -= step.Bytes;
@@ -363,3 +452,28 @@ void HistoryTouchRect(TEditSession& session, int layer, int x0, int y0, int x1, 
 void HistoryTouchLayer(TEditSession& session, int layer) {
   if (session.History) session.History->TouchLayer(layer);
 }
+
+namespace {
+
+bool MoveInHistory(TEditSession& session, bool undo) {
+  if (!session.History) return false;
+  const TEditState was = CaptureEditState(session);
+  if (!(undo ? session.History->Undo() : session.History->Redo())) return false;
+  if (!session.ElementTextures) return true;
+  const TEditState now = CaptureEditState(session);
+  std::set<uint32_t> kept;
+  for (const TPlacedElement& e : now.Elements)
+    if (OwnsTexture(e)) kept.insert(e.Texture);
+  for (TPlacedElement e : was.Elements) {
+    if (!OwnsTexture(e) || kept.count(e.Texture) || session.History->HoldsTexture(e.Texture))
+      continue;
+    kept.insert(e.Texture);
+    session.ElementTextures->Release(e);
+  }
+  return true;
+}
+
+}  // namespace
+
+bool HistoryUndo(TEditSession& session) { return MoveInHistory(session, true); }
+bool HistoryRedo(TEditSession& session) { return MoveInHistory(session, false); }

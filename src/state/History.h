@@ -11,6 +11,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -29,6 +30,7 @@ bool operator==(const TEditState& a, const TEditState& b);
 // What the history tells an observer (the work's journal), on the interface thread.
 enum class THistoryEvent : uint8_t {
   Opening,  // a step is about to change the work: it is as the last event left it
+  Changing,  // the tiles listed are about to change; they still hold what the last event left
   Step,     // a step was kept
   Undone,
   Redone,
@@ -42,6 +44,23 @@ struct THistoryChange {
   // The step runs edits that undo themselves (the mirror): its tiles do not say what changed.
   bool SelfInverse = false;
   const TEditState* State = nullptr;  // the small state after the event (Step, Undone, Redone)
+};
+
+// One tile's pixels handed to or from the history whole: one repeated pixel, or the tile's
+// pixels row by row (its width times its height: the last column and row reach the layer's edge).
+struct THistoryTile {
+  int Layer = 0;
+  int Index = 0;  // row * TilesPerSide + column
+  bool Uniform = false;
+  uint32_t Value = 0;
+  std::vector<uint32_t> Pixels;
+};
+
+// A tile a step changed, as the step left it; and, when the caller knows the tile was of one
+// colour before the step, that colour, which spares reading the layer.
+struct THistoryTileChange {
+  THistoryTile After;
+  std::optional<uint32_t> UniformBefore;
 };
 
 class THistory {
@@ -68,6 +87,12 @@ class THistory {
   // clears the redo steps and may drop the oldest ones. True when a step was kept.
   bool Commit();
   bool StepOpen() const { return depth_ > 0; }
+  // Keeps a step whose outcome is known whole (a journal brought back): each tile is written
+  // into its layer, the pixels it replaces are kept for undo (in the tile's own buffer, without
+  // copying again), and the small state goes to after. Every tile counts as changed; none is
+  // compared. Tiles out of range or of the wrong size are skipped. No effect while a step is
+  // open; true when a step was kept.
+  bool AddStep(std::vector<THistoryTileChange> tiles, const TEditState& after);
 
   // Undo and redo mark the tiles they restore dirty; the caller uploads them.
   bool CanUndo() const { return depth_ == 0 && position_ > 0; }
@@ -97,6 +122,9 @@ class THistory {
   struct TStep;
   void Swap(TStep& step, bool undo);
   void Tell(THistoryEvent event, const TStep* step, const TEditState* state) const;
+  void TellChanging(std::vector<std::pair<int, int>> tiles) const;
+  void TellAllChanging() const;
+  void Keep(std::unique_ptr<TStep> step);
   void Drop(std::vector<std::unique_ptr<TStep>> dropped);
   static size_t StepBytes(const TStep& step);
 
@@ -124,6 +152,11 @@ void HistoryBegin(TEditSession& session);
 bool HistoryCommit(TEditSession& session);
 void HistoryTouchRect(TEditSession& session, int layer, int x0, int y0, int x1, int y1);
 void HistoryTouchLayer(TEditSession& session, int layer);
+// Undo and redo of the session's history. An inscription texture the live elements held that
+// neither they nor any step hold afterwards is freed: a texture remade for an element that a
+// recovered step brought back without one belongs to no step.
+bool HistoryUndo(TEditSession& session);
+bool HistoryRedo(TEditSession& session);
 // One step over a scope: what the scope changes is undone at once.
 class THistoryStep {
  public:

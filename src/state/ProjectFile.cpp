@@ -457,30 +457,30 @@ bool DecodePng(const QByteArray& bytes, QSize expected, QImage& out, QSize& decl
 
 }  // namespace
 
-TProject CaptureProject(const TEditSession& session, std::array<QImage, kLayerCount>* reuse) {
+TProject CaptureProjectWithoutLayers(const TEditSession& session) {
   TProject p;
   if (!session.PhotoLoaded() || !session.PhotoLayer) return p;
   p.Width = session.View.PhotoWidth;
   p.Height = session.View.PhotoHeight;
-  const auto layers = session.Layers();
-  for (int i = 0; i < kLayerCount; ++i) {
-    QImage image;
-    if (reuse && (*reuse)[size_t(i)].size() == QSize(p.Width, p.Height) &&
-        (*reuse)[size_t(i)].format() == QImage::Format_RGBA8888)
-      image = std::move((*reuse)[size_t(i)]);
-    else
-      image = QImage(p.Width, p.Height, QImage::Format_RGBA8888);
-    for (int y = 0; y < p.Height; ++y)
-      std::memcpy(image.scanLine(y), layers[size_t(i)]->Pixel(0, y), size_t(p.Width) * 4);
-    if (reuse) (*reuse)[size_t(i)] = image;
-    p.Layers[size_t(i)] = std::move(image);
-  }
   for (int i = 0; i <= session.LastElementIndex && i < int(session.Elements.size()); ++i)
     p.Elements.push_back(session.Elements[size_t(i)]);
   for (TPlacedElement& e : p.Elements) e.Texture = e.GrayTexture = 0;
   static_cast<TEditSettings&>(p) = session.CaptureSettings();
   p.View = CaptureProjectView(session);
   p.Source = session.Source;
+  return p;
+}
+
+TProject CaptureProject(const TEditSession& session) {
+  TProject p = CaptureProjectWithoutLayers(session);
+  if (p.Width == 0) return p;
+  const auto layers = session.Layers();
+  for (int i = 0; i < kLayerCount; ++i) {
+    QImage image(p.Width, p.Height, QImage::Format_RGBA8888);
+    for (int y = 0; y < p.Height; ++y)
+      std::memcpy(image.scanLine(y), layers[size_t(i)]->Pixel(0, y), size_t(p.Width) * 4);
+    p.Layers[size_t(i)] = std::move(image);
+  }
   return p;
 }
 

@@ -54,11 +54,10 @@ struct TProject : TEditSettings {
   TPhotoSource Source;
 };
 
-// The session as a project; Width is 0 when no photo is loaded. With reuse, the layers are
-// copied into those pictures when they fit and nothing else holds them (no fresh memory to map),
-// and reuse keeps the new layers for the next capture.
-TProject CaptureProject(const TEditSession& session,
-                        std::array<QImage, kLayerCount>* reuse = nullptr);
+// The session as a project; Width is 0 when no photo is loaded.
+TProject CaptureProject(const TEditSession& session);
+// The same without the layers' pixels (Layers stay null), for a caller that copies them itself.
+TProject CaptureProjectWithoutLayers(const TEditSession& session);
 
 // Makes the session the project's: layers (uploaded in full), colours, opacities, the
 // paint's limit, the view and the elements, whose textures are cleared for the window to make

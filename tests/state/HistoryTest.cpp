@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -166,6 +168,73 @@ TEST(History, AStrokeHoldsOnlyTheTilesItChanged) {
   EXPECT_LT(history->Bytes(), size_t(8) * 256 * 256 * 4 + 64 * 1024);
 }
 
+// A step handed over whole (as a journal brings it back) undoes and redoes exactly as the same
+// edit made through Begin and Commit; a tile known to have been one colour is taken at its word.
+TEST(History, AStepHandedOverWholeUndoesLikeTheEditItRecords) {
+  TWorld made, given;
+  made.Paint.Fill(0x55667788);
+  given.Paint.Fill(0x55667788);
+  auto madeHistory = HistoryOf(made);
+  auto givenHistory = HistoryOf(given);
+  // What each kept step changed, as it left it: the tiles of one colour as that colour.
+  std::vector<std::vector<THistoryTile>> recorded;
+  madeHistory->SetObserver([&](const THistoryChange& c) {
+    if (c.Event != THistoryEvent::Step) return;
+    auto& tiles = recorded.emplace_back();
+    for (auto [layer, index] : c.Tiles) {
+      TTiledLayer& l = layer == 0 ? made.Paint : made.Tint;
+      const int x0 = index % 8 * 256, y0 = index / 8 * 256;
+      const int w = index % 8 == 7 ? kSide - x0 : 256, h = index / 8 == 7 ? kSide - y0 : 256;
+      THistoryTile& t = tiles.emplace_back();
+      t.Layer = layer;
+      t.Index = index;
+      for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+          uint32_t p;
+          std::memcpy(&p, l.Pixel(x0 + x, y0 + y), 4);
+          t.Pixels.push_back(p);
+        }
+      t.Uniform = std::all_of(t.Pixels.begin(), t.Pixels.end(), [&](uint32_t p) { return p == t.Pixels[0]; });
+      if (t.Uniform) t.Value = t.Pixels[0], t.Pixels.clear();
+    }
+  });
+  // The colours the tiles of the given world are known to hold, as a replay knows them.
+  std::map<std::pair<int, int>, uint32_t> known;
+  const std::string script = "sfesfeagsf";
+  for (size_t i = 0; i < script.size(); ++i) {
+    Edit(script[i], int(i) + 1, made, madeHistory.get());
+    ASSERT_EQ(recorded.size(), i + 1);
+    std::vector<THistoryTileChange> changes;
+    for (THistoryTile& t : recorded.back()) {
+      THistoryTileChange& c = changes.emplace_back();
+      const auto key = std::make_pair(t.Layer, t.Index);
+      if (i % 2 && known.count(key)) c.UniformBefore = known[key];  // every other step reads
+      if (t.Uniform) known[key] = t.Value; else known.erase(key);
+      c.After = std::move(t);
+    }
+    ASSERT_TRUE(givenHistory->AddStep(std::move(changes), made.State));
+    ASSERT_TRUE(SameLayer(given.Paint, made.Paint) && SameLayer(given.Tint, made.Tint)) << i;
+    ASSERT_TRUE(given.State == made.State) << i;
+  }
+  EXPECT_EQ(givenHistory->Steps(), madeHistory->Steps());
+  for (const bool undo : {true, false}) {
+    for (size_t i = 0; i < script.size(); ++i) {
+      ASSERT_TRUE(undo ? madeHistory->Undo() : madeHistory->Redo());
+      ASSERT_TRUE(undo ? givenHistory->Undo() : givenHistory->Redo());
+      ASSERT_TRUE(SameLayer(given.Paint, made.Paint) && SameLayer(given.Tint, made.Tint))
+          << (undo ? "undo " : "redo ") << i;
+      ASSERT_TRUE(given.State == made.State) << (undo ? "undo " : "redo ") << i;
+    }
+  }
+  // A tile of the wrong size, or of a layer the history does not hold, is no change.
+  std::vector<THistoryTileChange> bad(2);
+  bad[0].After.Pixels.assign(5, 1);
+  bad[1].After.Layer = 2;
+  bad[1].After.Uniform = true;
+  EXPECT_FALSE(givenHistory->AddStep(std::move(bad), given.State));
+  EXPECT_TRUE(SameLayer(given.Paint, made.Paint));
+}
+
 TEST(History, TheBudgetDropsTheOldestStepsFirst) {
   TWorld world;
   // Each step below holds one non-uniform tile once undone, a few hundred bytes before.
@@ -280,6 +349,46 @@ TEST(History, AnInscriptionTextureLivesWhileAStepCanBringItBack) {
   EXPECT_EQ(released, std::vector<uint32_t>{42});
   ClearElements(session);  // a new photo: no step holds it any more
   EXPECT_EQ(released, (std::vector<uint32_t>{42, 43}));
+
+  session.ElementTextures = nullptr;
+  session.History.reset();
+}
+
+// Steps recovered from a journal hold their inscriptions without textures; the editor remakes
+// the live ones. A remade texture that an undo or redo leaves behind belongs to no step and goes.
+TEST(History, ATextureRemadeForARecoveredStepGoesWhenUndoLeavesIt) {
+  TEditSession session;
+  for (auto* l : {&session.PhotoLayer, &session.SelectionLayer, &session.TintLayer, &session.PaintAreaLayer, &session.PaintLayer})
+    *l = std::make_unique<TTiledLayer>();
+  ClearElements(session);
+  session.StartHistory();
+  session.ElementTextures = &recordedTextures;
+  released.clear();
+
+  TEditState recovered = CaptureEditState(session);
+  TPlacedElement& inscription = recovered.Elements.emplace_back();
+  inscription.Present = 1;
+  inscription.Category = CategoryInscriptions;
+  ASSERT_TRUE(session.History->AddStep({}, recovered));  // placed
+  inscription.Corners.c[0].x = 30;
+  ASSERT_TRUE(session.History->AddStep({}, recovered));  // moved
+  session.Elements[0].Texture = 7;  // remade for the picture
+  ASSERT_TRUE(HistoryUndo(session));
+  EXPECT_EQ(released, std::vector<uint32_t>{7});
+  session.Elements[0].Texture = 8;
+  ASSERT_TRUE(HistoryRedo(session));
+  EXPECT_EQ(released, (std::vector<uint32_t>{7, 8}));
+
+  // A texture a step holds stays for redo to bring back.
+  session.Elements[0].Texture = 9;
+  HistoryBegin(session);
+  session.Elements[0].Corners.c[0].x = 60;
+  HistoryCommit(session);
+  ASSERT_TRUE(HistoryUndo(session));
+  EXPECT_EQ(session.Elements[0].Texture, 9u);
+  ASSERT_TRUE(HistoryUndo(session));
+  EXPECT_EQ(session.Elements[0].Texture, 0u);
+  EXPECT_EQ(released, (std::vector<uint32_t>{7, 8})) << "redo can bring 9 back";
 
   session.ElementTextures = nullptr;
   session.History.reset();
