@@ -315,11 +315,19 @@ TEST_F(MagneticClickTest, TheFrameDrawsTheLivePathToThePointer) {
   while (!E().MagneticEdges->LivePathReady(session.Polygon, Landing(pointer)) && waited.elapsed() < 20000)
     QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
   ASSERT_TRUE(E().MagneticEdges->LivePathReady(session.Polygon, Landing(pointer)));
+  // The line pulses from black to white: frames over one whole pulse show it against any
+  // background. The line is read after them, as they drew it.
+  std::vector<PanelFrame> with;
+  QElapsedTimer pulse;
+  pulse.start();
+  while (pulse.elapsed() < 800) {
+    with.push_back(ReadPanel());
+    QTest::qWait(90);
+  }
   QVarLengthArray<QPoint, 64> line;
   E().MagneticEdges->FrameLine(session.Polygon, line);
   const int corners = session.Polygon.PolygonCount;
   ASSERT_GT(int(line.size()), corners + 20) << "the live path follows the edge in many steps";
-  const PanelFrame with = ReadPanel();
   const QImage shot = EditorShot();
   Key(Qt::Key_Escape);
   const PanelFrame without = ReadPanel();
@@ -333,8 +341,11 @@ TEST_F(MagneticClickTest, TheFrameDrawsTheLivePathToThePointer) {
     bool differs = false;
     for (int dy = -1; dy <= 1 && !differs; ++dy)
       for (int dx = -1; dx <= 1 && !differs; ++dx) {
-        const Rgb a = with.At(at.x() + dx, at.y() + dy), b = without.At(at.x() + dx, at.y() + dy);
-        differs = std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b) > 30;
+        const Rgb b = without.At(at.x() + dx, at.y() + dy);
+        for (const PanelFrame& frame : with) {
+          const Rgb a = frame.At(at.x() + dx, at.y() + dy);
+          differs = differs || std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b) > 30;
+        }
       }
     drawn += differs;
   }
