@@ -76,7 +76,7 @@ void Lit(const TElementLight& light, double u, double v, const uint8_t own[3], u
 
 }  // namespace
 
-TEST(ElementLight, TheMapLiesOnTheQuadAsItIsDrawn) {
+TEST(PhotoLight, TheMapLiesOnTheQuadAsItIsDrawn) {
   // A quad that is no parallelogram: the vertices the quad is drawn through land where the map's
   // points of the same place do.
   TPlacedElement e = Element(1, 100, 50, 300, 200);
@@ -97,7 +97,7 @@ TEST(ElementLight, TheMapLiesOnTheQuadAsItIsDrawn) {
   EXPECT_NEAR(p.y, 200 - 150.0 / 6, 1e-3);
 }
 
-TEST(ElementLight, AStickerOnAFlatPanelLooksAsChosen) {
+TEST(PhotoLight, AStickerOnAFlatPanelLooksAsChosen) {
   const auto photo = Photo([](int, int) { return 140; });
   const TPlacedElement sticker = Element(1, 500, 400, 900, 700);
   const auto light = AnalyseElementLight(*photo, photo->Width, photo->Height, sticker);
@@ -114,7 +114,7 @@ TEST(ElementLight, AStickerOnAFlatPanelLooksAsChosen) {
 }
 
 // Stickers on shaded bodies: the sticker's lightness follows the photo's under it.
-TEST(ElementLight, StickersTakeTheBodysShadingCreaseAndReflections) {
+TEST(PhotoLight, StickersTakeTheBodysShadingCreaseAndReflections) {
   struct Case {
     const char* what;
     std::function<int(int, int)> grey;
@@ -165,7 +165,7 @@ TEST(ElementLight, StickersTakeTheBodysShadingCreaseAndReflections) {
 
 // A rim over a wheel whose left part lies in the arch's shadow: the rim's lightness takes the
 // mean and spread of the wheel's, and its left part stays darker.
-TEST(ElementLight, ARimTakesTheExposureAndShadowOfTheWheelItCovers) {
+TEST(PhotoLight, ARimTakesTheExposureAndShadowOfTheWheelItCovers) {
   // The old wheel: a dark disc with five bright spokes, the left third in shadow.
   auto wheel = [](int x, int y) {
     const double dx = x - 1000, dy = y - 800, r = std::hypot(dx, dy);
@@ -225,7 +225,7 @@ TEST(ElementLight, ARimTakesTheExposureAndShadowOfTheWheelItCovers) {
 // The lit picture every view draws: each texel holds the light of the place on the quad where
 // the drawing puts it, for a turned, pulled quad showing a mirrored part of a tinted picture;
 // texels beyond that part take the light of the nearest edge; alpha stays.
-TEST(ElementLight, TheLitPictureHoldsTheLightWhereTheQuadShowsEachTexel) {
+TEST(PhotoLight, TheLitPictureHoldsTheLightWhereTheQuadShowsEachTexel) {
   const auto photo = Photo([](int x, int y) { return 40 + (x - 300) / 3 + (y - 200) / 5; });
   const int w = 512, h = 384;
   std::vector<uint8_t> picture(size_t(w) * h * 4);
@@ -295,7 +295,7 @@ TEST(ElementLight, TheLitPictureHoldsTheLightWhereTheQuadShowsEachTexel) {
   }
 }
 
-TEST(ElementLight, MeasuredOnceForEachChangeAndDroppedWhenSwitchedOff) {
+TEST(PhotoLight, MeasuredOnceForEachChangeAndDroppedWhenSwitchedOff) {
   TEditSession session;
   session.PhotoLayer = Photo([](int x, int) { return x / 8; });
   AppendElement(session) = Element(1, 100, 100, 300, 200);
