@@ -59,6 +59,9 @@ void WholeLayer(TEditSession& s, int n) {
 
 void Steps(benchmark::State& st, void (*edit)(TEditSession&, int)) {
   TBenchWork w;
+  // A small history reuses the memory of the steps it lets go: the steps are timed, not the
+  // system mapping fresh pages at whichever iteration the history happens to grow.
+  w.Session.History->SetBudget(size_t(64) << 20);
   std::unique_ptr<TWorkJournal> journal;
   if (st.range(0)) journal = std::make_unique<TWorkJournal>(w.Session, w.Dir.path() + QStringLiteral("/journal"), size_t(1) << 40);
   edit(w.Session, 0);  // the journal's start (its snapshot) is not a step's cost
