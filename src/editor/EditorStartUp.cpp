@@ -51,10 +51,8 @@ void TMainEditor::OfferRecovery() {
     return;
   }
   journal_->Adopt(left.Path, std::move(left.Lock), left.Contents.GoodBytes);
-  // Outside the marking mode the photo is see-through where the body is marked (leaving the mode
-  // makes it so); the journal keeps the marking, not that view of it.
-  if (!session_.InMode(TMode::Selection) && session_.PhotoLayer && session_.SelectionLayer)
-    session_.PhotoLayer->InvertAlphaFrom(*session_.SelectionLayer);
+  // The journal keeps the marking, not the photo's see-through view of it.
+  if (!session_.InMode(TMode::Selection)) ShowBodyThroughPhoto();
   for (auto* layer : session_.LayerHolders())
     if (*layer) (*layer)->UploadTiles(false);
   ShowToolSettings();

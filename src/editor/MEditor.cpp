@@ -299,13 +299,17 @@ void TMainEditor::GLReady() {
   SetClearColor(0.5f, 1.0f, 0.5f, 1.0f);
 }
 
+void TMainEditor::ShowBodyThroughPhoto() {
+  // Outside the marking mode the photo is see-through where the body is marked, so the paint,
+  // the tint and the elements under it show.
+  if (!session_.PhotoLayer || !session_.SelectionLayer) return;
+  session_.PhotoLayer->InvertAlphaFrom(*session_.SelectionLayer);
+  session_.PhotoLayer->UploadTiles(false);
+}
+
 void TMainEditor::LoadTools(TMode mode) {
   if (!session_.InMode(mode)) {
-    // Leaving the marking mode: the photo becomes transparent where the body is marked.
-    if (session_.InMode(TMode::Selection) && session_.PhotoLayer && session_.SelectionLayer) {
-      session_.PhotoLayer->InvertAlphaFrom(*session_.SelectionLayer);
-      session_.PhotoLayer->UploadTiles(false);
-    }
+    if (session_.InMode(TMode::Selection)) ShowBodyThroughPhoto();
     ToolSlot10->move(mode == TMode::Stickers ? 0 : -200, ToolSlot10->y());
     ToolSlot11->move(ModeState(mode).Category >= 0 ? 0 : -200, ToolSlot11->y());
     session_.Mode = mode;

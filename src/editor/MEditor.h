@@ -70,6 +70,8 @@ class TMainEditor : public QWidget, public TEditorEnv {
   TWorkJournal* Journal() const { return journal_.get(); }
   // Shows the mode's tool panel and makes it the session's mode.
   void LoadTools(TMode mode);
+  // Makes the photo see-through where the body is marked, as leaving the marking mode does.
+  void ShowBodyThroughPhoto();
   void BounceUpAll(TButtonImage* except);
   // Shows the options of the mode's armed tool under the tool slots: the polygon's edge switch
   // or the brush's sliders and shading switch.
