@@ -15,6 +15,7 @@
 #include "EditSession.h"
 #include "History.h"
 #include "JournalRecovery.h"
+#include "Polygon.h"
 #include "ProjectFile.h"
 #include "TexturedPhoto.h"
 #include "TiledLayer.h"
@@ -49,12 +50,22 @@ void Stroke(TEditSession& s, int n) {
     }
 }
 
-// A polygon closed over the whole photo on the selection layer.
+// A polygon closed over the whole photo on the selection layer, as the marking tool closes one:
+// added on odd steps, taken away on even ones.
 void WholeLayer(TEditSession& s, int n) {
   THistoryStep step(s);
   HistoryTouchLayer(s, LayerSelection);
-  const uint32_t v = 0xFF000000u | uint32_t(n & 0xFFFF);
-  for (int y = 0; y < kH; ++y) std::fill_n(reinterpret_cast<uint32_t*>(s.SelectionLayer->Pixel(0, y)), kW, v);
+  TPolygonState& polygon = s.Polygon;
+  polygon.PolygonIdle = true;
+  uint8_t action = 0;
+  StartPolygon(polygon, n % 2 == 0, action);
+  for (const TPolygonPoint corner : {TPolygonPoint{0, 0}, {kW, 0}, {kW, kH}, {0, kH}}) {
+    SetMovingPoint(polygon, corner);
+    AddPolygonCorner(polygon);
+  }
+  std::vector<int> alikeTiles;
+  ClosePolygon(polygon, *s.SelectionLayer, kW, kH, false, &alikeTiles);
+  HistoryNoteChangedAlike(s, LayerSelection, alikeTiles);
 }
 
 void Steps(benchmark::State& st, void (*edit)(TEditSession&, int)) {

@@ -201,14 +201,18 @@ void TMainEditor::PanelDoubleClick(Qt::KeyboardModifiers keys) {
 void TMainEditor::CloseEditedPolygon(bool straightClosingEdge) {
   if (!session_.PolygonTarget) return;
   THistoryStep step(session_);
-  HistoryTouchLayer(session_, session_.LayerIndexOf(session_.PolygonTarget));
+  const int layer = session_.LayerIndexOf(session_.PolygonTarget);
+  HistoryTouchLayer(session_, layer);
   // In the magnetic mode the closing edge follows the photo's edges to the first corner too,
   // unless Shift asks for a straight one.
   if (session_.Polygon.PolygonCount > 1)
     MagneticEdges->FixRunTo(session_.Polygon, session_.Polygon.PolygonPoints[1], straightClosingEdge);
+  std::vector<int> alikeTiles;
   if (ClosePolygon(session_.Polygon, *session_.PolygonTarget, session_.View.PhotoWidth,
-                   session_.View.PhotoHeight, session_.InMode(TMode::Paint)))
+                   session_.View.PhotoHeight, session_.InMode(TMode::Paint), &alikeTiles)) {
+    HistoryNoteChangedAlike(session_, layer, alikeTiles);
     Upload(*session_.PolygonTarget);
+  }
 }
 
 void TMainEditor::BackgroundMouseMove() {

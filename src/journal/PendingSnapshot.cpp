@@ -82,7 +82,11 @@ bool TPendingSnapshot::CopyInto(std::array<QImage, kLayerCount>& images) {
 
 void TPendingStep::Begin() {
   states_ = std::make_unique<std::atomic<uint8_t>[]>(Tiles.size());
-  for (size_t i = 0; i < Tiles.size(); ++i) states_[i].store(Waiting);
+  known_.resize(Tiles.size());
+  for (size_t i = 0; i < Tiles.size(); ++i) {
+    known_[i] = Tiles[i].Uniform;
+    states_[i].store(known_[i] ? Read : Waiting);
+  }
   claimed_.resize(Tiles.size());
   keys_.clear();
   for (const TJournalTile& t : Tiles) keys_.emplace_back(t.Layer, t.Index);
@@ -121,6 +125,7 @@ bool OneColor(const TJournalTileRect& g, RowAt&& rowAt, uint32_t& color) {
 bool TPendingStep::ReadTiles(const std::function<std::vector<uint32_t>()>& takeBuffer,
                              const std::function<void(std::vector<uint32_t>)>& giveBack) {
   for (size_t i = 0; i < Tiles.size(); ++i) {
+    if (known_[i]) continue;
     TJournalTile& t = Tiles[i];
     const TJournalTileRect g = JournalTileRect(t.Index);
     uint8_t expected = Waiting;

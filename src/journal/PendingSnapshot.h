@@ -61,7 +61,8 @@ struct TPendingStep {
   enum : uint8_t { Waiting, Reading, Read, Claimed };
 
   // Set by the interface before the writer starts: the layers by TLayerIndex and, in Tiles, the
-  // layer and index of each changed tile (each at most once).
+  // layer and index of each changed tile (each at most once); a tile already known to be of one
+  // colour comes as that colour and is neither read nor claimed.
   std::array<const TTiledLayer*, kLayerCount> Layers{};
   std::vector<TJournalTile> Tiles;
   std::atomic<bool> Finished{false};
@@ -70,6 +71,8 @@ struct TPendingStep {
 
   // Interface thread, once Tiles is filled and before the step is handed to the writer.
   void Begin();
+  // True for a tile that came as one colour.
+  bool KnownAtHandOver(size_t i) const { return known_[i] != 0; }
   // Interface thread, before the tile changes; takeBuffer gives the memory for the copy.
   template <class TakeBuffer>
   void Claim(int layer, int index, TakeBuffer&& takeBuffer) {
@@ -98,6 +101,7 @@ struct TPendingStep {
   // Each tile's layer and index, for the interface (the writer hands Tiles on when done).
   std::vector<std::pair<int, int>> keys_;
   std::unique_ptr<std::atomic<uint8_t>[]> states_;
+  std::vector<uint8_t> known_;
   // A claimed tile's pixels; written before its state turns Claimed, read by the writer only
   // after.
   std::vector<std::vector<uint32_t>> claimed_;

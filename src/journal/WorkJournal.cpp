@@ -315,16 +315,24 @@ void TWorkJournal::Observe(const THistoryChange& change) {
   const auto layers = session_.Layers();
   for (int i = 0; i < kLayerCount; ++i) tiles->Layers[size_t(i)] = layers[size_t(i)];
   tiles->Tiles.reserve(change.Tiles.size());
-  for (const auto& [layerIndex, index] : change.Tiles) {
+  for (size_t i = 0; i < change.Tiles.size(); ++i) {
+    const auto [layerIndex, index] = change.Tiles[i];
     if (layerIndex < 0 || layerIndex >= kLayerCount || !layers[size_t(layerIndex)]) continue;
     TJournalTile& t = tiles->Tiles.emplace_back();
     t.Layer = layerIndex;
     t.Index = index;
+    // A tile the history knows to be of one colour is not read again: the writer's reading would
+    // take the tile's memory into the other core's cache, and the next edit pays to take it back.
+    if (i < change.Colors.size() && change.Colors[i]) {
+      t.Uniform = true;
+      t.Value = *change.Colors[i];
+    }
   }
   tiles->Begin();
+  // Tiles of pixels count until the writer finds them of one colour.
   for (const TJournalTile& t : tiles->Tiles) {
     const TJournalTileRect g = JournalTileRect(t.Index);
-    handedOver_ += int64_t(g.W) * g.H * 4;
+    if (!t.Uniform) handedOver_ += int64_t(g.W) * g.H * 4;
   }
   std::erase_if(steps_, [](const auto& s) { return s->Finished.load(); });
   steps_.push_back(tiles);
@@ -334,9 +342,9 @@ void TWorkJournal::Observe(const THistoryChange& change) {
     if (!read) return;
     step->Tiles = std::move(tiles->Tiles);
     if (journalGeneration_.load() == generation)
-      for (const TJournalTile& t : step->Tiles)
-        if (t.Uniform) {
-          const TJournalTileRect g = JournalTileRect(t.Index);
+      for (size_t i = 0; i < step->Tiles.size(); ++i)
+        if (step->Tiles[i].Uniform && !tiles->KnownAtHandOver(i)) {
+          const TJournalTileRect g = JournalTileRect(step->Tiles[i].Index);
           handedOver_ -= int64_t(g.W) * g.H * 4;
         }
     QByteArray record;

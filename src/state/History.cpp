@@ -31,6 +31,20 @@ uint32_t* RowAt(TTiledLayer& layer, int x, int y) {
   return reinterpret_cast<uint32_t*>(layer.Pixel(x, y));
 }
 
+// The colour the layer's tile holds throughout, if it holds one.
+std::optional<uint32_t> TileColor(TTiledLayer& layer, int tile) {
+  const TRegion g = RegionOf(tile);
+  const uint32_t first = *RowAt(layer, g.X0, g.Y0);
+  for (int y = 0; y < g.H; ++y) {
+    // No early exit inside a row, so the compiler compares many pixels at once.
+    const uint32_t* row = RowAt(layer, g.X0, g.Y0 + y);
+    uint32_t differs = 0;
+    for (int x = 0; x < g.W; ++x) differs |= row[x] ^ first;
+    if (differs != 0) return std::nullopt;
+  }
+  return first;
+}
+
 bool SameElement(const TPlacedElement& a, const TPlacedElement& b) {
   if (a.Present != b.Present || a.Texture != b.Texture || a.GrayTexture != b.GrayTexture ||
       a.Opacity != b.Opacity || a.Category != b.Category || a.PhotoLight != b.PhotoLight ||
@@ -58,22 +72,15 @@ struct THistory::TTile {
   bool Uniform = false;
   uint32_t Value = 0;
   std::vector<uint32_t> Data;  // W * H pixels, row by row, unless Uniform
+  bool ChangedAlike = false;   // while the step is open: see NoteChangedAlike
 
   // A tile of one colour is kept as that colour, without copying or allocating.
   void Save(TTiledLayer& layer) {
     const TRegion g = RegionOf(Index);
-    const uint32_t first = *RowAt(layer, g.X0, g.Y0);
-    bool uniform = true;
-    for (int y = 0; y < g.H && uniform; ++y) {
-      // No early exit inside a row, so the compiler compares many pixels at once.
-      const uint32_t* row = RowAt(layer, g.X0, g.Y0 + y);
-      uint32_t differs = 0;
-      for (int x = 0; x < g.W; ++x) differs |= row[x] ^ first;
-      uniform = differs == 0;
-    }
-    Uniform = uniform;
-    if (uniform) {
-      Value = first;
+    const std::optional<uint32_t> color = TileColor(layer, Index);
+    Uniform = color.has_value();
+    if (color) {
+      Value = *color;
       std::vector<uint32_t>().swap(Data);
       return;
     }
@@ -143,11 +150,13 @@ THistory::THistory(std::vector<TTiledLayer*> layers, std::function<TEditState()>
 
 THistory::~THistory() = default;
 
-void THistory::Tell(THistoryEvent event, const TStep* step, const TEditState* state) const {
+void THistory::Tell(THistoryEvent event, const TStep* step, const TEditState* state,
+                    std::vector<std::optional<uint32_t>> colors) const {
   if (!observer_) return;
   THistoryChange change;
   change.Event = event;
   change.State = state;
+  change.Colors = std::move(colors);
   if (step) {
     change.Tiles.reserve(step->Tiles.size());
     for (const TTile& t : step->Tiles) change.Tiles.emplace_back(t.Layer, t.Index);
@@ -176,10 +185,13 @@ void THistory::TouchRect(int layer, int x0, int y0, int x1, int y1) {
   for (int r = r0; r <= r1; ++r) {
     for (int c = c0; c <= c1; ++c) {
       const int index = r * kTiles + c;
-      const bool held = std::any_of(open_->Tiles.begin(), open_->Tiles.end(), [&](const TTile& t) {
+      const auto held = std::find_if(open_->Tiles.begin(), open_->Tiles.end(), [&](const TTile& t) {
         return t.Layer == layer && t.Index == index;
       });
-      if (held) continue;
+      if (held != open_->Tiles.end()) {
+        held->ChangedAlike = false;  // the change about to come may not be alike
+        continue;
+      }
       TTile& t = open_->Tiles.emplace_back();
       t.Layer = layer;
       t.Index = index;
@@ -211,6 +223,13 @@ void THistory::TouchLayer(int layer) {
   TouchRect(layer, 0, 0, TTiledLayer::Side, TTiledLayer::Side);
 }
 
+void THistory::NoteChangedAlike(int layer, const std::vector<int>& tiles) {
+  if (!open_) return;
+  for (TTile& t : open_->Tiles)
+    if (t.Layer == layer && std::find(tiles.begin(), tiles.end(), t.Index) != tiles.end())
+      t.ChangedAlike = true;
+}
+
 void THistory::AddSelfInverse(std::function<void()> op) {
   if (!open_) return;
   TellAllChanging();  // the caller runs op next
@@ -234,15 +253,38 @@ size_t THistory::StepBytes(const TStep& step) {
 bool THistory::Commit() {
   if (depth_ == 0 || --depth_ > 0) return false;
   std::unique_ptr<TStep> step = std::move(open_);
-  // Tiles the edit left as they were cost nothing.
-  std::erase_if(step->Tiles, [this](const TTile& t) { return t.Equals(*layers_[t.Layer]); });
+  // Tiles the edit left as they were cost nothing. The colour a tile was left in is worked out
+  // where it costs little (a tile of one colour changed alike) or an observer needs it.
+  std::vector<std::optional<uint32_t>> colors;
+  size_t kept = 0;
+  for (size_t i = 0; i < step->Tiles.size(); ++i) {
+    TTile& t = step->Tiles[i];
+    TTiledLayer& layer = *layers_[t.Layer];
+    std::optional<uint32_t> after;
+    bool same;
+    if (t.Uniform && t.ChangedAlike) {
+      const TRegion g = RegionOf(t.Index);
+      after = *RowAt(layer, g.X0, g.Y0);
+      same = after == t.Value;
+    } else if (observer_) {
+      after = TileColor(layer, t.Index);
+      same = t.Uniform ? after == t.Value : !after && t.Equals(layer);
+    } else {
+      same = t.Equals(layer);
+    }
+    if (same) continue;
+    colors.push_back(after);
+    if (kept != i) step->Tiles[kept] = std::move(t);
+    ++kept;
+  }
+  step->Tiles.erase(step->Tiles.begin() + long(kept), step->Tiles.end());
   step->After = capture_();
   if (step->Tiles.empty() && step->SelfInverse.empty() && step->Before == step->After) return false;
-  Keep(std::move(step));
+  Keep(std::move(step), std::move(colors));
   return true;
 }
 
-void THistory::Keep(std::unique_ptr<TStep> step) {
+void THistory::Keep(std::unique_ptr<TStep> step, std::vector<std::optional<uint32_t>> colors) {
   step->Id = nextId_++;
   step->Bytes = StepBytes(*step);
 
@@ -265,7 +307,7 @@ void THistory::Keep(std::unique_ptr<TStep> step) {
   }
   Drop(std::move(dropped));
   const TStep& kept = *steps_.back();
-  Tell(THistoryEvent::Step, &kept, &kept.After);
+  Tell(THistoryEvent::Step, &kept, &kept.After, std::move(colors));
 }
 
 bool THistory::AddStep(std::vector<THistoryTileChange> tiles, const TEditState& after) {
@@ -320,7 +362,7 @@ bool THistory::AddStep(std::vector<THistoryTileChange> tiles, const TEditState& 
   return true;
 }
 
-void THistory::Swap(TStep& step, bool undo) {
+std::vector<std::optional<uint32_t>> THistory::Swap(TStep& step, bool undo) {
   if (!step.SelfInverse.empty()) {
     TellAllChanging();
   } else if (observer_) {
@@ -331,31 +373,38 @@ void THistory::Swap(TStep& step, bool undo) {
   if (!undo)
     for (auto& op : step.SelfInverse) op();
   bytes_ -= step.Bytes;
-  for (auto it = step.Tiles.rbegin(); it != step.Tiles.rend(); ++it) {
-    TTiledLayer& layer = *layers_[it->Layer];
-    it->SwapWith(layer);
-    layer.MarkTileDirty(it->Index % kTiles, it->Index / kTiles);
+  // A tile the step held as one colour is that colour in the layer afterwards; one it held as
+  // pixels is not (a held copy of one colour is always kept as the colour).
+  // The mirror's edits change the tiles after the swap: nothing is known of them.
+  std::vector<std::optional<uint32_t>> colors(step.Tiles.size());
+  for (size_t i = step.Tiles.size(); i-- > 0;) {
+    TTile& t = step.Tiles[i];
+    if (t.Uniform && step.SelfInverse.empty()) colors[i] = t.Value;
+    TTiledLayer& layer = *layers_[t.Layer];
+    t.SwapWith(layer);
+    layer.MarkTileDirty(t.Index % kTiles, t.Index / kTiles);
   }
   step.Bytes = StepBytes(step);
   bytes_ += step.Bytes;
   if (undo)
     for (auto it = step.SelfInverse.rbegin(); it != step.SelfInverse.rend(); ++it) (*it)();
   apply_(undo ? step.Before : step.After);
+  return colors;
 }
 
 bool THistory::Undo() {
   if (!CanUndo()) return false;
   TStep& step = *steps_[--position_];
-  Swap(step, true);
-  Tell(THistoryEvent::Undone, &step, &step.Before);
+  std::vector<std::optional<uint32_t>> colors = Swap(step, true);
+  Tell(THistoryEvent::Undone, &step, &step.Before, std::move(colors));
   return true;
 }
 
 bool THistory::Redo() {
   if (!CanRedo()) return false;
   TStep& step = *steps_[position_++];
-  Swap(step, false);
-  Tell(THistoryEvent::Redone, &step, &step.After);
+  std::vector<std::optional<uint32_t>> colors = Swap(step, false);
+  Tell(THistoryEvent::Redone, &step, &step.After, std::move(colors));
   return true;
 }
 
@@ -446,6 +495,10 @@ void HistoryBegin(TEditSession& session) {
 bool HistoryCommit(TEditSession& session) {
   return session.History && session.History->Commit();
 }
+void HistoryNoteChangedAlike(TEditSession& session, int layer, const std::vector<int>& tiles) {
+  if (session.History) session.History->NoteChangedAlike(layer, tiles);
+}
+
 void HistoryTouchRect(TEditSession& session, int layer, int x0, int y0, int x1, int y1) {
   if (session.History) session.History->TouchRect(layer, x0, y0, x1, y1);
 }

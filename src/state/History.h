@@ -44,6 +44,10 @@ struct THistoryChange {
   // The step runs edits that undo themselves (the mirror): its tiles do not say what changed.
   bool SelfInverse = false;
   const TEditState* State = nullptr;  // the small state after the event (Step, Undone, Redone)
+  // For Step, Undone and Redone, one per tile in Tiles: the colour the tile now holds throughout,
+  // when the history knows it holds one (it reads a step's tiles anyway), so an observer need not
+  // read them again; empty when not known.
+  std::vector<std::optional<uint32_t>> Colors;
 };
 
 // One tile's pixels handed to or from the history whole: one repeated pixel, or the tile's
@@ -80,6 +84,11 @@ class THistory {
   // once per step; call before changing those pixels. No effect without an open step.
   void TouchRect(int layer, int x0, int y0, int x1, int y1);
   void TouchLayer(int layer);
+  // The open step's edit changed every pixel of these tiles of layer alike (each pixel's new
+  // value the same function of its old one), as the caller knows without reading them: a tile of
+  // one colour before is of one colour after, and closing the step reads one pixel of it instead
+  // of all. Tiles the step has not touched are ignored; touching a tile again forgets its note.
+  void NoteChangedAlike(int layer, const std::vector<int>& tiles);
   // An edit of layer pixels that undoes itself when run again (the mirror): run once more by
   // undo and by redo instead of keeping tiles.
   void AddSelfInverse(std::function<void()> op);
@@ -120,11 +129,13 @@ class THistory {
  private:
   struct TTile;
   struct TStep;
-  void Swap(TStep& step, bool undo);
-  void Tell(THistoryEvent event, const TStep* step, const TEditState* state) const;
+  // Returns the colours the swapped tiles now hold, as THistoryChange::Colors has them.
+  std::vector<std::optional<uint32_t>> Swap(TStep& step, bool undo);
+  void Tell(THistoryEvent event, const TStep* step, const TEditState* state,
+            std::vector<std::optional<uint32_t>> colors = {}) const;
   void TellChanging(std::vector<std::pair<int, int>> tiles) const;
   void TellAllChanging() const;
-  void Keep(std::unique_ptr<TStep> step);
+  void Keep(std::unique_ptr<TStep> step, std::vector<std::optional<uint32_t>> colors = {});
   void Drop(std::vector<std::unique_ptr<TStep>> dropped);
   static size_t StepBytes(const TStep& step);
 
@@ -152,6 +163,7 @@ void HistoryBegin(TEditSession& session);
 bool HistoryCommit(TEditSession& session);
 void HistoryTouchRect(TEditSession& session, int layer, int x0, int y0, int x1, int y1);
 void HistoryTouchLayer(TEditSession& session, int layer);
+void HistoryNoteChangedAlike(TEditSession& session, int layer, const std::vector<int>& tiles);
 // Undo and redo of the session's history. An inscription texture the live elements held that
 // neither they nor any step hold afterwards is freed: a texture remade for an element that a
 // recovered step brought back without one belongs to no step.

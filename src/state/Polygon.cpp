@@ -206,10 +206,33 @@ void SoftenMask(uint8_t* mask, int photoWidth, int photoHeight) {
   for (; y <= lastRow; ++y) SoftenBand<1>(mask, y, lastColumn, bases.data());
 }
 
-void ApplyMask(const uint8_t* mask, TTiledLayer& target, bool subtract, bool alphaOnly) {
+void ApplyMask(const uint8_t* mask, TTiledLayer& target, bool subtract, bool alphaOnly,
+               std::vector<int>* alikeTiles) {
+  constexpr int kTile = TTiledLayer::TileSize, kTiles = TTiledLayer::TilesPerSide;
+  static_assert(kTile * kTiles == kMaskAppliedSide);
+  // Per tile column of the current tile row: the bits in which the coverage differed from the
+  // tile's first value. The last column and row of tiles reach one pixel past the mask, where
+  // nothing changes: they count only when the coverage is none.
+  uint8_t differs[kTiles] = {};
+  if (alikeTiles) alikeTiles->clear();
   for (int y = 0; y < kMaskAppliedSide; ++y) {
-    ApplyRow(mask + static_cast<size_t>(y) * kPolygonMaskStride, target.Pixel(0, y), subtract,
-             alphaOnly);
+    const uint8_t* row = mask + static_cast<size_t>(y) * kPolygonMaskStride;
+    ApplyRow(row, target.Pixel(0, y), subtract, alphaOnly);
+    if (!alikeTiles) continue;
+    const int tileRow = y / kTile;
+    for (int c = 0; c < kTiles; ++c) {
+      const uint8_t first = mask[static_cast<size_t>(tileRow * kTile) * kPolygonMaskStride + c * kTile];
+      uint8_t d = 0;
+      for (int x = c * kTile; x < (c + 1) * kTile; ++x) d |= row[x] ^ first;
+      differs[c] |= d;
+    }
+    if (y % kTile == kTile - 1)
+      for (int c = 0; c < kTiles; ++c) {
+        const bool edge = c == kTiles - 1 || tileRow == kTiles - 1;
+        const uint8_t first = mask[static_cast<size_t>(tileRow * kTile) * kPolygonMaskStride + c * kTile];
+        if (differs[c] == 0 && (!edge || first == 0)) alikeTiles->push_back(tileRow * kTiles + c);
+        differs[c] = 0;
+      }
   }
 }
 
@@ -230,7 +253,7 @@ int RemoveLastCorners(TPolygonState& state, int count) {
 }
 
 bool ClosePolygon(TPolygonState& state, TTiledLayer& target, int photoWidth, int photoHeight,
-                  bool paintingMode) {
+                  bool paintingMode, std::vector<int>* alikeTiles) {
   if (state.PolygonIdle) return false;
   if (state.PolygonCount > 0) {
     EnsureMovingPointSlot(state);
@@ -240,7 +263,7 @@ bool ClosePolygon(TPolygonState& state, TTiledLayer& target, int photoWidth, int
     ToggleEdge(state.PolygonMask.data(), last.x, last.y, first.x, first.y);
   }
   SoftenMask(state.PolygonMask.data(), photoWidth, photoHeight);
-  ApplyMask(state.PolygonMask.data(), target, state.PolygonSubtract, state.PolygonAlphaOnly);
+  ApplyMask(state.PolygonMask.data(), target, state.PolygonSubtract, state.PolygonAlphaOnly, alikeTiles);
   state.PolygonCount = -1;
   ClearMask(state);
   if (paintingMode) state.PaintLimitedToArea = true;

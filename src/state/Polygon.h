@@ -70,12 +70,15 @@ void ToggleEdge(uint8_t* mask, int x0, int y0, int x1, int y1);
 void SoftenMask(uint8_t* mask, int photoWidth, int photoHeight);
 
 // Adds (or subtracts) the mask's coverage to all four channels of the layer, or to alpha only,
-// saturating, over 2048 x 2048 pixels.
-void ApplyMask(const uint8_t* mask, TTiledLayer& target, bool subtract, bool alphaOnly);
+// saturating, over 2048 x 2048 pixels. alikeTiles, when given, receives the layer tiles (row *
+// TilesPerSide + column) over which the coverage was one value: every pixel of such a tile went
+// through the same change, so a tile of one colour stays of one colour.
+void ApplyMask(const uint8_t* mask, TTiledLayer& target, bool subtract, bool alphaOnly,
+               std::vector<int>* alikeTiles = nullptr);
 
 // Adds the closing edge, softens, applies to target and clears the mask; PolygonCount ends -1.
 // In the painting mode (paintingMode true) it also sets PaintLimitedToArea. Returns true when the
 // layer changed as a whole, so the caller uploads all its tiles (UploadTiles(false)); returns
-// false, doing nothing, while the tool is idle.
+// false, doing nothing, while the tool is idle. alikeTiles as for ApplyMask.
 bool ClosePolygon(TPolygonState& state, TTiledLayer& target, int photoWidth, int photoHeight,
-                  bool paintingMode);
+                  bool paintingMode, std::vector<int>* alikeTiles = nullptr);

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -233,6 +234,94 @@ TEST(History, AStepHandedOverWholeUndoesLikeTheEditItRecords) {
   bad[1].After.Uniform = true;
   EXPECT_FALSE(givenHistory->AddStep(std::move(bad), given.State));
   EXPECT_TRUE(SameLayer(given.Paint, made.Paint));
+}
+
+// The observer (the journal) is told the colour a step, an undo or a redo left a tile in
+// whenever the history knows it, and never a wrong one: it writes that colour without reading
+// the tile.
+TEST(History, TheColoursToldToTheObserverAreTheTilesOwn) {
+  TWorld world;
+  world.Paint.Fill(0x55667788);
+  auto history = HistoryOf(world);
+  std::map<THistoryEvent, int> known;  // tiles told as one colour, by event
+  history->SetObserver([&](const THistoryChange& c) {
+    if (c.Event != THistoryEvent::Step && c.Event != THistoryEvent::Undone &&
+        c.Event != THistoryEvent::Redone)
+      return;
+    ASSERT_EQ(c.Colors.size(), c.Tiles.size());
+    for (size_t i = 0; i < c.Tiles.size(); ++i) {
+      if (!c.Colors[i]) continue;
+      const auto [layer, index] = c.Tiles[i];
+      TTiledLayer& l = layer == 0 ? world.Paint : world.Tint;
+      const int x0 = index % 8 * 256, y0 = index / 8 * 256;
+      const int w = index % 8 == 7 ? kSide - x0 : 256, h = index / 8 == 7 ? kSide - y0 : 256;
+      for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+          uint32_t p;
+          std::memcpy(&p, l.Pixel(x0 + x, y0 + y), 4);
+          ASSERT_EQ(p, *c.Colors[i]) << "layer " << layer << " tile " << index;
+        }
+      ++known[c.Event];
+    }
+  });
+  const std::string script = "sfesmfsf";
+  for (size_t i = 0; i < script.size(); ++i) Edit(script[i], int(i) + 1, world, history.get());
+  while (history->Undo()) {
+  }
+  while (history->Redo()) {
+  }
+  // The whole-layer fills are told whole (64 tiles each), and a stroke's middle tile.
+  EXPECT_GE(known[THistoryEvent::Step], 3 * 64 + 1);
+  EXPECT_GE(known[THistoryEvent::Undone], 3 * 64);
+  EXPECT_GE(known[THistoryEvent::Redone], 3 * 64);
+}
+
+// An edit that says it changed tiles alike is taken at its word for tiles of one colour: their
+// new colour is read from one pixel, a tile it left as it was is no change, and a tile touched
+// again afterwards is read whole.
+TEST(History, TilesChangedAlikeAreReadByOnePixel) {
+  TWorld world;
+  world.Tint.Fill(0x10203040u);
+  auto history = HistoryOf(world);
+  std::vector<int> all(64);
+  for (int i = 0; i < 64; ++i) all[size_t(i)] = i;
+  std::vector<std::pair<int, int>> told;
+  std::vector<std::optional<uint32_t>> colors;
+  history->SetObserver([&](const THistoryChange& c) {
+    if (c.Event == THistoryEvent::Step) told = c.Tiles, colors = c.Colors;
+  });
+  // Every tile but the first changes to one new colour; the first is left as it was.
+  history->Begin();
+  history->TouchLayer(1);
+  Rect(world.Tint, 256, 0, kSide, kSide, 0x50607080u);
+  Rect(world.Tint, 0, 256, 256, kSide, 0x50607080u);
+  history->NoteChangedAlike(1, all);
+  // Tile 9 is touched again and painted in part: its note is forgotten.
+  history->TouchRect(1, 300, 300, 310, 310);
+  Rect(world.Tint, 300, 300, 310, 310, 0xFFFFFFFFu);
+  ASSERT_TRUE(history->Commit());
+  ASSERT_EQ(told.size(), 63u);
+  for (size_t i = 0; i < told.size(); ++i) {
+    EXPECT_NE(told[i].second, 0);
+    if (told[i].second == 9)
+      EXPECT_FALSE(colors[i].has_value());
+    else
+      EXPECT_EQ(colors[i], std::optional<uint32_t>(0x50607080u)) << told[i].second;
+  }
+  const auto at = [&](int x, int y) {
+    uint32_t p;
+    std::memcpy(&p, world.Tint.Pixel(x, y), 4);
+    return p;
+  };
+  history->Undo();
+  TWorld before;
+  before.Tint.Fill(0x10203040u);
+  EXPECT_TRUE(SameLayer(world.Tint, before.Tint));
+  history->Redo();
+  EXPECT_EQ(at(0, 0), 0x10203040u);
+  EXPECT_EQ(at(299, 299), 0x50607080u);
+  EXPECT_EQ(at(305, 305), 0xFFFFFFFFu);
+  EXPECT_EQ(at(kSide - 1, kSide - 1), 0x50607080u);
 }
 
 TEST(History, TheBudgetDropsTheOldestStepsFirst) {

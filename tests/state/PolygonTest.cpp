@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -288,6 +289,42 @@ TEST(ApplyMask, FourModesSaturateOnTheirChannels) {
     EXPECT_EQ(layer->Pixel(16, 1000)[3], 200);
     EXPECT_EQ(layer->Pixel(5, 2048)[3], 200);
     EXPECT_EQ(layer->Pixel(2048, 1000)[3], 200);
+  }
+}
+
+// The tiles reported changed alike are exactly those whose pixels all went through one change:
+// a layer of one colour stays of one colour in each of them, and in no other tile.
+TEST(ApplyMask, ReportsTheTilesItChangedAlike) {
+  auto layer = std::make_unique<TTiledLayer>();
+  std::vector<uint8_t> mask(static_cast<size_t>(kPolygonMaskRows) * kPolygonMaskStride, 0);
+  const auto uniformTile = [&](int tile) {
+    const int x0 = tile % 8 * 256, y0 = tile / 8 * 256;
+    const int w = tile % 8 == 7 ? 257 : 256, h = tile / 8 == 7 ? 257 : 256;
+    uint32_t first;
+    std::memcpy(&first, layer->Pixel(x0, y0), 4);
+    for (int y = y0; y < y0 + h; ++y)
+      for (int x = x0; x < x0 + w; ++x)
+        if (std::memcmp(layer->Pixel(x, y), &first, 4) != 0) return false;
+    return true;
+  };
+  struct Case {
+    const char* name;
+    uint8_t everywhere;
+    bool speck;  // one pixel of other coverage in tile 10
+  } cases[] = {{"none", 0, false}, {"full", 255, false}, {"half with a speck", 128, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    layer->Fill(0x80402010u);
+    std::fill(mask.begin(), mask.end(), c.everywhere);
+    if (c.speck) mask[static_cast<size_t>(300) * kPolygonMaskStride + 700] = 7;
+    std::vector<int> alike;
+    ApplyMask(mask.data(), *layer, false, false, &alike);
+    for (int tile = 0; tile < 64; ++tile) {
+      const bool reported = std::find(alike.begin(), alike.end(), tile) != alike.end();
+      // Beyond the mask (the layer's last column and row) nothing changes, so the edge tiles are
+      // alike only where no coverage was added.
+      EXPECT_EQ(reported, uniformTile(tile)) << "tile " << tile;
+    }
   }
 }
 
