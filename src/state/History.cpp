@@ -373,9 +373,9 @@ std::vector<std::optional<uint32_t>> THistory::Swap(TStep& step, bool undo) {
   if (!undo)
     for (auto& op : step.SelfInverse) op();
   bytes_ -= step.Bytes;
-  // A tile the step held as one colour is that colour in the layer afterwards; one it held as
-  // pixels is not (a held copy of one colour is always kept as the colour).
-  // The mirror's edits change the tiles after the swap: nothing is known of them.
+  // A tile the step held as one colour is that colour in the layer afterwards; of one it held as
+  // pixels nothing is told. The mirror's edits change the tiles after the swap: nothing is told of
+  // them either.
   std::vector<std::optional<uint32_t>> colors(step.Tiles.size());
   for (size_t i = step.Tiles.size(); i-- > 0;) {
     TTile& t = step.Tiles[i];
