@@ -18,12 +18,14 @@ run_ctest() {
   xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" \
     ctest --test-dir "$build_dir" --output-on-failure --timeout 300 "$@"
 }
-if ! run_ctest -j2 "$@"; then
-  # LeakSanitizer's stop-the-world tracer itself crashes now and then on a loaded machine
-  # ("Tracer caught signal"), failing a test that passed. Only then are the failed tests run once
-  # more; a real failure fails again.
+run_ctest -j2 "$@" && exit 0
+# LeakSanitizer's stop-the-world tracer itself crashes now and then on a loaded machine ("Tracer
+# caught signal"), failing a test that passed, sometimes twice running. Only then are the failed
+# tests run again, up to three times; a real failure fails every time.
+for _ in 1 2 3; do
   [[ ${SANITIZE:-} == ON ]] &&
     grep -q "Tracer caught signal" "$build_dir/Testing/Temporary/LastTest.log" || exit 1
   echo "LeakSanitizer's tracer crashed: the failed tests run once more"
-  run_ctest --rerun-failed
-fi
+  run_ctest --rerun-failed && exit 0
+done
+exit 1
