@@ -119,7 +119,7 @@ void TMainEditor::PanelMouseDown(const TPanelMouse& m) {
     pointerStep_ = true;
   }
   if (session_.PointerAction == ActionPaint) {
-    BeginPaintStroke(session_.PaintStroke, session_.ShadingModel, session_.PaintColor.Color,
+    BeginPaintStroke(session_.PaintStroke, session_.ShadingModel, session_.PaintColor.Color, session_.PaintFinish,
                      {*session_.PaintLayer, *session_.PhotoLayer, *session_.PaintAreaLayer, session_.Polygon.PaintLimitedToArea},
                      *session_.SelectionLayer, session_.View.PhotoWidth, session_.View.PhotoHeight);
     StartStroke(false);

@@ -50,6 +50,7 @@ TEditSettings TEditSession::CaptureSettings() const {
   s.PaintOpacity = PaintOpacity;
   s.PaintLimitedToArea = Polygon.PaintLimitedToArea;
   s.ShadingModel = ShadingModel;
+  s.PaintFinish = PaintFinish;
   s.BrushSize = BrushSize;
   s.BrushSoftness = BrushSoftness;
   return s;
@@ -63,6 +64,7 @@ void TEditSession::ApplySettings(const TEditSettings& s, bool withTools) {
   Polygon.PaintLimitedToArea = s.PaintLimitedToArea;
   if (!withTools) return;
   ShadingModel = s.ShadingModel;
+  PaintFinish = s.PaintFinish;
   BrushSize = s.BrushSize;
   BrushSoftness = s.BrushSoftness;
   GenerateBrush(CurrentBrush, BrushSize, BrushSoftWidth(BrushSize, BrushSoftness));

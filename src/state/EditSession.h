@@ -43,6 +43,7 @@ struct TEditSettings {
   bool PaintLimitedToArea = false;
   // The tools' choices, which undo leaves as they are.
   TShadingModel ShadingModel = TShadingModel::Shift;
+  TPaintFinish PaintFinish = TPaintFinish::Gloss;
   int BrushSize = kDefaultBrushSize;
   float BrushSoftness = kDefaultBrushSoftness;
 };
@@ -89,6 +90,7 @@ class TEditSession {
   float BrushSoftness = kDefaultBrushSoftness;
   // The model the switch in the painting mode has chosen; the grey shift at start.
   TShadingModel ShadingModel = TShadingModel::Shift;
+  TPaintFinish PaintFinish = TPaintFinish::Gloss;
   TPaintStroke PaintStroke;
 
   // The placed elements: 0 ... LastElementIndex are live.

@@ -3,9 +3,10 @@
 #include "TiledLayer.h"
 
 void BeginPaintStroke(TPaintStroke& stroke, TShadingModel model, uint32_t color,
-                      const TStampLayers& layers, const TTiledLayer& selection,
+                      TPaintFinish finish, const TStampLayers& layers, const TTiledLayer& selection,
                       int photoWidth, int photoHeight) {
   stroke.Model = model;
+  stroke.Finish = finish;
   if (model != TShadingModel::Natural) return;
   const TTiledLayer& body = layers.LimitedToArea ? layers.PaintArea : selection;
   stroke.Table = NaturalShadeTable(color, MeasureBody(layers.Photo, body, photoWidth, photoHeight));
