@@ -565,6 +565,7 @@ void TWorkJournal::Adopt(const QString& path, std::unique_ptr<TJournalLock> lock
   Post([this, old = path_, path, goodBytes] {
     Close();
     if (old != path) QFile::remove(old);
+    QFile::remove(old + QStringLiteral(".new"));
     const QByteArray name = QFile::encodeName(path);
     writerPath_ = path;
     lockHeld_ = true;

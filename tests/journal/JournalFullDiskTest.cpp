@@ -5,6 +5,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -12,10 +13,12 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 
@@ -154,7 +157,7 @@ struct TFullDiskCase {
   TResume resume;
 };
 
-class JournalFullDisk : public ::testing::TestWithParam<TFullDiskCase> {
+class PhotoFolder : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(dir_.isValid());
@@ -164,6 +167,8 @@ class JournalFullDisk : public ::testing::TestWithParam<TFullDiskCase> {
   QTemporaryDir dir_;
   QString photo_;
 };
+class JournalFullDisk : public PhotoFolder, public ::testing::WithParamInterface<TFullDiskCase> {};
+using JournalFullDiskKill = PhotoFolder;
 
 // The writer's news reach the interface through its event loop, as in the editor.
 void Settle(TWorkJournal& journal) {
@@ -265,6 +270,70 @@ INSTANTIATE_TEST_SUITE_P(
                       TFullDiskCase{"SmallFileSystemResumesWhileIdle", TDisk::SmallFileSystem,
                                     TResume::WhileIdle}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The session a killed editor had: the disk fills (an injected error) and frees again between
+// the edits. Without a journal, the same edits.
+void EditOverAFullDisk(TEditSession& s, TWorkJournal* journal) {
+  MixedEdits(s, 0x40102030u);
+  if (journal) {
+    Settle(*journal);
+    journal->InjectedWriteError = ENOSPC;
+  }
+  Noise(s, 1);
+  MixedEdits(s, 0x30405060u);
+  if (journal) {
+    Settle(*journal);
+    journal->InjectedWriteError = 0;
+  }
+  Rect(s, LayerPaintArea, 0, 600, 400, 700, 0xFFFFFF01u);
+  if (journal) Settle(*journal);
+  Rect(s, LayerTint, 800, 50, 1000, 250, 0x20FF0001u);
+  s.History->Undo();
+}
+
+constexpr char kChildVariable[] = "CARSTYLER_FULL_DISK_CHILD";
+
+// The child's side: does nothing unless started by the test below.
+TEST(JournalFullDiskChild, EditsAndIsKilled) {
+  const QStringList parts = qEnvironmentVariable(kChildVariable).split(u'|');
+  if (parts.size() != 2) GTEST_SKIP() << "run by the full disk tests in a process of their own";
+  int argc = 1;
+  char name[] = "journal_full_disk_test";
+  char* argv[] = {name, nullptr};
+  QCoreApplication app(argc, argv);
+  TWork w;
+  ASSERT_TRUE(LoadPhoto(w.Session, parts[0], false).Ok());
+  TWorkJournal journal(w.Session, parts[1]);
+  int failures = 0, resumes = 0;
+  journal.OnFailure = [&] { ++failures; };
+  journal.OnResumed = [&] { ++resumes; };
+  EditOverAFullDisk(w.Session, &journal);
+  journal.Flush();
+  std::printf("told %d %d failed %d\n", failures, resumes, int(journal.Failed()));
+  std::fflush(stdout);
+  ::kill(::getpid(), SIGKILL);
+}
+
+TEST_F(JournalFullDiskKill, AKillAfterTheJournalCameBackLosesNothing) {
+  const QString folder = dir_.path() + QStringLiteral("/journal");
+  QProcess child;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert(QLatin1String(kChildVariable), photo_ + u'|' + folder);
+  child.setProcessEnvironment(env);
+  child.start(QStringLiteral("/proc/self/exe"), {QStringLiteral("--gtest_filter=JournalFullDiskChild.*")});
+  ASSERT_TRUE(child.waitForFinished(120000));
+  const QString output = QString::fromLocal8Bit(child.readAllStandardOutput());
+  ASSERT_EQ(child.exitStatus(), QProcess::CrashExit) << output.toStdString();
+  EXPECT_TRUE(output.contains(QStringLiteral("told 1 1 failed 0"))) << output.toStdString();
+  TJournalScan scan = FindLeftJournals(folder);
+  ASSERT_EQ(scan.Recoverable.size(), 1u);
+  TWork got;
+  ASSERT_EQ(RestoreJournal(got.Session, scan.Recoverable[0].Contents), TJournalRestore::Whole);
+  TWork want;
+  ASSERT_TRUE(LoadPhoto(want.Session, photo_, false).Ok());
+  EditOverAFullDisk(want.Session, nullptr);
+  ExpectSameWork(got.Session, want.Session);
+}
 
 TEST(JournalFormat, ZerosAfterTheLastRecordAreAnUnwrittenEndNotDamage) {
   QByteArray good = JournalHeader();
