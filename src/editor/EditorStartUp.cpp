@@ -20,6 +20,7 @@ void TMainEditor::StartJournal(const QString& folder) {
   journal_->OnFailure = [this, folder] {
     dialogs_->ShowError(LangString(QStringLiteral("DziennikBladZapisu")).arg(QDir::toNativeSeparators(folder)));
   };
+  journal_->OnResumed = [this] { dialogs_->ShowError(LangString(QStringLiteral("DziennikWznowiony"))); };
 }
 
 void TMainEditor::StopJournal() { journal_.reset(); }

@@ -292,6 +292,13 @@ TJournalContents ParseJournal(const QByteArray& bytes) {
       break;
     }
     const uint32_t length = GetU32(bytes.constData() + at);
+    // Zeros to the end are room allocated ahead (or a length the crash left without its data):
+    // nothing was written there.
+    if (length == 0 && std::all_of(bytes.constData() + at, bytes.constData() + size,
+                                   [](char b) { return b == 0; })) {
+      c.Damage = TJournalDamage::TornTail;
+      break;
+    }
     if (length == 0 || length > kMaxJournalRecordBytes) {
       c.Damage = TJournalDamage::Damaged;
       break;

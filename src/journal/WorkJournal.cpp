@@ -3,7 +3,10 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -24,11 +27,17 @@
 namespace {
 
 constexpr auto kSyncInterval = std::chrono::seconds(1);
+// How often a journal that failed tries the disk again while the work does not change.
+constexpr auto kRetryInterval = std::chrono::seconds(2);
+// Room kept allocated ahead of the file's end: the next start (its last size, up to a bound)
+// and some steps.
+constexpr int64_t kMaxStartReserve = int64_t(64) << 20;
+constexpr int64_t kStepReserve = int64_t(2) << 20;
 constexpr int kWriterNice = 10;
 // Tile buffers kept for reuse: a whole layer's worth.
 constexpr size_t kKeptBuffers = size_t(TTiledLayer::TilesPerSide) * TTiledLayer::TilesPerSide;
 
-bool WriteAll(int fd, const QByteArray& bytes) {
+bool WriteAllBytes(int fd, const QByteArray& bytes) {
   const char* p = bytes.constData();
   qsizetype left = bytes.size();
   while (left > 0) {
@@ -41,6 +50,12 @@ bool WriteAll(int fd, const QByteArray& bytes) {
     left -= n;
   }
   return true;
+}
+
+// Frees what a file has allocated past its end (truncating to its own length does).
+void GiveUpRoomAhead(int fd) {
+  struct stat st {};
+  if (fd >= 0 && ::fstat(fd, &st) == 0) (void)!::ftruncate(fd, st.st_size);
 }
 
 void SyncFolder(const QString& folder) {
@@ -97,10 +112,20 @@ TWorkJournal::TWorkJournal(TEditSession& session, QString folder, size_t budget)
                         .arg(QCoreApplication::applicationPid())
                         .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
   if (QDir().mkpath(folder_)) lock_ = TJournalLock::Take(path_ + QStringLiteral(".lock"));
-  if (!lock_) failed_ = true;
+  writerPath_ = path_;
+  interface_ = std::make_unique<QObject>();
   lastSync_ = std::chrono::steady_clock::now();
+  if (!lock_) {
+    // Told at once; the writer tries the folder again.
+    failed_ = true;
+    failures_ = 1;
+    lockHeld_ = false;
+    probing_ = true;
+    nextProbe_ = lastSync_ + kRetryInterval;
+  }
   thread_ = std::thread([this] { Run(); });
   if (session_.History) session_.History->SetObserver([this](const THistoryChange& c) { Observe(c); });
+  if (!lock_) TellInterface();
 }
 
 TWorkJournal::~TWorkJournal() {
@@ -113,8 +138,11 @@ TWorkJournal::~TWorkJournal() {
   }
   wake_.notify_all();
   thread_.join();
+  interface_.reset();  // news not yet followed go with it
   Close();
   QFile::remove(path_);
+  QFile::remove(path_ + QStringLiteral(".new"));
+  if (!lock_) lock_ = std::move(takenLock_);
   if (lock_) lock_->Remove();
 }
 
@@ -143,16 +171,21 @@ void TWorkJournal::Run() {
   for (;;) {
     if (jobs_.empty()) {
       if (stopping_) break;
-      if (unsynced_) {
-        // Nothing more to write: sync once the interval since the last sync is over.
-        if (!wake_.wait_until(lock, lastSync_ + kSyncInterval,
-                              [this] { return !jobs_.empty() || stopping_; })) {
+      // Nothing more to write: sync once the interval since the last sync is over, and try a
+      // failed journal's folder again now and then.
+      const auto woken = [this] { return !jobs_.empty() || stopping_; };
+      if (unsynced_ || probing_) {
+        auto until = probing_ ? nextProbe_ : lastSync_ + kSyncInterval;
+        if (unsynced_) until = std::min(until, lastSync_ + kSyncInterval);
+        if (!wake_.wait_until(lock, until, woken)) {
           lock.unlock();
-          SyncNow();
+          const auto now = std::chrono::steady_clock::now();
+          if (unsynced_ && now >= lastSync_ + kSyncInterval) SyncNow();
+          if (probing_ && now >= nextProbe_) Probe();
           lock.lock();
         }
       } else {
-        wake_.wait(lock, [this] { return !jobs_.empty() || stopping_; });
+        wake_.wait(lock, woken);
       }
       continue;
     }
@@ -168,14 +201,93 @@ void TWorkJournal::Run() {
 }
 
 void TWorkJournal::SyncNow() {
-  if (fd_ >= 0 && unsynced_ && ::fdatasync(fd_) != 0) Fail();
+  if (fd_ >= 0 && unsynced_ && !Sync(fd_)) Fail();
   unsynced_ = false;
   lastSync_ = std::chrono::steady_clock::now();
 }
 
+bool TWorkJournal::Write(int fd, const QByteArray& bytes) {
+  if (const int error = InjectedWriteError.load()) {
+    errno = error;
+    return false;
+  }
+  return WriteAllBytes(fd, bytes);
+}
+
+bool TWorkJournal::Sync(int fd) {
+  if (const int error = InjectedWriteError.load()) {
+    errno = error;
+    return false;
+  }
+  return ::fdatasync(fd) == 0;
+}
+
+bool TWorkJournal::AllocateAhead(int fd, int64_t offset, int64_t length) {
+  if (const int error = InjectedWriteError.load()) {
+    errno = error;
+    return false;
+  }
+  return ::fallocate(fd, FALLOC_FL_KEEP_SIZE, off_t(offset), off_t(length)) == 0;
+}
+
+int64_t TWorkJournal::ReserveBytes() const {
+  return std::min(lastStartBytes_, kMaxStartReserve) + kStepReserve;
+}
+
 void TWorkJournal::Fail() {
-  failed_ = true;
   Close();
+  failed_ = true;
+  if (probing_) return;
+  // The records from here on are dropped until a new start: the file stays as it was, the work up
+  // to the failure recoverable from it.
+  probing_ = true;
+  nextProbe_ = std::chrono::steady_clock::now() + kRetryInterval;
+  ++failures_;
+  TellInterface();
+}
+
+bool TWorkJournal::FolderTakesWrites() {
+  if (!lockHeld_) {
+    if (!QDir().mkpath(folder_)) return false;
+    auto lock = TJournalLock::Take(writerPath_ + QStringLiteral(".lock"));
+    if (!lock) return false;
+    std::lock_guard guard(lockMutex_);
+    takenLock_ = std::move(lock);
+    lockHeld_ = true;
+  }
+  // The room the next start needs, taken in the file it is written to (and kept for it).
+  const QByteArray name = QFile::encodeName(writerPath_ + QStringLiteral(".new"));
+  const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+  if (fd < 0) return false;
+  bool ok = ::ftruncate(fd, 0) == 0 && AllocateAhead(fd, 0, lastStartBytes_ + ReserveBytes());
+  if (!ok && errno == EOPNOTSUPP) {
+    // A file system that cannot allocate ahead: whether a block can be written is all to know.
+    ok = Write(fd, QByteArray(4096, '\0')) && Sync(fd);
+    ok = ::ftruncate(fd, 0) == 0 && ok;
+  }
+  ::close(fd);
+  if (!ok) ::unlink(name.constData());
+  return ok;
+}
+
+void TWorkJournal::Probe() {
+  nextProbe_ = std::chrono::steady_clock::now() + kRetryInterval;
+  if (!probing_ || !FolderTakesWrites()) return;
+  probing_ = false;
+  writableAfter_ = failures_.load();
+  TellInterface();
+}
+
+void TWorkJournal::TellInterface() {
+  // Without an event loop the news wait for the next history event.
+  if (!QCoreApplication::instance()) return;
+  QMetaObject::invokeMethod(
+      interface_.get(),
+      [this] {
+        FollowWriter(false);
+        CallOwedHooks();
+      },
+      Qt::QueuedConnection);
 }
 
 void TWorkJournal::Close() {
@@ -184,15 +296,26 @@ void TWorkJournal::Close() {
 }
 
 void TWorkJournal::WriteStart(const QString& path, const QByteArray& start) {
-  if (failed_) return;
+  writerPath_ = path;
+  // A failed journal starts again once a probe has found the folder writable.
+  if (probing_) return;
   // The new start is written beside the old file and put in its place only once it is on the
-  // disk: a crash in between leaves the old journal whole.
+  // disk: a crash in between leaves the old journal whole. The old file's room ahead is given
+  // up first: on a full disk it is the room the new start goes into.
+  GiveUpRoomAhead(fd_);
   Close();
   const QString fresh = path + QStringLiteral(".new");
   const QByteArray freshName = QFile::encodeName(fresh);
-  const int fd = ::open(freshName.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  // Not truncated on opening: the room a probe allocated in it stays (a file left by a crash is
+  // emptied).
+  const int fd = ::open(freshName.constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
   if (fd < 0) return Fail();
-  const bool ok = WriteAll(fd, start) && ::fdatasync(fd) == 0;
+  lastStartBytes_ = start.size();
+  const int64_t reserve = ReserveBytes();
+  struct stat st{};
+  bool ok = ::fstat(fd, &st) == 0 && (st.st_size == 0 || ::ftruncate(fd, 0) == 0);
+  const bool allocated = ok && AllocateAhead(fd, 0, start.size() + reserve);
+  ok = ok && Write(fd, start) && Sync(fd);
   ::close(fd);
   if (!ok || std::rename(freshName.constData(), QFile::encodeName(path).constData()) != 0) {
     ::unlink(freshName.constData());
@@ -201,13 +324,24 @@ void TWorkJournal::WriteStart(const QString& path, const QByteArray& start) {
   SyncFolder(folder_);
   fd_ = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_APPEND | O_CLOEXEC);
   if (fd_ < 0) return Fail();
+  fileEnd_ = start.size();
+  allocatedEnd_ = allocated ? fileEnd_ + reserve : fileEnd_;
   unsynced_ = false;
+  if (failed_.exchange(false)) {
+    resumedAfter_ = failures_.load();
+    TellInterface();
+  }
 }
 
 void TWorkJournal::Append(const QByteArray& record) {
-  if (fd_ < 0 || failed_) return;
-  if (!WriteAll(fd_, record)) return Fail();
+  if (fd_ < 0) return;
+  if (!Write(fd_, record)) return Fail();
   unsynced_ = true;
+  fileEnd_ += record.size();
+  // The room ahead is topped up once half of it is used; on a full disk it shrinks instead.
+  const int64_t reserve = ReserveBytes();
+  if (allocatedEnd_ - fileEnd_ < reserve / 2 && AllocateAhead(fd_, fileEnd_, reserve))
+    allocatedEnd_ = fileEnd_ + reserve;
 }
 
 void TWorkJournal::Restart(bool unsaved) {
@@ -238,6 +372,7 @@ void TWorkJournal::Restart(bool unsaved) {
   Post([this, project = std::move(project), source = std::move(source), unsaved, path = path_,
         pending]() mutable {
     if (!pending->CopyInto(snapshotLayers_)) return;
+    if (probing_) return;  // nothing to write it to; the journal starts again once it can
     project.Layers = snapshotLayers_;
     QByteArray start = JournalHeader();
     AppendJournalRecord(start, TJournalRecordType::Source, EncodeJournalSource(source));
@@ -254,13 +389,70 @@ void TWorkJournal::CancelSteps() {
   steps_.clear();
 }
 
-void TWorkJournal::Observe(const THistoryChange& change) {
-  if (failed_ && !failureTold_) {
-    failureTold_ = disabled_ = true;
-    CancelSteps();
+void TWorkJournal::FollowWriter(bool atEvent) {
+  if (!lock_) {
+    std::lock_guard guard(lockMutex_);
+    lock_ = std::move(takenLock_);
+  }
+  const uint32_t failures = failures_.load();
+  if (failures != seenFailures_) {
+    seenFailures_ = failures;
+    if (!suspended_) {
+      // What the writer was given since is not written: the journal starts afresh when it can.
+      suspended_ = true;
+      started_ = false;
+      if (pending_) pending_->Cancel();
+      pending_.reset();
+      CancelSteps();
+    }
+    if (!failureTold_) failureTold_ = failureOwed_ = true;
+  }
+  if (suspended_ && writableAfter_.load() == seenFailures_) {
+    suspended_ = false;
+    started_ = false;
+    // A history event starts the journal itself; otherwise the work as it stands does, if it holds
+    // anything unsaved.
+    if (!atEvent && session_.History && session_.History->Modified()) Restart(true);
+  }
+  if (failureTold_ && !suspended_ && resumedAfter_.load() == seenFailures_) {
+    failureTold_ = false;
+    resumeOwed_ = true;
+  }
+}
+
+void TWorkJournal::CallOwedHooks() {
+  if (failureOwed_) {
+    failureOwed_ = false;
     if (OnFailure) OnFailure();
   }
-  if (disabled_) return;
+  if (resumeOwed_) {
+    resumeOwed_ = false;
+    if (OnResumed) OnResumed();
+  }
+}
+
+void TWorkJournal::Observe(const THistoryChange& change) {
+  if (change.Event != THistoryEvent::Changing) {
+    FollowWriter(true);
+    // With an event loop the hooks wait for it: a message shown inside a history step would run
+    // the loop in the middle of the step.
+    if (!QCoreApplication::instance()) CallOwedHooks();
+  }
+  if (suspended_) {
+    switch (change.Event) {
+      case THistoryEvent::Step:
+      case THistoryEvent::Undone:
+      case THistoryEvent::Redone:
+        // The work changed while it is not protected: the disk is tried again at once.
+        Post([this] { Probe(); });
+        return;
+      case THistoryEvent::Cleared:
+      case THistoryEvent::Saved:
+        break;  // the file is removed as usual
+      default:
+        return;
+    }
+  }
   switch (change.Event) {
     case THistoryEvent::Changing:
       if (pending_ && !pending_->Finished.load())
@@ -373,13 +565,25 @@ void TWorkJournal::Adopt(const QString& path, std::unique_ptr<TJournalLock> lock
   Post([this, old = path_, path, goodBytes] {
     Close();
     if (old != path) QFile::remove(old);
+    QFile::remove(old + QStringLiteral(".new"));
     const QByteArray name = QFile::encodeName(path);
+    writerPath_ = path;
+    lockHeld_ = true;
+    // A failed journal leaves the recovered file as it is until it starts afresh.
+    if (probing_) return;
     if (::truncate(name.constData(), goodBytes) != 0) return Fail();
     fd_ = ::open(name.constData(), O_WRONLY | O_APPEND | O_CLOEXEC);
     if (fd_ < 0) return Fail();
     unsynced_ = true;
+    fileEnd_ = allocatedEnd_ = goodBytes;
+    lastStartBytes_ = goodBytes;  // about the size of its start
+    if (AllocateAhead(fd_, fileEnd_, ReserveBytes())) allocatedEnd_ = fileEnd_ + ReserveBytes();
   });
   Flush();
+  if (!lock_) {
+    std::lock_guard guard(lockMutex_);
+    lock_ = std::move(takenLock_);
+  }
   if (lock_) lock_->Remove();
   lock_ = std::move(lock);
   path_ = path;
