@@ -33,6 +33,12 @@ struct CatalogGroup {
   std::vector<CatalogPicture> Pictures;
 };
 
+// The picture entries read from all the groups together, in group order; the entries past it
+// are left out. Each kept entry reads its thumbnail at start: a few thousand of them take well
+// under a second and some hundred megabytes at most (the catalog made for the editor has a few
+// dozen), while counts multiplied out of a small hand-edited file could not be read in minutes.
+constexpr int kMaxCatalogPictures = 2000;
+
 // Reads the catalog whose main file is at path. Never fails: a missing main file gives no
 // groups, a missing group file a group without pictures; a missing or broken thumbnail ends the
 // reading there, keeping what was read before (later records stay empty).
