@@ -189,7 +189,9 @@ bool Invert(const double m[3][3], double out[3][3]) {
 // space. lcms2 reads profiles whose colourants are all zero or tens of thousands, or whose
 // curves run backwards or raise to the 32767th power, and applies them: the photo turns black,
 // white or loses a channel. Such profiles are ignored like unreadable ones. The bounds are wide:
-// every display and working-space profile in common use lies far within them.
+// every display, camera and working-space profile photos carry lies far within them (only a
+// space of imaginary primaries whose blue has negative luminance, made for film masters, is
+// left out).
 bool PlausibleMatrixShaper(cmsHPROFILE profile) {
   double m[3][3];
   if (!Colourants(profile, m)) return false;

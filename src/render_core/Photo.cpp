@@ -154,8 +154,9 @@ constexpr int kMaxJpegScans = 256;
 // pixels the halving keeps: no full-size picture is ever allocated. Returns a null picture when
 // the file needs the general path (an unusual colour space) or, with *damaged set, when the
 // decoder gave up on the data. Without shrink, the whole picture at its own size. A CMYK (or
-// YCCK) JPEG is brought to sRGB here, through its own profile or the standard one: *cmyk then
-// says what became of its profile; otherwise it stays None and the pixels are as stored.
+// YCCK) JPEG is brought to sRGB here, through its own profile or the standard one: *cmyk is
+// then Converted, or Ignored when the file's own profile could not be used; for other JPEGs it
+// stays None, and the pixels are as the file stores them.
 QImage DecodeJpegShrunk(const QByteArray& data, bool mirror, bool* damaged, bool shrink = true,
                         TProfileUse* cmyk = nullptr) {
   jpeg_decompress_struct info;
