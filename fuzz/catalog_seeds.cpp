@@ -11,5 +11,7 @@ SeedList Seeds() {
       {"cp1250.bin", QByteArray("[data]\nNbGroups=1\n[groups]\ngroup1=g\n") + '\0' +
                          "[data]\nNbPics=1\n[pics]\npic1=a\npic1w=\xB9\n"},
       {"main_only.bin", "[data]\nNbGroups=2\n"},
+      // Each count within bounds, their product not: unnamed groups read the main file.
+      {"many_groups.bin", "[data]\r\nNbGroups=10000\r\nNbPics=10000\r\n"},
   };
 }

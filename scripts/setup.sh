@@ -9,6 +9,8 @@ packages=(
   libsdl2-dev libmpg123-dev libzip-dev libgtest-dev libgmock-dev libbenchmark-dev
   libopencv-imgproc-dev
   xvfb xauth libgl1-mesa-dri fonts-dejavu-core qt6-translations-l10n
+  # The standard CMYK press profile (SWOP) for CMYK JPEGs without a profile of their own.
+  libgs-common
   # The test that works the real editor as a user would: pointer and keys, screen shots.
   xdotool x11-apps x11-utils imagemagick
   # Lettering for inscriptions; each family writes every Polish letter.

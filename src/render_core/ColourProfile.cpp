@@ -1,5 +1,7 @@
 #include "ColourProfile.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <lcms2.h>
 #include <zlib.h>
 
@@ -183,6 +185,63 @@ bool Invert(const double m[3][3], double out[3][3]) {
   return true;
 }
 
+// Whether a matrix-and-curves profile's numbers are those of a real display, camera or working
+// space. lcms2 reads profiles whose colourants are all zero or tens of thousands, or whose
+// curves run backwards or raise to the 32767th power, and applies them: the photo turns black,
+// white or loses a channel. Such profiles are ignored like unreadable ones. The bounds are wide:
+// every display, camera and working-space profile photos carry lies far within them (only a
+// space of imaginary primaries whose blue has negative luminance, made for film masters, is
+// left out).
+bool PlausibleMatrixShaper(cmsHPROFILE profile) {
+  double m[3][3];
+  if (!Colourants(profile, m)) return false;
+  double white[3] = {0, 0, 0};
+  double columnLengths = 1;
+  for (int c = 0; c < 3; ++c) {
+    double length = 0;
+    for (int r = 0; r < 3; ++r) {
+      // Real colourants are within 0 .. 1 or a little past it for imaginary primaries.
+      if (!std::isfinite(m[r][c]) || std::abs(m[r][c]) > 1.5) return false;
+      white[r] += m[r][c];
+      length += m[r][c] * m[r][c];
+    }
+    // No light of negative luminance (a tiny one is rounding in the file).
+    if (m[1][c] < -0.01) return false;
+    columnLengths *= std::sqrt(length);
+  }
+  // The colourants add up to the connection space's white, D50, at luminance 1: a cast of a
+  // profile left at D65 passes, a sum elsewhere does not.
+  const double sum = white[0] + white[1] + white[2];
+  if (white[1] < 0.9 || white[1] > 1.1 || sum <= 0) return false;
+  if (std::hypot(white[0] / sum - 0.3457, white[1] / sum - 0.3585) > 0.05) return false;
+  // Three independent colours: the volume they span, against that of three orthogonal ones of
+  // their lengths, is above 0.5 for every real space; a swapped pair only turns its sign.
+  const double det = m[0][0] * (m[1][1] * m[2][2] - m[1][2] * m[2][1]) -
+                     m[0][1] * (m[1][0] * m[2][2] - m[1][2] * m[2][0]) +
+                     m[0][2] * (m[1][0] * m[2][1] - m[1][1] * m[2][0]);
+  if (!(columnLengths > 0) || std::abs(det) / columnLengths < 0.1) return false;
+  // Curves from black to white that never turn back, and that put mid-grey between a power of
+  // about 0.4 and 4.5 (sRGB's gives 0.21, gamma 1.8 0.29, linear light 0.5).
+  static const cmsTagSignature kCurves[3] = {cmsSigRedTRCTag, cmsSigGreenTRCTag,
+                                             cmsSigBlueTRCTag};
+  for (const cmsTagSignature tag : kCurves) {
+    const auto* curve = static_cast<const cmsToneCurve*>(cmsReadTag(profile, tag));
+    if (!curve) return false;
+    double previous = 0;
+    for (int v = 0; v < 256; ++v) {
+      const double raw = cmsEvalToneCurveFloat(curve, cmsFloat32Number(v / 255.0));
+      if (!std::isfinite(raw)) return false;
+      const double linear = std::clamp(raw, 0.0, 1.0);
+      if (v == 0 && linear > 0.2) return false;
+      if (v > 0 && linear < previous - 1.0 / 255) return false;
+      if (v == 128 && (linear < 0.04 || linear > 0.75)) return false;
+      if (v == 255 && linear < 0.8) return false;
+      previous = linear;
+    }
+  }
+  return true;
+}
+
 // Fixed point of the tabulated conversion. Each input channel's value stands for its share of
 // all three output channels at once: three sums packed into one 64-bit word, 21 bits each, in
 // linear light with 2^16 a unit. A share lies within -2 .. 2 units (no matrix weight reaches 2:
@@ -308,16 +367,21 @@ class TMatrixShaperTransform {
 
 }  // namespace
 
-bool ConvertToSrgb(QImage& picture, const QByteArray& iccProfile) {
+TProfileUse ConvertToSrgb(QImage& picture, const QByteArray& iccProfile) {
   const cmsUInt32Number type = PixelType(picture.format());
-  if (iccProfile.isEmpty() || picture.isNull() || type == 0) return false;
+  if (iccProfile.isEmpty() || picture.isNull() || type == 0) return TProfileUse::None;
   const TProfile source(cmsOpenProfileFromMem(iccProfile.constData(),
                                               cmsUInt32Number(iccProfile.size())));
-  if (!source || cmsGetColorSpace(source.get()) != cmsSigRgbData) return false;
+  if (!source) return TProfileUse::Ignored;
+  // A grey profile on a grey photo: its curve is near enough sRGB's.
+  if (cmsGetColorSpace(source.get()) == cmsSigGrayData) return TProfileUse::None;
+  if (cmsGetColorSpace(source.get()) != cmsSigRgbData) return TProfileUse::Ignored;
   const cmsProfileClassSignature kind = cmsGetDeviceClass(source.get());
   if (kind != cmsSigInputClass && kind != cmsSigDisplayClass && kind != cmsSigColorSpaceClass &&
       kind != cmsSigOutputClass)
-    return false;
+    return TProfileUse::Ignored;
+  if (cmsIsMatrixShaper(source.get()) && !PlausibleMatrixShaper(source.get()))
+    return TProfileUse::Ignored;
   // A shared picture (or one over another library's pixels) gets its own copy here, whose rows
   // may be laid out differently: the row length is read after.
   uchar* pixels = picture.bits();
@@ -340,15 +404,102 @@ bool ConvertToSrgb(QImage& picture, const QByteArray& iccProfile) {
     } else {
       rows(0, h);
     }
-    return true;
+    return TProfileUse::Converted;
   }
   const TProfile srgb(cmsCreate_sRGBProfile());
   cmsHTRANSFORM transform =
       cmsCreateTransform(source.get(), type, srgb.get(), type, INTENT_PERCEPTUAL,
                          type == TYPE_RGB_8 ? 0 : cmsFLAGS_COPY_ALPHA);
-  if (!transform) return false;
+  if (!transform) return TProfileUse::Ignored;
   cmsDoTransformLineStride(transform, pixels, pixels, cmsUInt32Number(picture.width()),
                            cmsUInt32Number(picture.height()), line, line, 0, 0);
   cmsDeleteTransform(transform);
-  return true;
+  return TProfileUse::Converted;
+}
+
+namespace {
+
+// A CMYK profile to sRGB; null when the profile is not a usable CMYK one: no ink must give a
+// light colour, all inks a dark one, and more black never a lighter one.
+cmsHTRANSFORM CmykTransform(const QByteArray& iccProfile, bool inverted) {
+  if (iccProfile.isEmpty()) return nullptr;
+  const TProfile source(cmsOpenProfileFromMem(iccProfile.constData(),
+                                              cmsUInt32Number(iccProfile.size())));
+  if (!source || cmsGetColorSpace(source.get()) != cmsSigCmykData) return nullptr;
+  const cmsProfileClassSignature kind = cmsGetDeviceClass(source.get());
+  if (kind != cmsSigInputClass && kind != cmsSigDisplayClass && kind != cmsSigColorSpaceClass &&
+      kind != cmsSigOutputClass)
+    return nullptr;
+  const TProfile srgb(cmsCreate_sRGBProfile());
+  cmsHTRANSFORM transform = cmsCreateTransform(source.get(), inverted ? TYPE_CMYK_8_REV : TYPE_CMYK_8,
+                                               srgb.get(), TYPE_RGB_8, INTENT_PERCEPTUAL, 0);
+  if (!transform) return nullptr;
+  constexpr int kSteps = 17;
+  uchar inks[kSteps + 1][4] = {};
+  for (int i = 0; i < kSteps; ++i) inks[i][3] = uchar(i * 255 / (kSteps - 1));  // black ramp
+  std::memset(inks[kSteps], 255, 4);                                               // all inks
+  if (inverted)
+    for (auto& pixel : inks)
+      for (uchar& ink : pixel) ink = uchar(255 - ink);
+  uchar rgb[kSteps + 1][3];
+  cmsDoTransform(transform, inks, rgb, kSteps + 1);
+  const auto light = [](const uchar* p) { return p[0] + p[1] + p[2]; };
+  bool plausible = light(rgb[0]) >= 3 * 150 && light(rgb[kSteps]) <= 3 * 100;
+  for (int i = 1; i < kSteps; ++i) plausible = plausible && light(rgb[i]) <= light(rgb[i - 1]) + 3;
+  if (!plausible) {
+    cmsDeleteTransform(transform);
+    return nullptr;
+  }
+  return transform;
+}
+
+}  // namespace
+
+const QByteArray& StandardCmykProfile() {
+  static const QByteArray bytes = [] {
+    // The system's data folders, as the desktop's base directories name them.
+    QString folders = qEnvironmentVariable("XDG_DATA_DIRS");
+    if (folders.isEmpty()) folders = QStringLiteral("/usr/local/share:/usr/share");
+    for (const QString& folder : folders.split(u':', Qt::SkipEmptyParts)) {
+      const QString path = folder + QStringLiteral("/color/icc/ghostscript/default_cmyk.icc");
+      const QFileInfo info(path);
+      if (!info.isFile() || info.size() > kMaxIccProfileBytes) continue;
+      QFile file(path);
+      if (!file.open(QIODevice::ReadOnly)) continue;
+      const QByteArray read = file.read(kMaxIccProfileBytes + 1);
+      if (read.size() > kMaxIccProfileBytes) continue;
+      if (cmsHTRANSFORM check = CmykTransform(read, false)) {
+        cmsDeleteTransform(check);
+        return read;
+      }
+    }
+    return QByteArray();
+  }();
+  return bytes;
+}
+
+TCmykToSrgb::~TCmykToSrgb() {
+  if (transform_) cmsDeleteTransform(transform_);
+}
+
+TProfileUse TCmykToSrgb::Build(const QByteArray& iccProfile, bool inverted) {
+  if (transform_) cmsDeleteTransform(transform_);
+  inverted_ = inverted;
+  transform_ = CmykTransform(iccProfile, inverted);
+  if (transform_) return TProfileUse::Converted;
+  transform_ = CmykTransform(StandardCmykProfile(), inverted);
+  return iccProfile.isEmpty() ? TProfileUse::None : TProfileUse::Ignored;
+}
+
+void TCmykToSrgb::Convert(const uchar* cmyk, uchar* rgb, int pixels) const {
+  if (transform_) {
+    cmsDoTransform(transform_, cmyk, rgb, cmsUInt32Number(pixels));
+    return;
+  }
+  // Each ink keeps the share of the light it does not absorb, black of all three.
+  for (int i = 0; i < pixels; ++i, cmyk += 4, rgb += 3) {
+    const int flip = inverted_ ? 0 : 255;
+    const int keep = cmyk[3] ^ flip;  // 255 - ink for values written as ink
+    for (int c = 0; c < 3; ++c) rgb[c] = uchar(((cmyk[c] ^ flip) * keep + 127) / 255);
+  }
 }

@@ -153,14 +153,20 @@ constexpr int kMaxJpegScans = 256;
 // Decodes a JPEG scanline by scanline straight into the prepared picture, keeping only the
 // pixels the halving keeps: no full-size picture is ever allocated. Returns a null picture when
 // the file needs the general path (an unusual colour space) or, with *damaged set, when the
-// decoder gave up on the data. Without shrink, the whole picture at its own size.
-QImage DecodeJpegShrunk(const QByteArray& data, bool mirror, bool* damaged, bool shrink = true) {
+// decoder gave up on the data. Without shrink, the whole picture at its own size. A CMYK (or
+// YCCK) JPEG is brought to sRGB here, through its own profile or the standard one: *cmyk is
+// then Converted, or Ignored when the file's own profile could not be used; for other JPEGs it
+// stays None, and the pixels are as the file stores them.
+QImage DecodeJpegShrunk(const QByteArray& data, bool mirror, bool* damaged, bool shrink = true,
+                        TProfileUse* cmyk = nullptr) {
   jpeg_decompress_struct info;
   TJpegError error;
   info.err = JumpingJpegErrors(error);
   error.Mgr.output_message = [](j_common_ptr) {};
   QImage out;
-  std::vector<JSAMPLE> row;
+  std::vector<JSAMPLE> row, kept;
+  TCmykToSrgb inks;
+  if (cmyk) *cmyk = TProfileUse::None;
   jpeg_create_decompress(&info);
   if (setjmp(error.Jump)) {
     jpeg_destroy_decompress(&info);
@@ -176,27 +182,43 @@ QImage DecodeJpegShrunk(const QByteArray& data, bool mirror, bool* damaged, bool
   jpeg_mem_src(&info, reinterpret_cast<const unsigned char*>(data.constData()),
                static_cast<unsigned long>(data.size()));
   jpeg_read_header(&info, TRUE);
+  const bool fourInks = info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK;
   if (info.jpeg_color_space != JCS_YCbCr && info.jpeg_color_space != JCS_GRAYSCALE &&
-      info.jpeg_color_space != JCS_RGB) {
+      info.jpeg_color_space != JCS_RGB && !fourInks) {
     jpeg_destroy_decompress(&info);
     return QImage();
   }
-  info.out_color_space = JCS_RGB;
+  const int channels = fourInks ? 4 : 3;
+  if (fourInks) {
+    // Adobe's programs, which write the marker, store the inks inverted (255 for none).
+    const TProfileUse use = inks.Build(
+        JpegIccProfile(reinterpret_cast<const uchar*>(data.constData()), data.size()),
+        info.saw_Adobe_marker);
+    if (cmyk) *cmyk = use == TProfileUse::None ? TProfileUse::Converted : use;
+  }
+  info.out_color_space = fourInks ? JCS_CMYK : JCS_RGB;
   jpeg_start_decompress(&info);
   int w = static_cast<int>(info.output_width), h = static_cast<int>(info.output_height);
   const int step = shrink ? ShrinkStep(w, h) : 1;
   out = QImage(w, h, QImage::Format_RGB888);
-  if (out.isNull() || info.output_components != 3) {
+  if (out.isNull() || info.output_components != channels) {
     jpeg_destroy_decompress(&info);
     return QImage();
   }
-  row.resize(size_t(info.output_width) * 3);
+  row.resize(size_t(info.output_width) * size_t(channels));
+  if (fourInks) kept.resize(size_t(w) * 4);
   JSAMPROW rows[1] = {row.data()};
   for (int y = 0; y < h; ++y) {
     // Rows between the kept ones are decoded but not converted to colour.
     if (step > 1 && y > 0) jpeg_skip_scanlines(&info, JDIMENSION(step - 1));
     jpeg_read_scanlines(&info, rows, 1);
     uchar* dst = out.scanLine(y);
+    if (fourInks) {
+      for (int x = 0; x < w; ++x)
+        std::memcpy(&kept[size_t(x) * 4], row.data() + 4 * size_t(mirror ? w - 1 - x : x) * step, 4);
+      inks.Convert(kept.data(), dst, w);
+      continue;
+    }
     if (step == 1 && !mirror) {
       std::memcpy(dst, row.data(), size_t(w) * 3);
       continue;
@@ -414,6 +436,12 @@ QByteArray EmbeddedProfile(const QByteArray& bytes, TPhotoFormat format) {
   return {};
 }
 
+// Brings the picture to sRGB through the file's profile, noting in status when the profile
+// could not be used.
+void ApplyProfile(QImage& picture, const QByteArray& iccProfile, TPhotoStatus& status) {
+  if (ConvertToSrgb(picture, iccProfile) == TProfileUse::Ignored) status.ProfileIgnored = true;
+}
+
 }  // namespace
 
 TPhotoStatus DecodePhotoBytes(const QByteArray& bytes, QImage& image) {
@@ -424,17 +452,18 @@ TPhotoStatus DecodePhotoBytes(const QByteArray& bytes, QImage& image) {
     QByteArray profile;
     QImage decoded = DecodeByLibrary(bytes, format, false, false, &profile, &status.Error);
     if (!status.Ok()) return status;
-    ConvertToSrgb(decoded, profile);
+    ApplyProfile(decoded, profile, status);
     image = std::move(decoded);
     return status;
   }
   // A JPEG's orientation is read by our own parser, which knows more layouts than the reader.
   const bool jpeg = format == TPhotoFormat::Jpeg;
   QImage decoded;
+  TProfileUse cmyk = TProfileUse::None;
   if (jpeg) {
     // Straight into a 24-bit picture, with no allocation limit but the size checks'.
     bool damaged = false;
-    decoded = DecodeJpegShrunk(bytes, false, &damaged, false);
+    decoded = DecodeJpegShrunk(bytes, false, &damaged, false, &cmyk);
     if (damaged) {
       status.Error = TPhotoError::Damaged;
       return status;
@@ -450,7 +479,10 @@ TPhotoStatus DecodePhotoBytes(const QByteArray& bytes, QImage& image) {
   if (jpeg)
     decoded = OrientImage(decoded, JpegExifOrientation(
                                        reinterpret_cast<const uchar*>(bytes.constData()), bytes.size()));
-  ConvertToSrgb(decoded, EmbeddedProfile(bytes, format));
+  if (cmyk == TProfileUse::None)
+    ApplyProfile(decoded, EmbeddedProfile(bytes, format), status);
+  else
+    status.ProfileIgnored = cmyk == TProfileUse::Ignored;  // converted from CMYK already
   image = std::move(decoded);
   return status;
 }
@@ -515,7 +547,7 @@ TPhotoStatus PrepareWithQt(const QByteArray& bytes, TPhotoFormat format, int ori
     status.Error = TPhotoError::OutOfMemory;
     return status;
   }
-  ConvertToSrgb(prepared, EmbeddedProfile(bytes, format));
+  ApplyProfile(prepared, EmbeddedProfile(bytes, format), status);
   bitmap = std::move(prepared);
   return status;
 }
@@ -528,6 +560,7 @@ TPhotoStatus PreparePhotoBytes(const QByteArray& bytes, bool mirror, QImage& bit
   if (!status.Ok()) return status;
   QImage prepared;
   int orientation = 1;
+  TProfileUse cmyk = TProfileUse::None;
   // Most photos are JPEGs: those are decoded straight to their final size, which saves a
   // full-size picture and a pass over it, then turned upright (and mirrored after the turn).
   // PNGs and BMPs are decoded the same way, row by row.
@@ -535,7 +568,7 @@ TPhotoStatus PreparePhotoBytes(const QByteArray& bytes, bool mirror, QImage& bit
     orientation =
         JpegExifOrientation(reinterpret_cast<const uchar*>(bytes.constData()), bytes.size());
     bool damaged = false;
-    prepared = DecodeJpegShrunk(bytes, mirror && orientation == 1, &damaged);
+    prepared = DecodeJpegShrunk(bytes, mirror && orientation == 1, &damaged, true, &cmyk);
     if (damaged) {
       status.Error = TPhotoError::Damaged;
       return status;
@@ -546,7 +579,7 @@ TPhotoStatus PreparePhotoBytes(const QByteArray& bytes, bool mirror, QImage& bit
     QByteArray profile;
     prepared = DecodeByLibrary(bytes, format, true, mirror, &profile, &status.Error);
     if (!status.Ok()) return status;
-    ConvertToSrgb(prepared, profile);
+    ApplyProfile(prepared, profile, status);
     bitmap = std::move(prepared);
     return status;
   } else {
@@ -556,7 +589,11 @@ TPhotoStatus PreparePhotoBytes(const QByteArray& bytes, bool mirror, QImage& bit
   if (prepared.isNull()) return PrepareWithQt(bytes, format, orientation, mirror, status, bitmap);
   // The colour profile is applied to the prepared picture: a quarter of the pixels of a photo
   // that was halved, and the same result as converting before the halving, which keeps pixels.
-  ConvertToSrgb(prepared, EmbeddedProfile(bytes, format));
+  // A CMYK JPEG was brought to sRGB as it was decoded.
+  if (cmyk == TProfileUse::None)
+    ApplyProfile(prepared, EmbeddedProfile(bytes, format), status);
+  else
+    status.ProfileIgnored = cmyk == TProfileUse::Ignored;
   bitmap = std::move(prepared);
   return status;
 }

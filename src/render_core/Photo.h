@@ -31,6 +31,9 @@ enum class TPhotoError : uint8_t {
 struct TPhotoStatus {
   TPhotoError Error = TPhotoError::None;
   QSize DeclaredSize;  // the size the file declares, once read
+  // Decoded, but the file's colour profile could not be used: the photo is shown as sRGB (or,
+  // for CMYK, through the standard press profile). Worth a note to the user.
+  bool ProfileIgnored = false;
   bool Ok() const { return Error == TPhotoError::None; }
 };
 

@@ -59,6 +59,9 @@ std::vector<CatalogGroup> ReadCatalog(const QString& path) {
   // Each group file is read once, however many groups name it (thousands of unnamed groups all
   // read the main file).
   QHash<QString, TIniFile> files;
+  // Every listed entry costs a look-up and possibly a thumbnail read, so the entries of all the
+  // groups together are bounded, not only each group's count: a group gets what is left.
+  int entriesLeft = kMaxCatalogPictures;
   for (size_t i = 0; i < groups.size(); ++i) {
     CatalogGroup& g = groups[i];
     g.Name = ReadName(main, QStringLiteral("groups"), "group" + QString::number(i + 1));
@@ -67,7 +70,9 @@ std::vector<CatalogGroup> ReadCatalog(const QString& path) {
     auto known = files.constFind(groupPath);
     if (known == files.constEnd()) known = files.insert(groupPath, TIniFile::FromFile(groupPath));
     const TIniFile& file = *known;
-    const int listed = ReadCount(file, QStringLiteral("data"), QStringLiteral("NbPics"));
+    const int listed =
+        std::min(ReadCount(file, QStringLiteral("data"), QStringLiteral("NbPics")), entriesLeft);
+    entriesLeft -= listed;
     g.Pictures.clear();
     g.Pictures.reserve(size_t(listed));
     g.SavedTopIndex = 0;

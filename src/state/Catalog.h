@@ -33,9 +33,16 @@ struct CatalogGroup {
   std::vector<CatalogPicture> Pictures;
 };
 
+// The picture entries read from all the groups together, in group order; the entries past it
+// are left out. Each kept entry reads its thumbnail at start: this many thumbnails of the
+// catalog's size (96 pixels square) read in about a third of a second into some 50 MB (the
+// catalog made for the editor has a few dozen), while counts multiplied out of a few bytes of a
+// hand-edited file would take minutes.
+constexpr int kMaxCatalogPictures = 2000;
+
 // Reads the catalog whose main file is at path. Never fails: a missing main file gives no
-// groups, a missing group file a group without pictures; a missing or broken thumbnail ends the
-// reading there, keeping what was read before (later records stay empty).
+// groups, a missing group file a group without pictures; a picture whose thumbnail is missing or
+// broken is left out, the rest of its group kept.
 std::vector<CatalogGroup> ReadCatalog(const QString& path);
 
 // A group or picture name is used only when it names something inside its folder: names with a

@@ -149,6 +149,8 @@ bool OpenPhotoOrProject(TEditorEnv& env, const QString& fileName, bool mirror) {
   if (!env.ConfirmDiscard()) return false;
   const TPhotoStatus status = LoadPhoto(env.Session(), fileName, mirror);
   if (!status.Ok()) env.ReportError(PhotoOpenError(status, fileName));
+  else if (const TUserError note = PhotoOpenNote(status, fileName); !note.Key.isEmpty())
+    env.ReportError(note);
   return status.Ok();
 }
 

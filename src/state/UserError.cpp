@@ -51,3 +51,8 @@ TUserError PhotoOpenError(const TPhotoStatus& status, const QString& fileName) {
   }
   return e;
 }
+
+TUserError PhotoOpenNote(const TPhotoStatus& status, const QString& fileName) {
+  if (!status.Ok() || !status.ProfileIgnored) return {};
+  return {QStringLiteral("ZdjecieProfilPominiety"), {QFileInfo(fileName).fileName()}, {}, {}};
+}

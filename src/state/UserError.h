@@ -25,3 +25,6 @@ QString UserErrorText(const TUserError& error, const std::function<QString(const
 
 // Opening the photo fileName (shown without its folder) failed with status.
 TUserError PhotoOpenError(const TPhotoStatus& status, const QString& fileName);
+// What the user is told about the photo fileName that opened with status: empty when nothing
+// (its colour profile was left out, for one).
+TUserError PhotoOpenNote(const TPhotoStatus& status, const QString& fileName);

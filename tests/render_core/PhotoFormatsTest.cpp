@@ -334,7 +334,7 @@ TEST(ColourProfiles, ConversionMatchesLcmsAcrossTheColourCube) {
       for (int x = 0; x < 32 * 32; ++x)
         picture.setPixel(x, y, qRgb((x % 32) * 255 / 31, (x / 32) * 255 / 31, y * 255 / 31));
     QImage reference = picture;
-    ASSERT_TRUE(ConvertToSrgb(picture, icc));
+    ASSERT_EQ(ConvertToSrgb(picture, icc), TProfileUse::Converted);
     cmsHPROFILE source = cmsOpenProfileFromMem(icc.constData(), cmsUInt32Number(icc.size()));
     cmsHPROFILE srgb = cmsCreate_sRGBProfile();
     cmsHTRANSFORM t = cmsCreateTransform(source, TYPE_RGB_8, srgb, TYPE_RGB_8, INTENT_PERCEPTUAL, 0);
@@ -380,7 +380,7 @@ TEST(ColourProfiles, APreparedJpegIsConvertedOnceOverEveryRow) {
       QImage converted, afterwards;
       ASSERT_TRUE(PreparePhotoBytes(tagged, mirror, converted).Ok());
       ASSERT_TRUE(PreparePhotoBytes(plain, mirror, afterwards).Ok());
-      ASSERT_TRUE(ConvertToSrgb(afterwards, p3));
+      ASSERT_EQ(ConvertToSrgb(afterwards, p3), TProfileUse::Converted);
       EXPECT_EQ(converted, afterwards);
       ExpectConvertedLikeLcms(mirror ? converted.mirrored(true, false) : converted, p3,
                               qRgb(200, 60, 40));
@@ -394,7 +394,7 @@ TEST(ColourProfiles, PhotosWithoutAProfileOrWithABrokenOneKeepTheirColours) {
   broken.truncate(60);
   for (const QByteArray& icc : {QByteArray(), broken, QByteArray("not a profile at all")}) {
     QImage picture = source;
-    EXPECT_FALSE(ConvertToSrgb(picture, icc));
+    EXPECT_EQ(ConvertToSrgb(picture, icc), icc.isEmpty() ? TProfileUse::None : TProfileUse::Ignored);
     EXPECT_EQ(picture, source);
   }
   QImage prepared;

@@ -204,3 +204,42 @@ TEST(Catalog, WildCountsAreBounded) {
   EXPECT_LE(c[0].PictureCount, 10000);
   EXPECT_EQ(int(c[0].Pictures.size()), c[0].PictureCount);
 }
+
+// Counts that are each within bounds multiply: the pictures of all the groups together are
+// bounded, the first groups keeping theirs in full.
+TEST(Catalog, PicturesOfAllGroupsTogetherAreBounded) {
+  struct Case {
+    const char* what;
+    QByteArray main;
+    int keptPerGroup;  // in the groups before the bound is reached
+  };
+  // Unnamed groups read the main file as their group file: ten thousand groups each list its
+  // pictures (none in the 38-byte file, three real ones in the other).
+  const Case cases[] = {
+      {"a 38-byte main file of 10000 groups of 10000 entries",
+       "[data]\r\nNbGroups=10000\r\nNbPics=10000\r\n", 0},
+      {"10000 groups of three real pictures",
+       "[data]\nNbGroups=10000\nNbPics=3\n[pics]\npic1=a\npic2=b\npic3=c\n", 3},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    CatalogFiles files;
+    files.Text("data.ini", k.main);
+    for (const char* name : {"a", "b", "c"}) files.Thumbnail("", name, 4);
+    const std::vector<CatalogGroup> c = ReadCatalog(files.Main());
+    ASSERT_EQ(c.size(), 10000u);
+    size_t total = 0;
+    for (const CatalogGroup& g : c) {
+      EXPECT_EQ(int(g.Pictures.size()), g.PictureCount);
+      total += g.Pictures.size();
+    }
+    const int fullGroups = k.keptPerGroup ? kMaxCatalogPictures / k.keptPerGroup : 0;
+    EXPECT_EQ(total, k.keptPerGroup ? size_t(kMaxCatalogPictures) : 0u);
+    if (k.keptPerGroup) {
+      EXPECT_EQ(c[0].PictureCount, 3);
+      EXPECT_EQ(c[size_t(fullGroups) - 1].PictureCount, 3);
+      EXPECT_EQ(c[size_t(fullGroups)].PictureCount, kMaxCatalogPictures % 3) << "the last one in part";
+      EXPECT_EQ(c[size_t(fullGroups) + 1].PictureCount, 0);
+    }
+  }
+}

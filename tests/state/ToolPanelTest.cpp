@@ -2,13 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <QBuffer>
 #include <QDir>
+#include <QFile>
+#include <QImageWriter>
 #include <QTemporaryDir>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "ColourProfile.h"
 #include "Elements.h"
+#include "IccSamples.h"
 #include "History.h"
 #include "ToolPanel.h"
 #include "EditSession.h"
@@ -167,6 +172,47 @@ TEST_F(ToolPanel, OpeningAPhotoThatFailsReportsWhyAndKeepsTheWork) {
   EXPECT_EQ(env.errors[0].DetailKey, "ZdjecieNieOtwiera");
   EXPECT_EQ(session.View.PhotoWidth, 640);
   EXPECT_EQ(session.SelectionLayer->Pixel(10, 10)[3], 200);
+}
+
+// A photo whose colour profile parses but describes no real screen opens as sRGB, and the user
+// is told why its colours may look different; a real profile opens without a word.
+TEST_F(ToolPanel, OpeningAPhotoWithAnUnusableProfileOpensItAndSaysSo) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  QImage picture(40, 30, QImage::Format_RGB888);
+  picture.fill(qRgb(200, 80, 40));
+  QByteArray plain;
+  QBuffer buffer(&plain);
+  buffer.open(QIODevice::WriteOnly);
+  QImageWriter(&buffer, "jpeg").write(picture);
+  const QByteArray real = RgbIccProfile({0.680, 0.320, 0.265, 0.690, 0.150, 0.060, 0.3127, 0.3290},
+                                        TToneCurve::Srgb);
+  QByteArray black = real;
+  for (const char* tag : {"rXYZ", "gXYZ", "bXYZ"})
+    black = icc_samples::WithTagData(black, tag, icc_samples::XyzTagData(0, 0, 0));
+  ASSERT_NE(black, real);
+  for (const bool usable : {true, false}) {
+    SCOPED_TRACE(usable ? "a real profile" : "all-zero colourants");
+    env.errors.clear();
+    env.file = QDir(dir.path()).filePath(usable ? "p3.jpg" : "czarne.jpg");
+    QFile file(env.file);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(icc_samples::JpegWithIccProfile(plain, usable ? real : black));
+    file.close();
+    RunToolSlot(TMode::Photo, 2, true, env);
+    EXPECT_EQ(session.View.PhotoWidth, 40) << "the photo opened";
+    if (usable) {
+      EXPECT_TRUE(env.errors.empty());
+    } else {
+      ASSERT_EQ(env.errors.size(), 1u);
+      EXPECT_EQ(env.errors[0].Key, "ZdjecieProfilPominiety");
+      EXPECT_EQ(env.errors[0].Args, QStringList{"czarne.jpg"});
+      const QRgb shown = qRgb(session.PhotoLayer->Pixel(20, 15)[0],
+                              session.PhotoLayer->Pixel(20, 15)[1],
+                              session.PhotoLayer->Pixel(20, 15)[2]);
+      EXPECT_GT(qRed(shown), 150) << "not turned black";
+    }
+  }
 }
 
 TEST_F(ToolPanel, ModesSetTheirTargetsAndCategory) {

@@ -49,4 +49,15 @@ TEST(UserError, PhotoErrorsNameTheFileAndTheReason) {
   }
 }
 
+TEST(UserError, AnOpenedPhotoIsNotedOnlyWhenItsProfileWasLeftOut) {
+  EXPECT_TRUE(PhotoOpenNote({}, "a.jpg").Key.isEmpty());
+  TPhotoStatus ignored;
+  ignored.ProfileIgnored = true;
+  const TUserError note = PhotoOpenNote(ignored, "/zdjęcia/auto.jpg");
+  EXPECT_EQ(note.Key, "ZdjecieProfilPominiety");
+  EXPECT_EQ(note.Args, QStringList{QString::fromUtf8("auto.jpg")});
+  ignored.Error = TPhotoError::Damaged;
+  EXPECT_TRUE(PhotoOpenNote(ignored, "a.jpg").Key.isEmpty()) << "a refusal says why instead";
+}
+
 }  // namespace
