@@ -141,8 +141,10 @@ int SizeAllowedByHead(const char* data, qsizetype n, uint32_t claimed) {
   quint32 count = 0;
   const qsizetype headBytes = StepHeadBytes(s, step, count);
   if (headBytes <= 0) return 0;
-  // Each tile: its layer, number and kind, then one colour or its pixels.
-  constexpr uint64_t kLargestTile = 3 + uint64_t(kTile) * kTile * 4;
+  // Each tile: its layer, number and kind, then one colour or its pixels (the last column's and
+  // row's reach the layer's edge).
+  constexpr uint64_t kEdge = uint64_t(TTiledLayer::Side) - uint64_t(kTiles - 1) * kTile;
+  constexpr uint64_t kLargestTile = 3 + kEdge * kEdge * 4;
   return uint64_t(claimed) <= uint64_t(headBytes) + uint64_t(count) * kLargestTile &&
                  uint64_t(claimed) >= uint64_t(headBytes) + uint64_t(count) * 7
              ? 1

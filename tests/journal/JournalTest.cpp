@@ -619,6 +619,14 @@ TEST(JournalFormat, StepRecordsRoundTripAndRejectWhatIsMalformed) {
   const uint32_t claimed = 4u << 20;
   for (int i = 0; i < 4; ++i) inflated[i] = char(claimed >> (24 - 8 * i));
   EXPECT_FALSE(DecodeJournalStep(inflated, back));
+  // A step of every tile, edge tiles included, that inflates a thousandfold still decodes.
+  TJournalStep whole;
+  for (int index = 0; index < TTiledLayer::TilesPerSide * TTiledLayer::TilesPerSide; ++index) {
+    const TJournalTileRect r = JournalTileRect(index);
+    whole.Tiles.push_back({LayerTint, index, false, 0, std::vector<uint32_t>(size_t(r.W) * r.H, 0x11223344u)});
+  }
+  ASSERT_TRUE(DecodeJournalStep(EncodeJournalStep(whole), back));
+  EXPECT_TRUE(back.Tiles.back().Pixels == whole.Tiles.back().Pixels);
   step.Tiles[1].Layer = kLayerCount;
   EXPECT_FALSE(DecodeJournalStep(EncodeJournalStep(step), back));
 }
