@@ -39,8 +39,22 @@ SeedList Seeds() {
   // The records for the odd-byte form: the step as it is before compression.
   QByteArray parts("\x01");
   parts += sourcePayload + '\x1e' + snapshotPayload + '\x1e' + qUncompress(stepPayload);
+  // Space allocated ahead and never written; a length past any record right after the snapshot;
+  // a step claiming more than its two tiles can hold.
+  QByteArray overLong = file.left(file.size() - stepPayload.size() - kJournalFrameBytes - 1);
+  overLong += QByteArray("\xf0\xff\xff\x7f", 4) + QByteArray(64, 'x');
+  QByteArray claiming = stepPayload;
+  claiming[0] = 0;
+  claiming[1] = 0x40;  // 4 MB
+  QByteArray lying = JournalHeader();
+  AppendJournalRecord(lying, TJournalRecordType::Source, sourcePayload);
+  AppendJournalRecord(lying, TJournalRecordType::Snapshot, snapshotPayload);
+  AppendJournalRecord(lying, TJournalRecordType::Step, claiming);
   return {
       {"journal.bin", QByteArray(1, '\0') + file},
+      {"zero-tail.bin", QByteArray(1, '\0') + file + QByteArray(4096, '\0')},
+      {"over-long.bin", QByteArray(1, '\0') + overLong},
+      {"claiming.bin", QByteArray(1, '\0') + lying},
       {"torn.bin", QByteArray(1, '\0') + file.left(file.size() - 7)},
       {"records.bin", parts},
   };

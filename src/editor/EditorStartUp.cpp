@@ -28,30 +28,56 @@ void TMainEditor::StopJournal() { journal_.reset(); }
 void TMainEditor::OfferRecovery() {
   if (!journal_ || !session_.History) return;
   const QString folder = journal_->Folder();
-  TJournalScan scan = FindLeftJournals(folder, journal_->Path());
-  if (!scan.Refused.isEmpty())
+  TJournalScan scan = FindLeftJournals(folder, journal_->Path(), session_.History->Budget());
+  const auto native = [](const QString& path) { return QDir::toNativeSeparators(path); };
+  if (scan.Running > 0) dialogs_->ShowError(LangString(QStringLiteral("DziennikInnyEdytor")));
+  if (!scan.SetAside.isEmpty()) {
+    QStringList names;
+    for (const QString& path : scan.SetAside) names << native(path);
     dialogs_->ShowError(LangString(QStringLiteral("DziennikNieznany"))
-                            .arg(QDir::toNativeSeparators(scan.Refused.join(QStringLiteral(", ")))));
-  if (scan.Recoverable.empty()) return;
-  TLeftJournal& left = scan.Recoverable.front();
-  const QString question = LangString(QStringLiteral("DziennikOdzyskac"))
-                               .arg(QLocale().toString(left.LastChanged, QLocale::ShortFormat));
-  if (!dialogs_->Ask(TQuestion::Editor, LangString(QStringLiteral("Pytanie")), question)) {
-    if (dialogs_->Ask(TQuestion::Editor, LangString(QStringLiteral("Pytanie")),
-                      LangString(QStringLiteral("DziennikUsunac"))))
-      DeleteJournal(left);
-    return;
+                            .arg(names.join(QStringLiteral(", ")), native(DamagedJournalFolder(folder))));
   }
+  // Each left work in turn, the newest first, until one is restored: the session then carries
+  // on in it, and the others wait for the next start.
+  for (size_t i = 0; i < scan.Recoverable.size(); ++i) {
+    TLeftJournal& left = scan.Recoverable[i];
+    const QString question = LangString(QStringLiteral("DziennikOdzyskac"))
+                                 .arg(QLocale().toString(left.LastChanged, QLocale::LongFormat))
+                                 .arg(left.PhotoSize.width())
+                                 .arg(left.PhotoSize.height());
+    if (!dialogs_->Ask(TQuestion::Editor, LangString(QStringLiteral("Pytanie")), question)) {
+      if (dialogs_->Ask(TQuestion::Editor, LangString(QStringLiteral("Pytanie")),
+                        LangString(QStringLiteral("DziennikUsunac"))))
+        DeleteJournal(left);
+      continue;
+    }
+    if (RecoverJournal(left, folder)) {
+      const size_t others = scan.Recoverable.size() - i - 1;
+      if (others > 0)
+        dialogs_->ShowError(LangString(QStringLiteral("DziennikPozostale")).arg(others));
+      return;
+    }
+  }
+}
+
+bool TMainEditor::RecoverJournal(TLeftJournal& left, const QString& folder) {
+  const auto native = [](const QString& path) { return QDir::toNativeSeparators(path); };
   // The replay runs through the history: the journal watches again once it is done, carrying
   // on in the recovered file.
   journal_.reset();
-  const TJournalRestore restored = RestoreJournal(session_, left.Contents);
+  qint64 usedBytes = 0;
+  const TJournalRestore restored = RestoreJournal(session_, left.Contents, &usedBytes);
   StartJournal(folder);
   if (restored == TJournalRestore::Failed) {
-    dialogs_->ShowError(LangString(QStringLiteral("DziennikNieOdzyskany")));
-    return;
+    // Kept aside, so the next start does not ask again.
+    const QString kept = SetAsideJournal(left);
+    dialogs_->ShowError(LangString(QStringLiteral("DziennikNieOdzyskany")).arg(native(kept)));
+    return false;
   }
-  journal_->Adopt(left.Path, std::move(left.Lock), left.Contents.GoodBytes);
+  // A journal not brought back whole is kept as it was; the work carries on in a copy of the
+  // part restored.
+  const QString kept = restored == TJournalRestore::Whole ? QString() : SetAsideJournal(left, usedBytes);
+  journal_->Adopt(left.Path, std::move(left.Lock), usedBytes);
   // The journal keeps the marking, not the photo's see-through view of it.
   if (!session_.InMode(TMode::Selection)) ShowBodyThroughPhoto();
   for (auto* layer : session_.LayerHolders())
@@ -63,8 +89,11 @@ void TMainEditor::OfferRecovery() {
   }
   UpdateHistoryButtons();
   frameWanted_ = true;
-  if (restored == TJournalRestore::UpToDamage)
-    dialogs_->ShowError(LangString(QStringLiteral("DziennikUszkodzony")));
+  if (restored != TJournalRestore::Whole)
+    dialogs_->ShowError(LangString(restored == TJournalRestore::TooLong ? QStringLiteral("DziennikZaDlugi")
+                                                                        : QStringLiteral("DziennikUszkodzony"))
+                            .arg(native(kept)));
+  return true;
 }
 
 void TMainEditor::FinishStartUpAfterFirstFrame() {

@@ -30,6 +30,7 @@ class TEditSession;
 class TGlElementTextures;
 class TElementLightGL;
 class TWorkJournal;
+struct TLeftJournal;
 
 // The editor's main window: drawing panel, mode buttons, tool panel, player controls. Its code
 // is split by concern: construction, skins and modes (MEditor.cpp); the drawing panel's frame,
@@ -64,8 +65,10 @@ class TMainEditor : public QWidget, public TEditorEnv {
   void StartJournal(const QString& folder);
   // Ends the journal as a clean exit does: its file goes.
   void StopJournal();
-  // Offers the most recent journal left by an editor that is gone: Yes brings its work back,
-  // No deletes it once confirmed. Nothing happens without a journal.
+  // Offers the journals left by editors that are gone, the newest first, until one is brought
+  // back (Yes); No deletes one only once confirmed, else keeps it for the next start. Journals
+  // that cannot be used are set aside and named; another editor running is told. Nothing
+  // happens without a journal.
   void OfferRecovery();
   TWorkJournal* Journal() const { return journal_.get(); }
   // Shows the mode's tool panel and makes it the session's mode.
@@ -242,6 +245,8 @@ class TMainEditor : public QWidget, public TEditorEnv {
   void GLReady();
   void FinishStartUpAfterFirstFrame();
   bool RunStartUpStep();  // false when none is left
+  // Brings one left journal back; false when it could not be (it is then set aside, and said so).
+  bool RecoverJournal(TLeftJournal& left, const QString& folder);
   void NextStartUpStep();
   void PlaceBrushKnobs();
   void BrushSliderMoved();  // a slider set the brush's size or softness

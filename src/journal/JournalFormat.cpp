@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
+#include <vector>
 
 #include "TiledLayer.h"
 
@@ -24,6 +26,8 @@ constexpr uint32_t kMaxStepBytes =
     uint32_t(kLayerCount) * TTiledLayer::Side * TTiledLayer::Side * 4 + (16u << 20);
 // Deflate cannot expand its input by more than this; a claimed size beyond it is a lie.
 constexpr uint64_t kMaxInflateRatio = 1032;
+// The first piece of output a step inflates into, unless its buffer is already large enough.
+constexpr qsizetype kFirstInflatePiece = qsizetype(1) << 20;
 
 void PutU32(QByteArray& out, uint32_t v) {
   const char b[4] = {char(v & 0xFF), char((v >> 8) & 0xFF), char((v >> 16) & 0xFF),
@@ -36,8 +40,9 @@ uint32_t GetU32(const char* p) {
   return uint32_t(u[0]) | uint32_t(u[1]) << 8 | uint32_t(u[2]) << 16 | uint32_t(u[3]) << 24;
 }
 
-uint32_t Crc(const char* data, qsizetype size) {
-  uLong crc = crc32(0L, Z_NULL, 0);
+// The CRC-32 of data, continuing from the CRC of the bytes before it.
+uint32_t Crc(const char* data, qsizetype size, uint32_t before = 0) {
+  uLong crc = before;
   while (size > 0) {
     const uInt chunk = uInt(std::min<qsizetype>(size, 1 << 30));
     crc = crc32(crc, reinterpret_cast<const Bytef*>(data), chunk);
@@ -121,6 +126,31 @@ bool ReadState(QDataStream& s, TEditState& st) {
   return true;
 }
 
+// The bytes a step's kind, small state, view and tile count take, from the first bytes of the step:
+// -1 when they are malformed, 0 when more bytes are needed.
+qsizetype StepHeadBytes(QDataStream& s, TJournalStep& step, quint32& count);
+
+// Whether the first bytes of a step allow its claimed size: 1 when they do, -1 when its tile count
+// cannot reach that size, 0 while its head does not read whole (not all there yet, or malformed,
+// which the whole step's parsing refuses).
+int SizeAllowedByHead(const char* data, qsizetype n, uint32_t claimed) {
+  const QByteArray head = QByteArray::fromRawData(data, n);
+  QDataStream s(head);
+  s.setVersion(kStreamVersion);
+  TJournalStep step;
+  quint32 count = 0;
+  const qsizetype headBytes = StepHeadBytes(s, step, count);
+  if (headBytes <= 0) return 0;
+  // Each tile: its layer, number and kind, then one colour or its pixels (the last column's and
+  // row's reach the layer's edge).
+  constexpr uint64_t kEdge = uint64_t(TTiledLayer::Side) - uint64_t(kTiles - 1) * kTile;
+  constexpr uint64_t kLargestTile = 3 + kEdge * kEdge * 4;
+  return uint64_t(claimed) <= uint64_t(headBytes) + uint64_t(count) * kLargestTile &&
+                 uint64_t(claimed) >= uint64_t(headBytes) + uint64_t(count) * 7
+             ? 1
+             : -1;
+}
+
 }  // namespace
 
 QByteArray JournalHeader() {
@@ -166,25 +196,53 @@ QByteArray EncodeJournalStep(const TJournalStep& step) {
   return qCompress(raw, 1);
 }
 
-bool InflateJournalStep(const QByteArray& payload, QByteArray& raw) {
-  if (payload.size() < 4) return false;
+uint32_t JournalStepClaimedBytes(const QByteArray& payload) {
+  if (payload.size() < 4) return 0;
   // The length, big-endian, then a zlib stream, as qCompress writes them.
   const auto* p = reinterpret_cast<const unsigned char*>(payload.constData());
-  const uint32_t size = uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
+  return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
+}
+
+bool InflateJournalStep(const QByteArray& payload, QByteArray& raw) {
+  const uint32_t size = JournalStepClaimedBytes(payload);
   if (size == 0 || size > kMaxStepBytes || size > uint64_t(payload.size()) * kMaxInflateRatio)
     return false;
-  raw.resize(qsizetype(size));
+  // A buffer already large enough is used whole; otherwise the output starts in a piece and
+  // grows as the stream delivers, so a claimed size is never allocated on trust.
+  qsizetype have = raw.capacity() >= qsizetype(size)
+                       ? qsizetype(size)
+                       : std::min<qsizetype>(size, std::max<qsizetype>(kFirstInflatePiece, payload.size() * 8));
+  raw.resize(have);
+  bool headChecked = false;
   z_stream z{};
   if (inflateInit(&z) != Z_OK) return false;
   // The stream's own checksum is not computed: the record's CRC-32 already covers these bytes,
   // and skipping it spares a pass over every tile.
   inflateValidate(&z, 0);
-  z.next_in = const_cast<Bytef*>(p + 4);
+  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(payload.constData())) + 4;
   z.avail_in = uInt(payload.size() - 4);
   z.next_out = reinterpret_cast<Bytef*>(raw.data());
-  z.avail_out = uInt(size);
-  const int result = inflate(&z, Z_FINISH);
-  const bool whole = result == Z_STREAM_END && z.total_out == size;
+  z.avail_out = uInt(have);
+  bool whole = false;
+  for (;;) {
+    const int result = inflate(&z, Z_NO_FLUSH);
+    if (result == Z_STREAM_END) {
+      whole = z.total_out == size;
+      break;
+    }
+    if (result != Z_OK || z.avail_out != 0 || qsizetype(z.total_out) >= qsizetype(size)) break;
+    // The piece is full: before growing it, the step's own tile count must allow the size.
+    const qsizetype produced = qsizetype(z.total_out);
+    if (!headChecked) {
+      const int allowed = SizeAllowedByHead(raw.constData(), produced, size);
+      if (allowed < 0) break;
+      headChecked = allowed > 0;
+    }
+    have = std::min<qsizetype>(size, have * 2);
+    raw.resize(have);
+    z.next_out = reinterpret_cast<Bytef*>(raw.data()) + produced;
+    z.avail_out = uInt(have - produced);
+  }
   inflateEnd(&z);
   return whole;
 }
@@ -194,24 +252,38 @@ bool DecodeJournalStep(const QByteArray& payload, TJournalStep& step) {
   return InflateJournalStep(payload, raw) && ParseJournalStep(raw, step);
 }
 
+namespace {
+
+qsizetype StepHeadBytes(QDataStream& s, TJournalStep& step, quint32& count) {
+  const auto result = [&s](bool ok) -> qsizetype {
+    if (s.status() == QDataStream::ReadPastEnd) return 0;
+    return ok && s.status() == QDataStream::Ok ? qsizetype(s.device()->pos()) : -1;
+  };
+  quint8 kind = 0;
+  s >> kind;
+  if (s.status() != QDataStream::Ok) return result(false);
+  if (kind > quint8(TJournalStepKind::Redo)) return -1;
+  step.Kind = TJournalStepKind(kind);
+  if (!ReadState(s, step.State)) return result(false);
+  qint32 scrollX = 0, scrollY = 0;
+  s >> step.View.ViewScale >> scrollX >> scrollY >> step.View.ZoomStep;
+  if (s.status() != QDataStream::Ok) return result(false);
+  if (!std::isfinite(step.View.ViewScale) || step.View.ViewScale < 1e-3f ||
+      step.View.ViewScale > 1e3f || !FiniteWithin(step.View.ZoomStep, 1e4f))
+    return -1;
+  step.View.ScrollX = scrollX;
+  step.View.ScrollY = scrollY;
+  s >> count;
+  return result(count <= quint32(kLayerCount * kTiles * kTiles));
+}
+
+}  // namespace
+
 bool ParseJournalStep(const QByteArray& raw, TJournalStep& step) {
   QDataStream s(raw);
   s.setVersion(kStreamVersion);
-  quint8 kind = 0;
-  s >> kind;
-  if (kind > quint8(TJournalStepKind::Redo)) return false;
-  step.Kind = TJournalStepKind(kind);
-  if (!ReadState(s, step.State)) return false;
-  qint32 scrollX = 0, scrollY = 0;
-  s >> step.View.ViewScale >> scrollX >> scrollY >> step.View.ZoomStep;
-  if (!std::isfinite(step.View.ViewScale) || step.View.ViewScale < 1e-3f ||
-      step.View.ViewScale > 1e3f || !FiniteWithin(step.View.ZoomStep, 1e4f))
-    return false;
-  step.View.ScrollX = scrollX;
-  step.View.ScrollY = scrollY;
   quint32 count = 0;
-  s >> count;
-  if (s.status() != QDataStream::Ok || count > quint32(kLayerCount * kTiles * kTiles)) return false;
+  if (StepHeadBytes(s, step, count) <= 0) return false;
   step.Tiles.clear();
   step.Tiles.reserve(count);
   for (quint32 i = 0; i < count; ++i) {
@@ -272,53 +344,128 @@ bool DecodeJournalSnapshot(const QByteArray& payload, TJournalSnapshot& snapshot
   return true;
 }
 
-TJournalContents ParseJournal(const QByteArray& bytes) {
+namespace {
+
+class TBytesInput final : public TJournalInput {
+ public:
+  explicit TBytesInput(const QByteArray& bytes) : bytes_(bytes) {}
+  qint64 Size() const override { return bytes_.size(); }
+  bool Read(qint64 at, char* out, qint64 n) override {
+    if (at < 0 || n < 0 || at + n > bytes_.size()) return false;
+    std::memcpy(out, bytes_.constData() + at, size_t(n));
+    return true;
+  }
+
+ private:
+  const QByteArray& bytes_;
+};
+
+// True when nothing but zeros (or holes) follows from at to the end; false when something else
+// does, or when telling would mean reading past bound.
+bool OnlyZerosFrom(TJournalInput& in, qint64 at, qint64 bound) {
+  const qint64 size = in.Size();
+  std::vector<char> piece(size_t(1) << 16);
+  while (at < size) {
+    at = in.NextData(at);
+    if (at >= size) return true;
+    const qint64 hole = std::max(in.NextHole(at), at + 1);
+    for (; at < std::min(hole, size); ) {
+      if (at >= bound) return false;
+      const qint64 n = std::min({qint64(piece.size()), std::min(hole, size) - at, bound - at});
+      if (!in.Read(at, piece.data(), n)) return false;
+      if (std::any_of(piece.data(), piece.data() + n, [](char c) { return c != 0; })) return false;
+      at += n;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+TJournalContents ReadJournal(TJournalInput& in, qint64 bound) {
   TJournalContents c;
-  if (bytes.size() < kJournalHeaderBytes ||
-      std::memcmp(bytes.constData(), kJournalMagic, sizeof kJournalMagic) != 0)
+  const qint64 size = in.Size();
+  char header[kJournalHeaderBytes] = {};
+  const qint64 headerBytes = std::min<qint64>(size, kJournalHeaderBytes);
+  if (!in.Read(0, header, headerBytes)) return c;
+  const QByteArray ours = JournalHeader();
+  // Nothing written yet: no bytes, a header cut short, or zeros only (space allocated ahead).
+  if (size == 0 || (size < kJournalHeaderBytes && std::memcmp(header, ours.constData(), size_t(size)) == 0) ||
+      (std::all_of(header, header + headerBytes, [](char b) { return b == 0; }) &&
+       OnlyZerosFrom(in, headerBytes, bound))) {
+    c.Header = TJournalHeader::Empty;
     return c;
-  c.Version = GetU32(bytes.constData() + sizeof kJournalMagic);
+  }
+  if (size < kJournalHeaderBytes || std::memcmp(header, kJournalMagic, sizeof kJournalMagic) != 0)
+    return c;
+  c.Version = GetU32(header + sizeof kJournalMagic);
   if (c.Version != kJournalVersion) {
     c.Header = c.Version > kJournalVersion ? TJournalHeader::Newer : TJournalHeader::Foreign;
     return c;
   }
   c.Header = TJournalHeader::Ours;
   qint64 at = kJournalHeaderBytes;
-  const qint64 size = bytes.size();
   c.GoodBytes = at;
+  // A record that does not check out is the torn end of the journal when nothing but zeros
+  // follows it (the work stopped while it was written); otherwise the journal is damaged.
+  const auto stopAt = [&](qint64 end) {
+    c.Damage = end >= size || OnlyZerosFrom(in, end, bound) ? TJournalDamage::TornTail
+                                                            : TJournalDamage::Damaged;
+  };
   while (at < size) {
     if (size - at < kJournalFrameBytes) {
-      c.Damage = TJournalDamage::TornTail;
+      stopAt(size);
       break;
     }
-    const uint32_t length = GetU32(bytes.constData() + at);
-    // Zeros to the end are room allocated ahead (or a length the crash left without its data):
-    // nothing was written there.
-    if (length == 0 && std::all_of(bytes.constData() + at, bytes.constData() + size,
-                                   [](char b) { return b == 0; })) {
-      c.Damage = TJournalDamage::TornTail;
-      break;
-    }
-    if (length == 0 || length > kMaxJournalRecordBytes) {
+    char frame[5];
+    if (!in.Read(at, frame, 5)) {
       c.Damage = TJournalDamage::Damaged;
       break;
     }
-    if (qint64(length) > size - at - kJournalFrameBytes) {
+    const uint32_t length = GetU32(frame);
+    if (length == 0) {
+      // The records end where zeros begin.
+      if (!OnlyZerosFrom(in, at, bound)) c.Damage = TJournalDamage::Damaged;
+      break;
+    }
+    if (length > kMaxJournalRecordBytes) {
+      c.Damage = TJournalDamage::Damaged;
+      break;
+    }
+    const qint64 end = at + kJournalFrameBytes + length;
+    if (end > size) {
       c.Damage = TJournalDamage::TornTail;  // the write never finished
       break;
     }
-    const char* body = bytes.constData() + at + 4;
-    const qint64 end = at + kJournalFrameBytes + length;
-    const uint8_t type = uint8_t(body[0]);
-    if (Crc(body, length) != GetU32(body + length) || type < uint8_t(TJournalRecordType::Source) ||
-        type > uint8_t(TJournalRecordType::Step)) {
-      // A last record that fails its check was being written when the work stopped.
-      c.Damage = end == size ? TJournalDamage::TornTail : TJournalDamage::Damaged;
+    if (end > bound) {
+      c.Damage = TJournalDamage::TooLarge;
       break;
     }
-    c.Records.push_back({TJournalRecordType(type), bytes.mid(at + 5, length - 1)});
+    const uint8_t type = uint8_t(frame[4]);
+    // A hole inside the record: it was never written whole, and is not read.
+    if (type < uint8_t(TJournalRecordType::Source) || type > uint8_t(TJournalRecordType::Step) ||
+        in.NextHole(at) < end) {
+      stopAt(end);
+      break;
+    }
+    TJournalRecord record{TJournalRecordType(type), QByteArray(qsizetype(length - 1), Qt::Uninitialized), end};
+    char crc[4];
+    if (!in.Read(at + 5, record.Payload.data(), length - 1) || !in.Read(end - 4, crc, 4)) {
+      c.Damage = TJournalDamage::Damaged;
+      break;
+    }
+    if (Crc(record.Payload.constData(), record.Payload.size(), Crc(frame + 4, 1)) != GetU32(crc)) {
+      stopAt(end);
+      break;
+    }
+    c.Records.push_back(std::move(record));
     at = end;
     c.GoodBytes = at;
   }
   return c;
+}
+
+TJournalContents ParseJournal(const QByteArray& bytes) {
+  TBytesInput in(bytes);
+  return ReadJournal(in, std::numeric_limits<qint64>::max());
 }

@@ -5,7 +5,9 @@
 // undo and redo, holding the tiles the event changed as they are afterwards and the small
 // state. Each record is framed by its length and closed by a CRC-32 of its body, so a reader
 // tells a record cut short by a crash (dropped) from one damaged in the middle (the work is
-// brought back up to it). Pure data: no files, threads, widgets or OpenGL.
+// brought back up to it). Zeros after the last record (space allocated ahead and never written)
+// end the records. Pure data: no files, threads, widgets or OpenGL; a reader of files supplies
+// the bytes through TJournalInput.
 
 #include <QByteArray>
 #include <cstdint>
@@ -49,7 +51,11 @@ QByteArray EncodeJournalStep(const TJournalStep& step);
 bool DecodeJournalStep(const QByteArray& payload, TJournalStep& step);
 // The two halves of decoding, for a reader that inflates on one thread and parses on another:
 // raw is resized to the step's bytes (its memory reused when large enough).
+// The memory grows with what the stream really holds, and a claimed size that the step's own tile
+// count cannot reach is refused as soon as that count is inflated.
 bool InflateJournalStep(const QByteArray& payload, QByteArray& raw);
+// The size a step's payload claims to inflate to (0 when it claims none): known without inflating.
+uint32_t JournalStepClaimedBytes(const QByteArray& payload);
 bool ParseJournalStep(const QByteArray& raw, TJournalStep& step);
 
 QByteArray EncodeJournalSource(const TPhotoSource& source);
@@ -68,12 +74,19 @@ bool DecodeJournalSnapshot(const QByteArray& payload, TJournalSnapshot& snapshot
 struct TJournalRecord {
   TJournalRecordType Type = TJournalRecordType::Step;
   QByteArray Payload;
+  qint64 End = 0;  // where the record ends in the file
 };
-enum class TJournalHeader : uint8_t { Ours, Newer, Foreign };
+enum class TJournalHeader : uint8_t {
+  Ours,
+  Newer,
+  Foreign,
+  Empty,  // no bytes, only zeros, or a header cut short: a crash before anything was written
+};
 enum class TJournalDamage : uint8_t {
   None,
   TornTail,  // the last record was cut short or never completed: dropped quietly
   Damaged,   // a record before the end fails its check: what follows it is lost
+  TooLarge,  // the records go on past the reading bound: what follows the last one read is lost
 };
 struct TJournalContents {
   TJournalHeader Header = TJournalHeader::Foreign;
@@ -82,4 +95,19 @@ struct TJournalContents {
   TJournalDamage Damage = TJournalDamage::None;
   qint64 GoodBytes = 0;  // the length of the header and the good records
 };
+// The bytes of a journal, read piece by piece: from memory or from a file.
+class TJournalInput {
+ public:
+  virtual ~TJournalInput() = default;
+  virtual qint64 Size() const = 0;
+  // Reads n bytes at offset at; false when they cannot all be read.
+  virtual bool Read(qint64 at, char* out, qint64 n) = 0;
+  // The first offset at or after at that holds data rather than a hole (Size() when none), and
+  // the first offset at or after at where a hole starts (Size() when none).
+  virtual qint64 NextData(qint64 at) { return at; }
+  virtual qint64 NextHole(qint64) { return Size(); }
+};
+// Reads the records in order, checking each as it comes; no record is read that would end past
+// bound (the journal is then TooLarge), so memory never exceeds what the bound lets through.
+TJournalContents ReadJournal(TJournalInput& input, qint64 bound);
 TJournalContents ParseJournal(const QByteArray& bytes);

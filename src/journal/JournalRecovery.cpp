@@ -1,5 +1,9 @@
 #include "JournalRecovery.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -7,6 +11,8 @@
 #include <array>
 #include <condition_variable>
 #include <optional>
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <deque>
 #include <mutex>
@@ -19,6 +25,9 @@
 #include "TiledLayer.h"
 
 namespace {
+
+// The steps replayed claim at most this many history budgets of bytes.
+constexpr int kReplayBudgets = 4;
 
 // The record numbers of the source and of the last snapshot; -1 when missing.
 struct TJournalStart {
@@ -94,9 +103,10 @@ void Replay(TEditSession& session, TJournalStep& step, TKnownColors& known) {
 // its own allocator arena, which hands memory back to the system as soon as it is freed).
 class TStepInflater {
  public:
-  TStepInflater(const TJournalContents& contents, size_t first) : contents_(contents) {
+  // Inflates the records from first up to (not including) end.
+  TStepInflater(const TJournalContents& contents, size_t first, size_t end) : contents_(contents) {
     for (int i = 0; i < kBuffers; ++i) free_.emplace_back();
-    thread_ = std::thread([this, first] { Run(first); });
+    thread_ = std::thread([this, first, end] { Run(first, end); });
   }
   ~TStepInflater() {
     {
@@ -133,8 +143,8 @@ class TStepInflater {
     QByteArray Raw;
   };
 
-  void Run(size_t first) {
-    for (size_t i = first; i < contents_.Records.size(); ++i) {
+  void Run(size_t first, size_t end) {
+    for (size_t i = first; i < end; ++i) {
       TInflated inflated;
       {
         std::unique_lock lock(mutex_);
@@ -178,46 +188,172 @@ bool HoldsUnsavedWork(const TJournalContents& c) {
   const TJournalStart start = StartOf(c);
   if (start.Snapshot < 0) return false;
   if (int(c.Records.size()) > start.Snapshot + 1) return true;
+  // What followed the snapshot is unknown: it may have been work.
+  if (c.Damage == TJournalDamage::Damaged || c.Damage == TJournalDamage::TooLarge) return true;
   TJournalSnapshot snapshot;
   return DecodeJournalSnapshot(c.Records[size_t(start.Snapshot)].Payload, snapshot) &&
          snapshot.Unsaved;
 }
 
-TJournalScan FindLeftJournals(const QString& folder, const QString& own) {
+qint64 LeftJournalReadBound(size_t historyBudget) {
+  return 2 * qint64(historyBudget) + (qint64(512) << 20);
+}
+
+QString DamagedJournalFolder(const QString& journalFolder) {
+  return journalFolder + QStringLiteral("/damaged");
+}
+
+namespace {
+
+// A journal file read with pread, its holes found with lseek.
+class TFileInput final : public TJournalInput {
+ public:
+  TFileInput(int fd, qint64 size) : fd_(fd), size_(size) {}
+  qint64 Size() const override { return size_; }
+  bool Read(qint64 at, char* out, qint64 n) override {
+    while (n > 0) {
+      const ssize_t got = ::pread(fd_, out, size_t(std::min<qint64>(n, qint64(1) << 30)), off_t(at));
+      if (got < 0 && errno == EINTR) continue;
+      if (got <= 0) return false;
+      out += got;
+      at += got;
+      n -= got;
+    }
+    return true;
+  }
+  qint64 NextData(qint64 at) override {
+    const off_t found = ::lseek(fd_, off_t(at), SEEK_DATA);
+    if (found < 0) return errno == ENXIO ? size_ : at;
+    return std::min<qint64>(found, size_);
+  }
+  qint64 NextHole(qint64 at) override {
+    const off_t found = ::lseek(fd_, off_t(at), SEEK_HOLE);
+    return found < 0 ? size_ : std::min<qint64>(found, size_);
+  }
+
+ private:
+  int fd_;
+  qint64 size_;
+};
+
+// Reads path if it is a regular file itself (a link is not followed, a pipe or device not
+// opened for long). False when it is anything else.
+bool ReadRegularJournal(const QString& path, qint64 bound, TLeftJournal& left) {
+  const QByteArray name = QFile::encodeName(path);
+  struct stat st {};
+  if (::lstat(name.constData(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  const int fd = ::open(name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return false;
+  // The entry may have been replaced since it was looked at: what was opened is what counts.
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return false;
+  }
+  TFileInput input(fd, qint64(st.st_size));
+  left.Contents = ReadJournal(input, bound);
+  ::close(fd);
+  left.LastChanged = QDateTime::fromMSecsSinceEpoch(qint64(st.st_mtim.tv_sec) * 1000 +
+                                                    st.st_mtim.tv_nsec / 1000000);
+  return true;
+}
+
+// Whether the journal has a source and a snapshot that decode: the work can start from them.
+bool HasUsableStart(const TJournalContents& c, QSize& photoSize) {
+  const TJournalStart start = StartOf(c);
+  if (start.Snapshot < 0) return false;
+  TPhotoSource source;
+  TJournalSnapshot snapshot;
+  // The source's head alone: the photo's bytes are not copied for this.
+  if (!DecodeJournalSource(c.Records[size_t(start.Source)].Payload.left(9), source) ||
+      !DecodeJournalSnapshot(c.Records[size_t(start.Snapshot)].Payload, snapshot))
+    return false;
+  photoSize = source.Size;
+  return true;
+}
+
+// A lock file older than this whose journal is missing belongs to no editor that is starting.
+constexpr int kStaleLockSeconds = 10;
+
+}  // namespace
+
+TJournalScan FindLeftJournals(const QString& folder, const QString& own, size_t historyBudget) {
   TJournalScan scan;
-  const QFileInfoList files =
-      QDir(folder).entryInfoList({QStringLiteral("*.journal")}, QDir::Files, QDir::Time);
+  const qint64 bound = LeftJournalReadBound(historyBudget);
+  const QString ownPath = own.isEmpty() ? QString() : QFileInfo(own).absoluteFilePath();
+  const QDir dir(folder);
+  // Links and special files are listed too (QDir::System), to be set aside rather than read.
+  const QFileInfoList files = dir.entryInfoList({QStringLiteral("*.journal")},
+                                                QDir::Files | QDir::System | QDir::Hidden, QDir::Name);
   for (const QFileInfo& info : files) {
     const QString path = info.absoluteFilePath();
-    if (!own.isEmpty() && QFileInfo(own).absoluteFilePath() == path) continue;
+    if (path == ownPath) continue;
     auto lock = TJournalLock::Take(path + QStringLiteral(".lock"));
-    if (!lock) continue;  // its editor is running
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) continue;
-    TLeftJournal left;
-    left.Path = path;
-    left.LastChanged = info.lastModified();
-    left.Contents = ParseJournal(file.readAll());
-    file.close();
-    if (left.Contents.Header != TJournalHeader::Ours) {
-      scan.Refused << path;  // the lock goes, the file stays
+    if (!lock) {
+      ++scan.Running;  // its editor is running
       continue;
     }
+    TLeftJournal left;
+    left.Path = path;
     left.Lock = std::move(lock);
-    if (!HoldsUnsavedWork(left.Contents)) {
+    if (!ReadRegularJournal(path, bound, left)) {
+      const QString moved = SetAsideJournal(left);
+      if (!moved.isEmpty()) scan.SetAside << moved;
+      continue;
+    }
+    const TJournalContents& c = left.Contents;
+    // Nothing was ever written, or all the work in it was saved: nothing to keep.
+    const bool empty = c.Header == TJournalHeader::Empty ||
+                       (c.Header == TJournalHeader::Ours && c.Records.empty() &&
+                        c.Damage == TJournalDamage::None);
+    if (empty || (HasUsableStart(c, left.PhotoSize) && !HoldsUnsavedWork(c))) {
       DeleteJournal(left);
+      continue;
+    }
+    if (c.Header != TJournalHeader::Ours || !HasUsableStart(c, left.PhotoSize)) {
+      const QString moved = SetAsideJournal(left);
+      if (!moved.isEmpty()) scan.SetAside << moved;
       continue;
     }
     scan.Recoverable.push_back(std::move(left));
   }
+  std::stable_sort(scan.Recoverable.begin(), scan.Recoverable.end(),
+                   [](const TLeftJournal& a, const TLeftJournal& b) { return a.LastChanged > b.LastChanged; });
+  // Editors running that have written no journal yet hold only their lock.
+  const QFileInfoList locks =
+      dir.entryInfoList({QStringLiteral("*.journal.lock")}, QDir::Files | QDir::Hidden, QDir::Name);
+  for (const QFileInfo& info : locks) {
+    const QString path = info.absoluteFilePath();
+    const QString journal = path.chopped(5);
+    if (journal == ownPath || QFileInfo::exists(journal) || QFileInfo(journal).isSymLink()) continue;
+    // One just made may not be locked yet by the editor making it: taking it then would fail
+    // that editor's journal.
+    if (info.lastModified().secsTo(QDateTime::currentDateTime()) < kStaleLockSeconds) {
+      ++scan.Running;
+      continue;
+    }
+    if (auto lock = TJournalLock::Take(path))
+      lock->Remove();  // left by an editor that ended before writing anything
+    else
+      ++scan.Running;
+  }
   return scan;
 }
-
-TJournalRestore RestoreJournal(TEditSession& session, const TJournalContents& c) {
+TJournalRestore RestoreJournal(TEditSession& session, const TJournalContents& c, qint64* usedBytes) {
   const TJournalStart start = StartOf(c);
   if (c.Header != TJournalHeader::Ours || start.Snapshot < 0) return TJournalRestore::Failed;
+  // The steps replayed stop where their claimed sizes pass the bound: known before inflating any.
+  const size_t budget = session.History ? session.History->Budget() : THistory::DefaultBudget;
+  const uint64_t bound = uint64_t(kReplayBudgets) * budget;
+  const size_t first = size_t(start.Snapshot) + 1;
+  size_t end = first;
+  uint64_t claimed = 0;
+  for (; end < c.Records.size(); ++end) {
+    claimed += JournalStepClaimedBytes(c.Records[end].Payload);
+    if (claimed > bound) break;
+  }
+  const bool tooLong = end < c.Records.size();
   // The steps inflate while the snapshot decodes.
-  TStepInflater steps(c, size_t(start.Snapshot) + 1);
+  TStepInflater steps(c, first, end);
   TPhotoSource source;
   TJournalSnapshot snapshot;
   TProject project;
@@ -230,7 +366,6 @@ TJournalRestore RestoreJournal(TEditSession& session, const TJournalContents& c)
 
   if (session.History) session.History->Clear();
   ApplyProject(session, project);
-  bool damaged = c.Damage == TJournalDamage::Damaged;
   TKnownColors known;
   size_t replayed = 0;
   TJournalStep step;
@@ -238,15 +373,74 @@ TJournalRestore RestoreJournal(TEditSession& session, const TJournalContents& c)
     Replay(session, step, known);
     ++replayed;
   }
-  if (size_t(start.Snapshot) + 1 + replayed < c.Records.size()) damaged = true;
+  if (usedBytes) *usedBytes = c.Records[first + replayed - 1].End;
   // Nothing armed or half drawn comes back.
   AbandonPolygon(session.Polygon);
   session.ActiveElement = -1;
-  return damaged ? TJournalRestore::UpToDamage : TJournalRestore::Whole;
+  if (first + replayed < end) return TJournalRestore::UpToDamage;  // a step that does not decode
+  if (tooLong) return TJournalRestore::TooLong;
+  return c.Damage == TJournalDamage::Damaged || c.Damage == TJournalDamage::TooLarge
+             ? TJournalRestore::UpToDamage
+             : TJournalRestore::Whole;
 }
 
 void DeleteJournal(TLeftJournal& journal) {
   QFile::remove(journal.Path);
   if (journal.Lock) journal.Lock->Remove();
   journal.Lock.reset();
+}
+
+namespace {
+
+// Writes the first bytes of the file from to a new file to; false when it cannot.
+bool CopyStart(const QByteArray& from, const QByteArray& to, qint64 bytes) {
+  const int in = ::open(from.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (in < 0) return false;
+  const int out = ::open(to.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (out < 0) {
+    ::close(in);
+    return false;
+  }
+  std::vector<char> piece(size_t(1) << 20);
+  qint64 done = 0;
+  bool ok = true;
+  while (ok && done < bytes) {
+    const ssize_t got = ::read(in, piece.data(), size_t(std::min<qint64>(qint64(piece.size()), bytes - done)));
+    if (got < 0 && errno == EINTR) continue;
+    ok = got > 0;
+    for (ssize_t written = 0; ok && written < got;) {
+      const ssize_t n = ::write(out, piece.data() + written, size_t(got - written));
+      if (n < 0 && errno == EINTR) continue;
+      ok = n > 0;
+      written += std::max<ssize_t>(n, 0);
+    }
+    done += std::max<ssize_t>(got, 0);
+  }
+  ok = ok && ::fdatasync(out) == 0;
+  ::close(out);
+  ::close(in);
+  if (!ok) ::unlink(to.constData());
+  return ok;
+}
+
+}  // namespace
+
+QString SetAsideJournal(TLeftJournal& journal, qint64 keepBytes) {
+  const QFileInfo info(journal.Path);
+  const QString folder = DamagedJournalFolder(info.absolutePath());
+  if (!QDir().mkpath(folder)) return {};
+  // A name not taken yet: the journal's own, numbered when another of that name is kept.
+  QString target = folder + u'/' + info.fileName();
+  for (int n = 2; QFileInfo::exists(target) || QFileInfo(target).isSymLink(); ++n)
+    target = folder + u'/' + info.completeBaseName() + QStringLiteral("-%1.").arg(n) + info.suffix();
+  const QByteArray from = QFile::encodeName(journal.Path), to = QFile::encodeName(target);
+  // The entry itself moves: a link is moved, not what it points to.
+  if (std::rename(from.constData(), to.constData()) != 0) return {};
+  if (keepBytes > 0) {
+    CopyStart(to, from, keepBytes);
+  } else if (journal.Lock) {
+    journal.Lock->Remove();
+    journal.Lock.reset();
+  }
+  return target;
 }

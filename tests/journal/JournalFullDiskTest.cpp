@@ -346,7 +346,7 @@ TEST(JournalFormat, ZerosAfterTheLastRecordAreAnUnwrittenEndNotDamage) {
   } cases[] = {
       {"nothing after", {}, TJournalDamage::None},
       {"a few zeros", QByteArray(3, '\0'), TJournalDamage::TornTail},
-      {"a block of zeros", QByteArray(4096, '\0'), TJournalDamage::TornTail},
+      {"a block of zeros", QByteArray(4096, '\0'), TJournalDamage::None},
       {"zeros, then something", QByteArray(4096, '\0') + "x", TJournalDamage::Damaged},
   };
   for (const auto& c : cases) {

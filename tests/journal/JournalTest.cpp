@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QDir>
@@ -254,20 +256,262 @@ TEST_F(JournalTest, StepsBeforeTheMirrorReplayAndADamagedMiddleRecordStopsThere)
   ExpectSameWork(got.Session, Expected(photo_, 3)->Session, "up to the damage");
 }
 
-TEST_F(JournalTest, NewerOrForeignFilesAreRefusedAndKept) {
+TEST_F(JournalTest, UnusableFilesAreSetAsideOnceAndThoseHoldingNothingGoQuietly) {
   QDir().mkpath(folder_);
   QByteArray newer = JournalHeader();
   newer[8] = char(kJournalVersion + 1);
+  const QString damaged = DamagedJournalFolder(folder_);
   const struct {
     const char* name;
     QByteArray bytes;
-  } cases[] = {{"newer.journal", newer + QByteArray(100, 'x')},
-               {"foreign.journal", QByteArray("PK\3\4 something else entirely")}};
+    bool setAside;  // else deleted: nothing was ever written in it
+  } cases[] = {{"newer.journal", newer + QByteArray(100, 'x'), true},
+               {"foreign.journal", QByteArray("PK\3\4 something else entirely"), true},
+               {"empty.journal", QByteArray(), false},
+               {"cut-header.journal", JournalHeader().left(5), false},
+               {"header-only.journal", JournalHeader(), false},
+               {"zeros.journal", QByteArray(4096, '\0'), false}};
   for (const auto& c : cases) WriteAll(folder_ + u'/' + QLatin1String(c.name), c.bytes);
   const TJournalScan scan = FindLeftJournals(folder_);
   EXPECT_TRUE(scan.Recoverable.empty());
-  EXPECT_EQ(scan.Refused.size(), 2);
-  for (const auto& c : cases) EXPECT_EQ(ReadAll(folder_ + u'/' + QLatin1String(c.name)), c.bytes);
+  EXPECT_EQ(scan.SetAside.size(), 2);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString kept = damaged + u'/' + QLatin1String(c.name);
+    EXPECT_FALSE(QFileInfo::exists(folder_ + u'/' + QLatin1String(c.name)));
+    EXPECT_EQ(scan.SetAside.contains(kept), c.setAside);
+    if (c.setAside) {
+      EXPECT_EQ(ReadAll(kept), c.bytes);
+    }
+  }
+  // Told once: the next start finds nothing to say.
+  const TJournalScan again = FindLeftJournals(folder_);
+  EXPECT_TRUE(again.SetAside.isEmpty() && again.Recoverable.empty());
+  EXPECT_EQ(QDir(folder_).entryList({QStringLiteral("*.journal")}, QDir::Files | QDir::System).size(), 0);
+}
+
+// The work in a journal left by a killed editor that ended right after opening the photo.
+class DamagedJournalTest : public JournalTest {
+ protected:
+  void SetUp() override {
+    JournalTest::SetUp();
+    path_ = EditAndKill(photo_, folder_, TChildRun::BeforeMirror);
+    whole_ = ReadAll(path_);
+    ends_ = RecordEnds(whole_);
+  }
+  QString path_;
+  QByteArray whole_;
+  std::vector<qint64> ends_;
+};
+
+void PutLength(QByteArray& bytes, qint64 at, uint32_t length) { std::memcpy(bytes.data() + at, &length, 4); }
+
+// Rewrites the record at [start, end) with the payload given and a valid check.
+QByteArray WithRecord(const QByteArray& bytes, qint64 start, qint64 end, TJournalRecordType type,
+                      const QByteArray& payload) {
+  QByteArray record;
+  AppendJournalRecord(record, type, payload);
+  return bytes.left(start) + record + bytes.mid(end);
+}
+
+TEST_F(DamagedJournalTest, EachDamagedLayoutKeepsTheFileAndRestoresWhatItCan) {
+  const size_t steps = Edits().size() - 2;
+  ASSERT_EQ(ends_.size(), 2 + steps);
+  const qint64 afterSource = ends_[0], afterSnapshot = ends_[1];
+  QByteArray overLong = whole_, flippedFirstStep = whole_, flippedFourth = whole_,
+             flippedSnapshot = whole_;
+  PutLength(overLong, afterSnapshot, 0x7FFFFFF0u);
+  flippedFirstStep[qsizetype((afterSnapshot + ends_[2]) / 2)] ^= 0x20;
+  flippedFourth[qsizetype((ends_[4] + ends_[5]) / 2)] ^= 0x20;
+  flippedSnapshot[qsizetype((afterSource + afterSnapshot) / 2)] ^= 0x01;
+  const QByteArray undecodableStep = WithRecord(whole_, afterSnapshot, ends_[2], TJournalRecordType::Step,
+                                                qCompress(QByteArray("not a step"), 1));
+  const QByteArray zeroTail = whole_ + QByteArray(1 << 20, '\0');
+  // What comes back: the number of edits, or -1 when nothing can (the file is set aside).
+  const struct {
+    const char* what;
+    QByteArray bytes;
+    int edits;
+    TJournalRestore restore;
+  } cases[] = {
+      {"a record length over 1 GB after the snapshot", overLong, 0, TJournalRestore::UpToDamage},
+      {"a byte flipped in the first step", flippedFirstStep, 0, TJournalRestore::UpToDamage},
+      {"a step that checks out but does not decode", undecodableStep, 0, TJournalRestore::UpToDamage},
+      {"a byte flipped in the fourth step", flippedFourth, 3, TJournalRestore::UpToDamage},
+      {"zeros after the last record", zeroTail, int(steps), TJournalRestore::Whole},
+      {"a damaged snapshot", flippedSnapshot, -1, TJournalRestore::Failed},
+      {"a snapshot cut short", whole_.left(afterSnapshot - 100), -1, TJournalRestore::Failed},
+      {"a record length over 1 GB after the source", [&] {
+         QByteArray b = whole_;
+         PutLength(b, afterSource, 0x7FFFFFF0u);
+         return b;
+       }(), -1, TJournalRestore::Failed},
+  };
+  const QString damaged = DamagedJournalFolder(folder_);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    QDir(damaged).removeRecursively();
+    WriteAll(path_, c.bytes);
+    TJournalScan scan = FindLeftJournals(folder_);
+    const QString kept = damaged + u'/' + QFileInfo(path_).fileName();
+    if (c.edits < 0) {
+      EXPECT_TRUE(scan.Recoverable.empty());
+      EXPECT_EQ(scan.SetAside, QStringList{kept});
+      EXPECT_EQ(ReadAll(kept), c.bytes);
+      EXPECT_FALSE(QFileInfo::exists(path_));
+      QFile::rename(kept, path_);
+      continue;
+    }
+    ASSERT_EQ(scan.Recoverable.size(), 1u);
+    TLeftJournal& left = scan.Recoverable[0];
+    EXPECT_TRUE(HoldsUnsavedWork(left.Contents));
+    EXPECT_EQ(left.PhotoSize, QSize(kWidth, kHeight));
+    TWork got;
+    qint64 used = 0;
+    ASSERT_EQ(RestoreJournal(got.Session, left.Contents, &used), c.restore);
+    ExpectSameWork(got.Session, Expected(photo_, size_t(c.edits))->Session, "restored");
+    if (c.restore == TJournalRestore::Whole) continue;
+    // The file is kept whole aside; the part restored is where the work carries on.
+    EXPECT_EQ(SetAsideJournal(left, used), kept);
+    EXPECT_EQ(ReadAll(kept), c.bytes);
+    EXPECT_EQ(ReadAll(path_), c.bytes.left(used));
+    left.Lock.reset();
+    // Only the snapshot of a photo just opened holds nothing unsaved: that copy goes.
+    TJournalScan again = FindLeftJournals(folder_);
+    if (c.edits == 0) {
+      EXPECT_TRUE(again.Recoverable.empty());
+      EXPECT_EQ(ReadAll(kept), c.bytes);
+      continue;
+    }
+    ASSERT_EQ(again.Recoverable.size(), 1u);
+    TWork carried;
+    EXPECT_EQ(RestoreJournal(carried.Session, again.Recoverable[0].Contents), TJournalRestore::Whole);
+    ExpectSameWork(carried.Session, got.Session, "carried on");
+  }
+}
+
+qint64 PeakMemoryKB() {
+  rusage usage{};
+  ::getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_maxrss;
+}
+
+TEST_F(DamagedJournalTest, LinksPipesAndSparseFilesAreNotReadAndNoWorkIsLost) {
+  const QString link = folder_ + QStringLiteral("/zero.journal"),
+                fifo = folder_ + QStringLiteral("/pipe.journal"),
+                sparse = folder_ + QStringLiteral("/sparse.journal"),
+                empty = folder_ + QStringLiteral("/empty.journal");
+  ASSERT_EQ(::symlink("/dev/zero", QFile::encodeName(link).constData()), 0);
+  ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+  WriteAll(empty, {});
+  constexpr qint64 kSparse = qint64(2) << 30;
+  {
+    QFile f(sparse);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly) && f.resize(kSparse));
+  }
+  // The killed editor's journal, grown to 2 GB of holes after its records.
+  ASSERT_EQ(::truncate(QFile::encodeName(path_).constData(), kSparse), 0);
+  const qint64 before = PeakMemoryKB();
+  TJournalScan scan = FindLeftJournals(folder_);
+  EXPECT_LT(PeakMemoryKB() - before, 64 << 10) << "kB more at the peak";
+  const QString damaged = DamagedJournalFolder(folder_);
+  QStringList setAside = scan.SetAside;
+  setAside.sort();
+  EXPECT_EQ(setAside, (QStringList{damaged + QStringLiteral("/pipe.journal"), damaged + QStringLiteral("/zero.journal")}));
+  EXPECT_TRUE(QFileInfo(damaged + QStringLiteral("/zero.journal")).isSymLink());
+  // Nothing was ever written in these.
+  EXPECT_FALSE(QFileInfo::exists(sparse));
+  EXPECT_FALSE(QFileInfo::exists(empty));
+  ASSERT_EQ(scan.Recoverable.size(), 1u);
+  EXPECT_EQ(scan.Recoverable[0].Contents.Damage, TJournalDamage::None);
+  TWork got;
+  EXPECT_EQ(RestoreJournal(got.Session, scan.Recoverable[0].Contents), TJournalRestore::Whole);
+  ExpectSameWork(got.Session, Expected(photo_, Edits().size() - 2)->Session, "restored");
+}
+
+TEST_F(DamagedJournalTest, RecordsPastTheReadingBoundAreNotReadAndTheFileIsKept) {
+  // Bound to a little more than the source and snapshot: the steps are past it.
+  const qint64 bound = ends_[1] + 10;
+  QFile file(path_);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  struct TFile : TJournalInput {
+    QFile& F;
+    explicit TFile(QFile& f) : F(f) {}
+    qint64 Size() const override { return F.size(); }
+    bool Read(qint64 at, char* out, qint64 n) override { return F.seek(at) && F.read(out, n) == n; }
+  } input(file);
+  const TJournalContents c = ReadJournal(input, bound);
+  EXPECT_EQ(c.Damage, TJournalDamage::TooLarge);
+  EXPECT_EQ(c.Records.size(), 2u);
+  EXPECT_TRUE(HoldsUnsavedWork(c));
+  TWork got;
+  EXPECT_EQ(RestoreJournal(got.Session, c), TJournalRestore::UpToDamage);
+  ExpectSameWork(got.Session, Expected(photo_, 0)->Session, "the snapshot");
+}
+
+TEST_F(JournalTest, TwoLeftJournalsAreBothOfferedTheNewestFirst) {
+  const QString first = EditAndKill(photo_, folder_, TChildRun::BeforeMirror);
+  const QString older = folder_ + QStringLiteral("/older.journal");
+  ASSERT_TRUE(QFile::rename(first, older));
+  const QString newer = EditAndKill(photo_, dir_.path() + QStringLiteral("/second"), TChildRun::All);
+  ASSERT_TRUE(QFile::rename(newer, folder_ + QStringLiteral("/newer.journal")));
+  {
+    QFile f(older);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(f.setFileTime(QDateTime::currentDateTime().addSecs(-3600), QFileDevice::FileModificationTime));
+  }
+  TJournalScan scan = FindLeftJournals(folder_);
+  ASSERT_EQ(scan.Recoverable.size(), 2u);
+  EXPECT_EQ(QFileInfo(scan.Recoverable[0].Path).fileName(), QStringLiteral("newer.journal"));
+  EXPECT_EQ(QFileInfo(scan.Recoverable[1].Path).fileName(), QStringLiteral("older.journal"));
+  EXPECT_GT(scan.Recoverable[0].LastChanged, scan.Recoverable[1].LastChanged);
+  for (size_t i = 0; i < 2; ++i) {
+    TWork got;
+    EXPECT_EQ(RestoreJournal(got.Session, scan.Recoverable[i].Contents), TJournalRestore::Whole);
+    ExpectSameWork(got.Session, Expected(photo_, i == 0 ? Edits().size() : Edits().size() - 2)->Session, "restored");
+  }
+}
+
+// A step that changes every tile of the paint layer, each pixel told by step and place.
+TJournalStep WholePaintLayer(int n) {
+  TJournalStep step;
+  for (int index = 0; index < TTiledLayer::TilesPerSide * TTiledLayer::TilesPerSide; ++index) {
+    TJournalTile& t = step.Tiles.emplace_back();
+    t.Layer = LayerPaint;
+    t.Index = index;
+    const TJournalTileRect g = JournalTileRect(index);
+    t.Pixels.resize(size_t(g.W) * g.H);
+    for (size_t i = 0; i < t.Pixels.size(); ++i) t.Pixels[i] = 0x80000000u | uint32_t(n) << 16 | uint32_t(i % 997);
+  }
+  return step;
+}
+
+TEST_F(JournalTest, ReplayPastTheHistorysBudgetStopsAndSaysSo) {
+  // A journal of whole-layer steps, far more than the writer keeps before starting afresh.
+  const QString path = EditAndKill(photo_, folder_, TChildRun::BeforeMirror);
+  const QByteArray left = ReadAll(path);
+  QByteArray bytes = left.left(RecordEnds(left)[1]);
+  constexpr int kSteps = 12;
+  for (int n = 0; n < kSteps; ++n)
+    AppendJournalRecord(bytes, TJournalRecordType::Step, EncodeJournalStep(WholePaintLayer(n + 1)));
+  const TJournalContents c = ParseJournal(bytes);
+  ASSERT_EQ(c.Records.size(), size_t(2 + kSteps));
+  const uint64_t stepBytes = JournalStepClaimedBytes(c.Records[2].Payload);
+  const auto paintAt = [](TWork& w) { return *reinterpret_cast<const uint32_t*>(w.Session.PaintLayer->Pixel(1000, 700)); };
+  // A budget the steps pass after three: the work as of the third, said so.
+  TWork small;
+  small.Session.History->SetBudget(size_t(stepBytes * 3 / 4) + 1);
+  qint64 used = 0;
+  EXPECT_EQ(RestoreJournal(small.Session, c, &used), TJournalRestore::TooLong);
+  EXPECT_EQ(used, c.Records[4].End);
+  TWork third;
+  ASSERT_EQ(RestoreJournal(third.Session, ParseJournal(bytes.left(c.Records[4].End))), TJournalRestore::Whole);
+  EXPECT_EQ(paintAt(small), paintAt(third));
+  EXPECT_EQ(paintAt(small) >> 16 & 0xFF, 3u);
+  // With the usual budget the same journal comes back whole.
+  TWork usual;
+  EXPECT_EQ(RestoreJournal(usual.Session, c), TJournalRestore::Whole);
+  EXPECT_EQ(paintAt(usual) >> 16 & 0xFF, uint32_t(kSteps));
 }
 
 TEST_F(JournalTest, RunningEditorsKeepTheirOwnAndACleanEndOrSaveLeavesNothing) {
@@ -369,8 +613,20 @@ TEST(JournalFormat, StepRecordsRoundTripAndRejectWhatIsMalformed) {
   ASSERT_EQ(back.Tiles.size(), 2u);
   EXPECT_TRUE(back.Tiles[0].Pixels == step.Tiles[0].Pixels);
   EXPECT_EQ(back.Tiles[1].Value, 0xAABBCCDDu);
-  // Cut short, or claiming a layer that does not exist.
+  // Cut short, claiming a layer that does not exist, or a size its two tiles cannot reach.
   EXPECT_FALSE(DecodeJournalStep(payload.left(payload.size() / 2), back));
+  QByteArray inflated = payload;
+  const uint32_t claimed = 4u << 20;
+  for (int i = 0; i < 4; ++i) inflated[i] = char(claimed >> (24 - 8 * i));
+  EXPECT_FALSE(DecodeJournalStep(inflated, back));
+  // A step of every tile, edge tiles included, that inflates a thousandfold still decodes.
+  TJournalStep whole;
+  for (int index = 0; index < TTiledLayer::TilesPerSide * TTiledLayer::TilesPerSide; ++index) {
+    const TJournalTileRect r = JournalTileRect(index);
+    whole.Tiles.push_back({LayerTint, index, false, 0, std::vector<uint32_t>(size_t(r.W) * r.H, 0x11223344u)});
+  }
+  ASSERT_TRUE(DecodeJournalStep(EncodeJournalStep(whole), back));
+  EXPECT_TRUE(back.Tiles.back().Pixels == whole.Tiles.back().Pixels);
   step.Tiles[1].Layer = kLayerCount;
   EXPECT_FALSE(DecodeJournalStep(EncodeJournalStep(step), back));
 }
