@@ -249,6 +249,8 @@ TFullSizeSaveOutcome SaveAtSourceSize(const QImage& photo, const TFinishLayers& 
       pipe.Close();
       while (!pipe.WaitEnded(kProgressInterval))
         if (!report(pipe)) break;
+      if (!cancelled && !pipe.Failed()) report(pipe);  // every row is in
+
     }
     if (!finished || cancelled) pipe.Stop();
   }  // the encoder has ended
