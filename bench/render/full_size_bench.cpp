@@ -219,11 +219,11 @@ void BM_SaveAtFullSizeDecodedAhead(benchmark::State& state) {
   Make(*g_scene, QSize(int(state.range(0)), int(state.range(1))));
   TFullSizePhoto ahead;
   ahead.Prepare(g_scene->source);
-  if (!ahead.Wait(g_scene->source, std::chrono::seconds(60)) || !ahead.Status().Ok()) {
+  if (!ahead.Wait(g_scene->source, std::chrono::seconds(60)) || !ahead.Status(g_scene->source).Ok()) {
     state.SkipWithError("the photo did not decode");
     return;
   }
-  const QImage full = ahead.Picture();
+  const QImage full = ahead.Picture(g_scene->source);
   for (auto _ : state)
     if (!SaveFinished(*g_scene, full)) state.SkipWithError("the picture failed");
 }

@@ -161,11 +161,11 @@ TFinishResult TMainEditor::FullSizePhoto(const QString& progressText, QImage& ph
   // save.
   while (!fullSizePhoto_->Wait(session_.Source, std::chrono::milliseconds(40)))
     if (!dialogs_->ShowProgress(progressText, 0)) return TFinishResult::Cancelled;
-  if (!fullSizePhoto_->Status().Ok()) {
+  if (!fullSizePhoto_->Status(session_.Source).Ok()) {
     fullSizePhoto_->Release();
     return TFinishResult::Failed;
   }
-  photo = fullSizePhoto_->Picture();
+  photo = fullSizePhoto_->Picture(session_.Source);
   return photo.isNull() ? TFinishResult::Failed : TFinishResult::Done;
 }
 

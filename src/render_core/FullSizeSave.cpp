@@ -57,19 +57,19 @@ void TFullSizePhoto::Prepare(const TPhotoSource& source) {
 }
 
 bool TFullSizePhoto::Wait(const TPhotoSource& source, std::chrono::milliseconds wait) {
-  if (!current_ || !current_->Holds(source)) return false;
+  if (!current_ || !current_->Holds(source)) return true;
   std::unique_lock<std::mutex> hold(current_->Lock);
   return current_->Decoded.wait_for(hold, wait, [this] { return current_->Done; });
 }
 
-QImage TFullSizePhoto::Picture() const {
-  if (!current_) return {};
+QImage TFullSizePhoto::Picture(const TPhotoSource& source) const {
+  if (!current_ || !current_->Holds(source)) return {};
   const std::lock_guard<std::mutex> hold(current_->Lock);
-  return current_->Picture;
+  return current_->Done ? current_->Picture : QImage();
 }
 
-TPhotoStatus TFullSizePhoto::Status() const {
-  if (!current_) return {TPhotoError::Damaged, QSize()};
+TPhotoStatus TFullSizePhoto::Status(const TPhotoSource& source) const {
+  if (!current_ || !current_->Holds(source)) return {TPhotoError::Damaged, QSize()};
   const std::lock_guard<std::mutex> hold(current_->Lock);
   return current_->Done ? current_->Status : TPhotoStatus{TPhotoError::Damaged, QSize()};
 }

@@ -26,12 +26,13 @@ class TFullSizePhoto {
 
   // Starts decoding source unless its picture is here or on the way.
   void Prepare(const TPhotoSource& source);
-  // Waits at most wait for source's picture (started by Prepare); true once it is decoded, well or
-  // not (Status says which).
+  // Waits at most wait for source's picture; true once it is decoded, well or not (Status says
+  // which), and at once when no decode of source was started.
   bool Wait(const TPhotoSource& source, std::chrono::milliseconds wait);
-  // Source's picture and how its decode went, once Wait has said it is decoded.
-  QImage Picture() const;
-  TPhotoStatus Status() const;
+  // Source's picture and how its decode went, once Wait has said it is decoded; a null picture
+  // and a failure when it is not here.
+  QImage Picture(const TPhotoSource& source) const;
+  TPhotoStatus Status(const TPhotoSource& source) const;
   // Drops the picture; a decode under way is left to end by itself.
   void Release();
   // Whether a picture of this size is kept between saves: at most an eighth of the memory, and at

@@ -165,36 +165,42 @@ TEST_F(FullSizeSave, AMissingFolderIsAWriteFailure) {
 }
 
 // The background decode gives DecodePhotoSource's picture, for the source it was asked for only;
-// another source starts again, and a dropped one is gone.
+// another source starts again, a damaged one says so, and a dropped one is gone.
 TEST_F(FullSizeSave, TheBackgroundDecodeIsThePhotoAtItsOwnSize) {
   TFullSizePhoto full;
-  EXPECT_FALSE(full.Wait(source_, std::chrono::milliseconds(0)));  // nothing asked yet
+  // Nothing asked yet: nothing to wait for, and nothing there.
+  EXPECT_TRUE(full.Wait(source_, std::chrono::milliseconds(0)));
+  EXPECT_FALSE(full.Status(source_).Ok());
+  EXPECT_TRUE(full.Picture(source_).isNull());
   full.Prepare(source_);
   ASSERT_TRUE(full.Wait(source_, std::chrono::seconds(30)));
-  ASSERT_TRUE(full.Status().Ok());
-  EXPECT_EQ(full.Picture(), decoded_);
+  ASSERT_TRUE(full.Status(source_).Ok());
+  EXPECT_EQ(full.Picture(source_), decoded_);
   full.Prepare(source_);  // the same photo: kept
   EXPECT_TRUE(full.Wait(source_, std::chrono::milliseconds(0)));
+  EXPECT_EQ(full.Picture(source_), decoded_);
 
   TPhotoSource mirrored = source_;
   mirrored.Mirrored = true;
-  EXPECT_FALSE(full.Wait(mirrored, std::chrono::milliseconds(0)));
+  EXPECT_TRUE(full.Picture(mirrored).isNull());
   full.Prepare(mirrored);
   ASSERT_TRUE(full.Wait(mirrored, std::chrono::seconds(30)));
   QImage expected;
   ASSERT_TRUE(DecodePhotoSource(mirrored, expected).Ok());
-  EXPECT_EQ(full.Picture(), expected);
-  EXPECT_FALSE(full.Wait(source_, std::chrono::milliseconds(0)));
+  EXPECT_EQ(full.Picture(mirrored), expected);
+  EXPECT_TRUE(full.Picture(source_).isNull());
 
   TPhotoSource damaged = source_;
   damaged.Bytes = source_.Bytes.left(source_.Bytes.size() / 2);
   full.Prepare(damaged);
   ASSERT_TRUE(full.Wait(damaged, std::chrono::seconds(30)));
-  EXPECT_FALSE(full.Status().Ok());
-  full.Release();
-  EXPECT_TRUE(full.Picture().isNull());
-  // Dropped while decoding: the destructor waits for it.
+  EXPECT_FALSE(full.Status(damaged).Ok());
+  EXPECT_TRUE(full.Picture(damaged).isNull());
   full.Prepare(source_);
+  full.Release();
+  EXPECT_TRUE(full.Picture(source_).isNull());
+  // Dropped while decoding: the destructor waits for it.
+  full.Prepare(mirrored);
   EXPECT_TRUE(TFullSizePhoto::Keeps(QSize(4000, 3000)));
   EXPECT_FALSE(TFullSizePhoto::Keeps(QSize(32768, 32768)));
 }
