@@ -641,6 +641,15 @@ TEST_F(FinishAtFullSize, ACancelledSaveWritesNothingAndKeepsTheOldFile) {
   EXPECT_EQ(SavedAt(true, "kept.bmp").size(), QSize(kW, kH));
 }
 
+// A full-size save that cannot write its file says which and why, once, and falls back to
+// nothing else.
+TEST_F(FinishAtFullSize, AFailedSaveSaysWhichFileAndWhy) {
+  SavedAt(true, "no such folder/car.bmp");
+  EXPECT_EQ(errors, QStringList{LangString("ZapisNieudany").arg(QDir::toNativeSeparators(
+                                    dir_.filePath("no such folder/car.bmp"))) +
+                                "\n" + LangString("PowodBrakFolderu")});
+}
+
 // Cancelled while the photo is decoded, while the first bands are finished, or midway through
 // the file, as JPEG and as PNG: nothing is written and the old file stays byte for byte. A save
 // that goes through rises with the rows written and reaches 1 only at its end.

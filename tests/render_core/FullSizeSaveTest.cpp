@@ -9,8 +9,11 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <algorithm>
+#include <csignal>
 #include <cmath>
 #include <memory>
+
+#include <sys/resource.h>
 
 #include "ColourProfile.h"
 #include "FullSizeSave.h"
@@ -157,11 +160,37 @@ TEST_F(FullSizeSave, CancelLeavesNoFileAndKeepsTheOldOne) {
     }
 }
 
-// A folder that is gone is said so, and nothing is written.
-TEST_F(FullSizeSave, AMissingFolderIsAWriteFailure) {
+// A folder that is gone is said so, and nothing is written. A file that stops growing partway
+// (a file size limit, which holds for every user, root included) fails the save in each format
+// and keeps the old file.
+TEST_F(FullSizeSave, AFailedWriteIsReportedAndKeepsTheOldFile) {
   const auto outcome = Save(dir_.filePath("gone/car.jpg"), F::Jpeg, {});
   EXPECT_EQ(outcome.Result, TFullSizeSaveResult::WriteFailed);
   EXPECT_EQ(outcome.Failure, TSaveFailure::FolderMissing);
+
+  for (const F format : {F::Jpeg, F::Png, F::Bmp}) {
+    SCOPED_TRACE(int(format));
+    const QString path = dir_.filePath("kept." + PictureExtension(format));
+    {
+      QFile old(path);
+      ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+      old.write("the picture saved last time");
+    }
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = saved;
+    small.rlim_cur = 64 << 10;  // a fraction of each file
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    const auto failed = Save(path, format, {});
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, oldHandler);
+    EXPECT_EQ(failed.Result, TFullSizeSaveResult::WriteFailed);
+    EXPECT_NE(failed.Failure, TSaveFailure::None);
+    EXPECT_EQ(ReadAll(path), QByteArray("the picture saved last time"));
+    EXPECT_EQ(QDir(dir_.path()).entryList(QDir::Files), QStringList{QFileInfo(path).fileName()});
+    QFile::remove(path);
+  }
 }
 
 // The background decode gives DecodePhotoSource's picture, for the source it was asked for only;
