@@ -5,7 +5,8 @@
 // a picture of its size in one thread, and against two programs run in the same run when they
 // are installed: libjpeg's `djpeg | cjpeg -quality 92 -sample 1x1` and libvips's recolouring
 // `vips linear` (measuring only; nothing needs them). Also an 8000x6000 photo, with the process's
-// peak memory. Run under an X server.
+// peak memory, and how often a long save reports progress and how soon it ends on Cancel. Run
+// under an X server.
 #include <GL/gl.h>
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
@@ -228,6 +229,43 @@ void BM_SaveAtFullSizeDecodedAhead(benchmark::State& state) {
     if (!SaveFinished(*g_scene, full)) state.SkipWithError("the picture failed");
 }
 BENCHMARK(BM_SaveAtFullSizeDecodedAhead)->Args({4000, 3000})->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The progress of a long save and its cancel: a PNG (the slowest format to encode) of the photo,
+// its longest gap between two progress reports, and the time from a Cancel answered at 40% of the
+// rows until the save has returned (its file gone).
+void BM_ProgressAndCancel(benchmark::State& state) {
+  Make(*g_scene, QSize(int(state.range(0)), int(state.range(1))));
+  TScene& s = *g_scene;
+  QImage full;
+  if (!DecodePhotoSource(s.source, full).Ok()) {
+    state.SkipWithError("the photo did not decode");
+    return;
+  }
+  const TLayerToSource map = LayerToSource(s.source);
+  const TFinishLayers layers{s.photo.get(), s.paint.get(), s.tint.get(), s.photo->Width,
+                             s.photo->Height, 1.0f, 0.7f, true};
+  double longestGap = 0, cancelReturn = 0;
+  for (auto _ : state) {
+    QElapsedTimer clock;
+    clock.start();
+    qint64 last = 0, cancelledAt = -1;
+    const auto outcome = SaveAtSourceSize(
+        full, layers, map, {}, {}, Folder().filePath("long.png"), TPictureFormat::Png,
+        [&](double done) {
+          const qint64 now = clock.nsecsElapsed();
+          longestGap = std::max(longestGap, double(now - last) / 1e6);
+          last = now;
+          if (done < 0.4) return true;
+          cancelledAt = now;
+          return false;
+        });
+    if (outcome.Result != TFullSizeSaveResult::Cancelled) state.SkipWithError("not cancelled");
+    cancelReturn = std::max(cancelReturn, double(clock.nsecsElapsed() - cancelledAt) / 1e6);
+  }
+  state.counters["longest_gap_ms"] = longestGap;
+  state.counters["cancel_return_ms"] = cancelReturn;
+}
+BENCHMARK(BM_ProgressAndCancel)->Args({4000, 3000})->Args({8000, 6000})->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 
 }  // namespace
 
