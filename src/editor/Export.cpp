@@ -110,6 +110,29 @@ int InscriptionScale(const TPlacedElement& e, const TLayerToSource& map, int lar
   return std::clamp(wanted, 1, std::min(8, largestTexture / kInscriptionBitmapSize));
 }
 
+// A software GL driver builds its code for each kind of drawing the first time it meets it. The
+// finished picture's lit elements are textures whose smaller levels the driver makes, drawn into
+// a framebuffer: met first in a save, they made it half again as long as the next. Met here once
+// over a few pixels instead; true when drawn.
+bool WarmUpPictureDrawing() {
+  QImage few(4, 4, QImage::Format_RGB888);
+  few.fill(Qt::black);
+  return DrawOverPicture(few, few.rect(), [] {
+    GLuint name = 0;
+    glGenTextures(1, &name);
+    glBindTexture(GL_TEXTURE_2D, name);
+    glTexParameteri(GL_TEXTURE_2D, GL_GENERATE_MIPMAP, GL_TRUE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    const std::vector<uint8_t> texels(64 * 64 * 4, 128);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 64, 64, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
+    DrawTexturedQuad(name, 0, 0, 4, 4, 1, 1, 255, 255, 255, 255);
+    glDeleteTextures(1, &name);
+  });
+}
+
 // Inscriptions drawn again at the size they cover on the picture, their textures swapped in for
 // as long as it lives, so the letters stay sharp.
 class TFinerInscriptions {
@@ -152,6 +175,7 @@ void TMainEditor::PrepareFullSizePhoto() {
   if (!FinishesAtSourceSize()) return;
   if (!fullSizePhoto_) fullSizePhoto_ = std::make_unique<TFullSizePhoto>();
   fullSizePhoto_->Prepare(session_.Source);
+  if (!drawingWarmedUp_ && DrawingPanel->GLReady()) drawingWarmedUp_ = WarmUpPictureDrawing();
 }
 
 TFinishResult TMainEditor::FullSizePhoto(const QString& progressText, QImage& photo) {

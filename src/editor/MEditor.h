@@ -287,6 +287,7 @@ class TMainEditor : public QWidget, public TEditorEnv {
       const TFinishProgress& progress)>;
   TFinishResult FinishAtFullSize(const TFullSizeFinish& finish);
   std::unique_ptr<TFullSizePhoto> fullSizePhoto_;
+  bool drawingWarmedUp_ = false;  // the finished picture's kinds of drawing met once
   bool FrameAnimating() const;
   uint64_t FrameSignature() const;
   friend class TEditorInput;
