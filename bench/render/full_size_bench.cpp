@@ -1,7 +1,12 @@
-// The finished picture at a 4000x3000 photo's own size: decoding it, laying a restyle over it
-// (paint over the body, tint, five elements drawn by GL region by region) and encoding it as JPEG,
-// against decoding the same photo and encoding a picture of its size, in the same run. Also the
-// same for an 8000x6000 photo, with the process's peak memory. Run under an X server.
+// The finished picture at a 4000x3000 photo's own size: the editor's save (the restyle laid over
+// the photo band by band, paint over the body, tint, five elements drawn by GL region by region,
+// the bands encoded into the JPEG file on a thread of their own), from the file's bytes and from
+// the photo decoded ahead (as the editor keeps it), against decoding the same photo and encoding
+// a picture of its size in one thread, and against two programs run in the same run when they
+// are installed: libjpeg's `djpeg | cjpeg -quality 92 -sample 1x1` and libvips's recolouring
+// `vips linear` (measuring only; nothing needs them). Also an 8000x6000 photo, with the process's
+// peak memory, and how often a long save reports progress and how soon it ends on Cancel. Run
+// under an X server.
 #include <GL/gl.h>
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
@@ -9,12 +14,17 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <cstdlib>
 #include <cmath>
 #include <memory>
 
 #include "TexturedPhoto.h"
 #include "Capture.h"
 #include "FinishedPicture.h"
+#include "FullSizeSave.h"
 #include "BenchPanel.h"
 #include "GLFuncs.h"
 #include "PictureFile.h"
@@ -88,21 +98,26 @@ void Make(TScene& s, QSize size) {
   }
 }
 
-bool FinishAndEncode(TScene& s) {
-  QImage full;
-  if (!DecodePhotoSource(s.source, full).Ok()) return false;
+QTemporaryDir& Folder() {
+  static QTemporaryDir folder;
+  return folder;
+}
+
+// The editor's save of the picture into out.jpg, the photo given decoded at its own size.
+bool SaveFinished(TScene& s, const QImage& full) {
   const TLayerToSource map = LayerToSource(s.source);
   TFinishLayers layers{s.photo.get(), s.paint.get(), s.tint.get(), s.photo->Width,
                        s.photo->Height, 1.0f, 0.7f, true};
-  const auto draw = [&](QImage& picture, int top, int rows, TElementGroup group) {
-    // Rims and covers: every element's box within the band, drawn as the frame draws them.
+  const QSize size = full.size();
+  // Rims and covers: every element's box within the band, drawn as the frame draws them.
+  const auto draw = [&](QImage& band, int top, int rows, TElementGroup group) {
     if (group != TElementGroup::RimsAndCovers) return true;
     for (const auto& [texture, corners] : s.elements) {
       const TCornerBounds b = CornersBounds(corners, float(map.Step), map.OffsetX, map.OffsetY);
       const QRect region = QRectF(QPointF(b.Left, b.Top), QPointF(b.Right, b.Bottom)).toAlignedRect() &
-                           QRect(0, top, picture.width(), rows);
+                           QRect(0, top, size.width(), rows);
       if (region.isEmpty()) continue;
-      const bool drawn = DrawOverPicture(picture, region, [&, t = texture, c = corners] {
+      const bool drawn = DrawOverPicture(band, region.translated(0, -top), [&, t = texture, c = corners] {
         DrawTexturedCorners(t, c, float(map.Step), map.OffsetX - region.left(),
                             map.OffsetY - region.top(), region.width(), region.height(), 255,
                             255, 255, 255);
@@ -119,8 +134,9 @@ bool FinishAndEncode(TScene& s) {
     }
     return false;
   };
-  if (!FinishAtSourceSize(full, layers, map, draw, covers)) return false;
-  return !EncodePicture(full, TPictureFormat::Jpeg).isEmpty();
+  return SaveAtSourceSize(full, layers, map, draw, covers, Folder().filePath("out.jpg"),
+                          TPictureFormat::Jpeg, {})
+             .Result == TFullSizeSaveResult::Done;
 }
 
 void BM_DecodeAndEncode(benchmark::State& state) {
@@ -133,15 +149,123 @@ void BM_DecodeAndEncode(benchmark::State& state) {
 }
 BENCHMARK(BM_DecodeAndEncode)->Args({4000, 3000})->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The photo as a file, for the programs.
+QString PhotoFile(TScene& s) {
+  const QString path = Folder().filePath("in.jpg");
+  QFile f(path);
+  if (f.open(QIODevice::WriteOnly)) f.write(s.source.Bytes);
+  return path;
+}
+
+void RunCommand(benchmark::State& state, const char* program, const QString& command) {
+  Make(*g_scene, QSize(int(state.range(0)), int(state.range(1))));
+  if (QStandardPaths::findExecutable(QString::fromLatin1(program)).isEmpty()) {
+    state.SkipWithError("not installed");
+    return;
+  }
+  const QString in = PhotoFile(*g_scene);
+  const QByteArray line = command.arg(in, Folder().filePath("program.jpg")).toLocal8Bit();
+  for (auto _ : state)
+    if (std::system(line.constData()) != 0) state.SkipWithError("the command failed");
+}
+
+// libjpeg's own programs: decode, and encode as the editor saves (quality 92, colour at full
+// resolution); the two run at the same time through the pipe.
+void BM_DjpegCjpeg(benchmark::State& state) {
+  RunCommand(state, "cjpeg", "djpeg '%1' | cjpeg -quality 92 -sample 1x1 > '%2'");
+}
+BENCHMARK(BM_DjpegCjpeg)->Args({4000, 3000})->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// libvips decoding, recolouring every pixel and encoding the same photo.
+void BM_VipsLinear(benchmark::State& state) {
+  RunCommand(state, "vips",
+             "vips linear '%1' '%2[Q=92,no_subsample]' \"1.3 0.8 0.8\" \"0 0 0\" --uchar");
+}
+BENCHMARK(BM_VipsLinear)->Args({4000, 3000})->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The first save of a photo: decoded here, then finished and written.
 void BM_SaveAtFullSize(benchmark::State& state) {
   Make(*g_scene, QSize(int(state.range(0)), int(state.range(1))));
-  for (auto _ : state)
-    if (!FinishAndEncode(*g_scene)) state.SkipWithError("the picture failed");
+  for (auto _ : state) {
+    QImage full;
+    if (!DecodePhotoSource(g_scene->source, full).Ok() || !SaveFinished(*g_scene, full))
+      state.SkipWithError("the picture failed");
+  }
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
   state.counters["peak_MB"] = double(usage.ru_maxrss) / 1024;
 }
 BENCHMARK(BM_SaveAtFullSize)->Args({4000, 3000})->Args({8000, 6000})->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The way saves went before the bands were streamed: the whole picture finished in place, then
+// encoded in memory and written; the same pixels and bytes.
+void BM_SaveFinishedWhole(benchmark::State& state) {
+  Make(*g_scene, QSize(int(state.range(0)), int(state.range(1))));
+  TScene& s = *g_scene;
+  const TLayerToSource map = LayerToSource(s.source);
+  TFinishLayers layers{s.photo.get(), s.paint.get(), s.tint.get(), s.photo->Width,
+                       s.photo->Height, 1.0f, 0.7f, true};
+  for (auto _ : state) {
+    QImage full;
+    if (!DecodePhotoSource(s.source, full).Ok() || !FinishAtSourceSize(full, layers, map, {}) ||
+        SavePicture(full, Folder().filePath("whole.jpg"), TPictureFormat::Jpeg) != TSaveFailure::None)
+      state.SkipWithError("the picture failed");
+  }
+}
+BENCHMARK(BM_SaveFinishedWhole)->Args({4000, 3000})->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A save as the editor makes it: the photo decoded at its own size in the background since the
+// finishing mode was entered, so the save finishes and writes.
+void BM_SaveAtFullSizeDecodedAhead(benchmark::State& state) {
+  Make(*g_scene, QSize(int(state.range(0)), int(state.range(1))));
+  TFullSizePhoto ahead;
+  ahead.Prepare(g_scene->source);
+  if (!ahead.Wait(g_scene->source, std::chrono::seconds(60)) || !ahead.Status(g_scene->source).Ok()) {
+    state.SkipWithError("the photo did not decode");
+    return;
+  }
+  const QImage full = ahead.Picture(g_scene->source);
+  for (auto _ : state)
+    if (!SaveFinished(*g_scene, full)) state.SkipWithError("the picture failed");
+}
+BENCHMARK(BM_SaveAtFullSizeDecodedAhead)->Args({4000, 3000})->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The progress of a long save and its cancel: a PNG (the slowest format to encode) of the photo,
+// its longest gap between two progress reports, and the time from a Cancel answered at 40% of the
+// rows until the save has returned (its file gone).
+void BM_ProgressAndCancel(benchmark::State& state) {
+  Make(*g_scene, QSize(int(state.range(0)), int(state.range(1))));
+  TScene& s = *g_scene;
+  QImage full;
+  if (!DecodePhotoSource(s.source, full).Ok()) {
+    state.SkipWithError("the photo did not decode");
+    return;
+  }
+  const TLayerToSource map = LayerToSource(s.source);
+  const TFinishLayers layers{s.photo.get(), s.paint.get(), s.tint.get(), s.photo->Width,
+                             s.photo->Height, 1.0f, 0.7f, true};
+  double longestGap = 0, cancelReturn = 0;
+  for (auto _ : state) {
+    QElapsedTimer clock;
+    clock.start();
+    qint64 last = 0, cancelledAt = -1;
+    const auto outcome = SaveAtSourceSize(
+        full, layers, map, {}, {}, Folder().filePath("long.png"), TPictureFormat::Png,
+        [&](double done) {
+          const qint64 now = clock.nsecsElapsed();
+          longestGap = std::max(longestGap, double(now - last) / 1e6);
+          last = now;
+          if (done < 0.4) return true;
+          cancelledAt = now;
+          return false;
+        });
+    if (outcome.Result != TFullSizeSaveResult::Cancelled) state.SkipWithError("not cancelled");
+    cancelReturn = std::max(cancelReturn, double(clock.nsecsElapsed() - cancelledAt) / 1e6);
+  }
+  state.counters["longest_gap_ms"] = longestGap;
+  state.counters["cancel_return_ms"] = cancelReturn;
+}
+BENCHMARK(BM_ProgressAndCancel)->Args({4000, 3000})->Args({8000, 6000})->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 
 }  // namespace
 

@@ -6,6 +6,7 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QProgressDialog>
+#include <QCoreApplication>
 #include <QMessageBox>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -93,9 +94,15 @@ bool TDesktopDialogs::ShowProgress(const QString& text, double done) {
     progress_->setAutoReset(false);
     progress_->setAutoClose(false);
     progress_->setValue(0);
+    progressShown_.start();
   }
-  // Setting the value lets the dialog appear, repaint and take the cancel button's click.
+  // Setting the value lets the dialog appear, repaint and take the cancel button's click, but
+  // only when the value changes and, before the dialog is up, not while it stays at 0: a task
+  // that waits at 0 (a decode) or between two values still shows it after half a second and
+  // takes the click.
   progress_->setValue(int(done * 1000));
+  if (!progress_->isVisible() && progressShown_.elapsed() >= 500) progress_->show();
+  if (progress_->isVisible()) QCoreApplication::processEvents();
   const bool cancelled = progress_->wasCanceled();
   if (cancelled) progress_.reset();
   return !cancelled;

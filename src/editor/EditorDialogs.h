@@ -3,6 +3,7 @@
 // The main window's dialogs behind one interface: the window asks through it and never builds a
 // dialog itself, so tests answer with queues instead of windows.
 
+#include <QElapsedTimer>
 #include <QSize>
 #include <QString>
 #include <cstdint>
@@ -71,4 +72,5 @@ class TDesktopDialogs : public TEditorDialogs {
  private:
   QWidget* owner_;
   std::unique_ptr<QProgressDialog> progress_;
+  QElapsedTimer progressShown_;  // since the progress dialog was made
 };

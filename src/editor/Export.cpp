@@ -15,6 +15,7 @@
 #include "ElementDraw.h"
 #include "Elements.h"
 #include "FinishedPicture.h"
+#include "FullSizeSave.h"
 #include "GLFuncs.h"
 #include "InscriptionEditor.h"
 #include "InscriptionLayout.h"
@@ -109,6 +110,29 @@ int InscriptionScale(const TPlacedElement& e, const TLayerToSource& map, int lar
   return std::clamp(wanted, 1, std::min(8, largestTexture / kInscriptionBitmapSize));
 }
 
+// A software GL driver builds its code for each kind of drawing the first time it meets it. The
+// finished picture's lit elements are textures whose smaller levels the driver makes, drawn into
+// a framebuffer: met first in a save, they made it half again as long as the next. Met here once
+// over a few pixels instead; true when drawn.
+bool WarmUpPictureDrawing() {
+  QImage few(4, 4, QImage::Format_RGB888);
+  few.fill(Qt::black);
+  return DrawOverPicture(few, few.rect(), [] {
+    GLuint name = 0;
+    glGenTextures(1, &name);
+    glBindTexture(GL_TEXTURE_2D, name);
+    glTexParameteri(GL_TEXTURE_2D, GL_GENERATE_MIPMAP, GL_TRUE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    const std::vector<uint8_t> texels(64 * 64 * 4, 128);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 64, 64, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
+    DrawTexturedQuad(name, 0, 0, 4, 4, 1, 1, 255, 255, 255, 255);
+    glDeleteTextures(1, &name);
+  });
+}
+
 // Inscriptions drawn again at the size they cover on the picture, their textures swapped in for
 // as long as it lives, so the letters stay sharp.
 class TFinerInscriptions {
@@ -147,14 +171,37 @@ class TFinerInscriptions {
 
 }  // namespace
 
-TFinishResult TMainEditor::RenderPictureAtSourceSize(QImage& picture) {
+void TMainEditor::PrepareFullSizePhoto() {
+  if (!FinishesAtSourceSize()) return;
+  if (!fullSizePhoto_) fullSizePhoto_ = std::make_unique<TFullSizePhoto>();
+  fullSizePhoto_->Prepare(session_.Source);
+  if (!drawingWarmedUp_ && DrawingPanel->GLReady()) drawingWarmedUp_ = WarmUpPictureDrawing();
+}
+
+TFinishResult TMainEditor::FullSizePhoto(const QString& progressText, QImage& photo) {
+  PrepareFullSizePhoto();
+  if (!fullSizePhoto_) return TFinishResult::Failed;
+  // The decode runs on its own: a cancel returns at once and leaves it to finish for the next
+  // save.
+  while (!fullSizePhoto_->Wait(session_.Source, std::chrono::milliseconds(40)))
+    if (!dialogs_->ShowProgress(progressText, 0)) return TFinishResult::Cancelled;
+  if (!fullSizePhoto_->Status(session_.Source).Ok()) {
+    fullSizePhoto_->Release();
+    return TFinishResult::Failed;
+  }
+  photo = fullSizePhoto_->Picture(session_.Source);
+  return photo.isNull() ? TFinishResult::Failed : TFinishResult::Done;
+}
+
+TFinishResult TMainEditor::FinishAtFullSize(const TFullSizeFinish& finish) {
   if (!FinishesAtSourceSize() || !DrawingPanel->GLReady()) return TFinishResult::Failed;
   const QString text = LangString(QStringLiteral("ObrazPowstaje"));
   if (!dialogs_->ShowProgress(text, 0)) return TFinishResult::Cancelled;
-  QImage full;
-  if (!DecodePhotoSource(session_.Source, full).Ok()) {
+  QImage photo;
+  const TFinishResult decoded = FullSizePhoto(text, photo);
+  if (decoded != TFinishResult::Done) {
     dialogs_->ShowProgress(text, 1);
-    return TFinishResult::Failed;
+    return decoded;
   }
   const TLayerToSource map = LayerToSource(session_.Source);
   RefreshElementLight(session_);
@@ -176,16 +223,19 @@ TFinishResult TMainEditor::RenderPictureAtSourceSize(QImage& picture) {
                ? std::array<int, 2>{CategoryStickers, CategoryInscriptions}
                : std::array<int, 2>{CategoryRims, CategoryCovers};
   };
+  const QSize pictureSize = photo.size();
   const auto covers = [&](int top, int rows, TElementGroup group) {
-    return !ElementsRegion(session_, categoriesOf(group), map, full.size(), top, rows).isEmpty();
+    return !ElementsRegion(session_, categoriesOf(group), map, pictureSize, top, rows).isEmpty();
   };
-  const auto drawElements = [&](QImage& target, int top, int rows, TElementGroup group) {
+  // The band holds picture rows from top on: regions are worked out on the picture and drawn
+  // into the band's rows.
+  const auto drawElements = [&](QImage& band, int top, int rows, TElementGroup group) {
     const std::array<int, 2> categories = categoriesOf(group);
-    const QRect region = ElementsRegion(session_, categories, map, target.size(), top, rows);
+    const QRect region = ElementsRegion(session_, categories, map, pictureSize, top, rows);
     for (int y = region.top(); y <= region.bottom(); y += tile.height())
       for (int x = region.left(); x <= region.right(); x += tile.width()) {
         const QRect part = QRect(x, y, tile.width(), tile.height()) & region;
-        const bool drawn = DrawOverPicture(target, part, [&] {
+        const bool drawn = DrawOverPicture(band, part.translated(0, -top), [&] {
           const TViewState view = session_.View;
           const bool wasRunning = session_.CaptureRunning;
           session_.CaptureRunning = true;
@@ -205,16 +255,50 @@ TFinishResult TMainEditor::RenderPictureAtSourceSize(QImage& picture) {
       }
     return true;
   };
-  bool cancelled = false;
-  const bool done = FinishAtSourceSize(full, layers, map, drawElements, covers, [&](double fraction) {
-    cancelled = !dialogs_->ShowProgress(text, std::min(fraction, 0.999));
-    return !cancelled;
+  const TFinishResult result = finish(photo, layers, map, drawElements, covers, [&](double done) {
+    return dialogs_->ShowProgress(text, std::min(done, 0.999));
   });
   dialogs_->ShowProgress(text, 1);
-  if (cancelled) return TFinishResult::Cancelled;
-  if (!done) return TFinishResult::Failed;
-  picture = std::move(full);
-  return TFinishResult::Done;
+  photo = QImage();
+  // A photo too large to keep between saves goes with the save.
+  if (!TFullSizePhoto::Keeps(session_.Source.Size)) fullSizePhoto_->Release();
+  return result;
+}
+
+TFinishResult TMainEditor::RenderPictureAtSourceSize(QImage& picture) {
+  return FinishAtFullSize([&](const QImage& photo, const TFinishLayers& layers,
+                              const TLayerToSource& map, const TDrawElementsOverRows& draw,
+                              const TElementsCoverRows& covers, const TFinishProgress& progress) {
+    QImage full = photo;  // finished over a copy: the photo stays for the next save
+    bool cancelled = false;
+    const bool done = FinishAtSourceSize(full, layers, map, draw, covers, [&](double fraction) {
+      cancelled = !progress(fraction);
+      return !cancelled;
+    });
+    if (cancelled) return TFinishResult::Cancelled;
+    if (!done) return TFinishResult::Failed;
+    picture = std::move(full);
+    return TFinishResult::Done;
+  });
+}
+
+TFinishResult TMainEditor::SavePictureAtSourceSize(const QString& fileName, TPictureFormat format,
+                                                   TSaveFailure& failure) {
+  failure = TSaveFailure::None;
+  return FinishAtFullSize([&](const QImage& photo, const TFinishLayers& layers,
+                              const TLayerToSource& map, const TDrawElementsOverRows& draw,
+                              const TElementsCoverRows& covers, const TFinishProgress& progress) {
+    const TFullSizeSaveOutcome outcome =
+        SaveAtSourceSize(photo, layers, map, draw, covers, fileName, format, progress);
+    switch (outcome.Result) {
+      case TFullSizeSaveResult::Done: return TFinishResult::Done;
+      case TFullSizeSaveResult::Cancelled: return TFinishResult::Cancelled;
+      case TFullSizeSaveResult::DrawingFailed: return TFinishResult::Failed;
+      case TFullSizeSaveResult::WriteFailed: break;
+    }
+    failure = outcome.Failure;
+    return TFinishResult::Done;  // the picture was made; the file could not be written
+  });
 }
 
 QImage TMainEditor::CapturePicture() {
@@ -271,14 +355,28 @@ void TMainEditor::SavePictureCommand() {
     return;
   if (QFileInfo(QFileInfo(fileName).absolutePath()).isDir())
     LastPictureFolder = QFileInfo(fileName).absolutePath();
+  const auto failureText = [&](TSaveFailure failure) {
+    return LangString(QStringLiteral("ZapisNieudany")).arg(QDir::toNativeSeparators(fileName)) +
+           QLatin1Char('\n') + LangString(QLatin1String(SaveFailureKey(failure)));
+  };
+  // At the photo's own size the picture goes to the file band by band as it is made.
+  if (sizes.Full.isValid() && sizes.AtFull && FinishesAtSourceSize()) {
+    TSaveFailure failure = TSaveFailure::None;
+    const TFinishResult result = SavePictureAtSourceSize(fileName, format, failure);
+    if (result == TFinishResult::Cancelled) return;  // nothing is written
+    if (result == TFinishResult::Done) {
+      if (failure != TSaveFailure::None) dialogs_->ShowError(failureText(failure));
+      return;
+    }
+    // The photo file no longer decodes as it did: the picture is made at the editing size.
+    dialogs_->ShowError(LangString(QStringLiteral("ObrazZrodlowyUszkodzony")));
+  }
   // The flattened picture does not keep the work (layers, marking, elements): only a saved
   // project counts as saved.
   DeliverFinishedPicture([&](const QImage& picture) {
     const TSaveFailure failure = SavePicture(picture, fileName, format);
-    if (failure == TSaveFailure::None) return QString();
-    return LangString(QStringLiteral("ZapisNieudany")).arg(QDir::toNativeSeparators(fileName)) +
-           QLatin1Char('\n') + LangString(QLatin1String(SaveFailureKey(failure)));
-  }, sizes.Full.isValid() && sizes.AtFull);
+    return failure == TSaveFailure::None ? QString() : failureText(failure);
+  }, false);
 }
 
 void TMainEditor::PrintPictureCommand() {

@@ -17,6 +17,7 @@
 #include "ColorMath.h"
 #include "Device.h"
 #include "Frame.h"
+#include "FullSizeSave.h"
 #include "HintPanel.h"
 #include "Hints.h"
 #include "History.h"
@@ -313,6 +314,8 @@ void TMainEditor::LoadTools(TMode mode) {
     ToolSlot10->move(mode == TMode::Stickers ? 0 : -200, ToolSlot10->y());
     ToolSlot11->move(ModeState(mode).Category >= 0 ? 0 : -200, ToolSlot11->y());
     session_.Mode = mode;
+    // The saves are made here: the photo at its own size is decoded meanwhile.
+    if (mode == TMode::Finish) PrepareFullSizePhoto();
     ShowToolOptions();
     int n = 1;
     for (TButtonImage* b : ToolSlots()) {

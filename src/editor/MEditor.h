@@ -17,8 +17,10 @@
 #include "GLFuncs.h"
 #include "Image.h"
 #include "Frame.h"
+#include "FinishedPicture.h"
 #include "MagneticPolygon.h"
 #include "Modes.h"
+#include "PictureFile.h"
 
 class TMusicPlayer;
 class THintPanel;
@@ -31,6 +33,7 @@ class TGlElementTextures;
 class TElementLightGL;
 class TWorkJournal;
 struct TLeftJournal;
+class TFullSizePhoto;
 
 // The editor's main window: drawing panel, mode buttons, tool panel, player controls. Its code
 // is split by concern: construction, skins and modes (MEditor.cpp); the drawing panel's frame,
@@ -200,6 +203,12 @@ class TMainEditor : public QWidget, public TEditorEnv {
   bool FinishesAtSourceSize() const;
   // The finished picture at the photo's own size, with a progress bar the user can cancel.
   TFinishResult RenderPictureAtSourceSize(QImage& picture);
+  // The same written to fileName band by band as it is made; a file that could not be written
+  // ends Done with failure set.
+  TFinishResult SavePictureAtSourceSize(const QString& fileName, TPictureFormat format,
+                                        TSaveFailure& failure);
+  // Starts decoding the photo at its own size in the background, for the saves to come.
+  void PrepareFullSizePhoto();
   void FinishPicture(TFinish what) override;
   void SavePictureCommand();
   void PrintPictureCommand();
@@ -272,6 +281,18 @@ class TMainEditor : public QWidget, public TEditorEnv {
   // At the photo's own size when asked and possible; a cancelled picture delivers nothing.
   void DeliverFinishedPicture(const std::function<QString(const QImage& picture)>& deliver,
                               bool atSourceSize);
+  // The photo at its own size for a finished picture, waiting for its decode with the progress
+  // bar up; Cancelled when the user cancels meanwhile.
+  TFinishResult FullSizePhoto(const QString& progressText, QImage& photo);
+  // Makes the finished picture at the photo's own size through finish, with a progress bar the
+  // user can cancel: the photo, the edit and the element drawing for it are set up here.
+  using TFullSizeFinish = std::function<TFinishResult(
+      const QImage& photo, const TFinishLayers& layers, const TLayerToSource& map,
+      const TDrawElementsOverRows& drawElements, const TElementsCoverRows& elementsCover,
+      const TFinishProgress& progress)>;
+  TFinishResult FinishAtFullSize(const TFullSizeFinish& finish);
+  std::unique_ptr<TFullSizePhoto> fullSizePhoto_;
+  bool drawingWarmedUp_ = false;  // the finished picture's kinds of drawing met once
   bool FrameAnimating() const;
   uint64_t FrameSignature() const;
   friend class TEditorInput;

@@ -176,20 +176,21 @@ bool PlainPhoto(const TEditAt& e) {
 
 class TFinisher {
  public:
-  TFinisher(QImage& picture, const TFinishLayers& in, const TLayerToSource& map)
-      : picture_(picture), in_(in), map_(map) {
-    columns_.resize(size_t(picture.width()));
-    for (int x = 0; x < picture.width(); ++x)
+  TFinisher(const QImage& photo, const TFinishLayers& in, const TLayerToSource& map)
+      : photo_(photo), in_(in), map_(map) {
+    columns_.resize(size_t(photo.width()));
+    for (int x = 0; x < photo.width(); ++x)
       columns_[size_t(x)] = Between(x, map.Step, map.OffsetX, in.Width);
   }
 
-  // Starts a band: the photo's own rows kept for the second pass, and the edit at the layer rows
-  // the band reads, with the span of each row that is more than the plain photo.
-  void StartBand(int top, int rows) {
-    const size_t rowBytes = size_t(picture_.width()) * 3;
-    photo_.resize(rowBytes * size_t(rows));
+  // Starts a band in band (its row 0 is picture row top): the photo's rows, and the edit at the
+  // layer rows the band reads, with the span of each row that is more than the plain photo. The
+  // photo itself stays as it is for the second pass.
+  void StartBand(QImage& band, int top, int rows) {
+    const size_t rowBytes = size_t(photo_.width()) * 3;
+    band_ = &band;
     for (int r = 0; r < rows; ++r)
-      std::memcpy(photo_.data() + rowBytes * size_t(r), picture_.constScanLine(top + r), rowBytes);
+      std::memcpy(band.scanLine(r), photo_.constScanLine(top + r), rowBytes);
     top_ = top;
     editFirst_ = Between(top, map_.Step, map_.OffsetY, in_.Height).First;
     const int editLast = Between(top + rows - 1, map_.Step, map_.OffsetY, in_.Height).Second;
@@ -219,7 +220,7 @@ class TFinisher {
 
  private:
   void RunRows(unsigned stages, int top, int rows, bool everywhere) {
-    const int width = picture_.width();
+    const int width = photo_.width();
     std::vector<TEditAt> row(size_t(in_.Width));
     for (int y = top; y < top + rows; ++y) {
       const TBetween v = Between(y, map_.Step, map_.OffsetY, in_.Height);
@@ -242,8 +243,8 @@ class TFinisher {
       const int right = everywhere || hi == in_.Width - 1
                             ? width - 1
                             : std::min(int(std::ceil(map_.Step * (hi + 0.5f) + map_.OffsetX)), width - 1);
-      uint8_t* line = picture_.scanLine(y);
-      const uint8_t* photo = photo_.data() + size_t(y - top_) * size_t(width) * 3;
+      uint8_t* line = band_->scanLine(y - top_);
+      const uint8_t* photo = photo_.constScanLine(y);
       for (int x = left; x <= right; ++x) {
         const TBetween& h = columns_[size_t(x)];
         const TEditAt& l = row[size_t(h.First)];
@@ -275,12 +276,12 @@ class TFinisher {
     }
   }
 
-  QImage& picture_;
+  const QImage& photo_;
+  QImage* band_ = nullptr;
   const TFinishLayers& in_;
   TLayerToSource map_;
   std::vector<TEditAt> edit_;
   std::vector<TBetween> columns_;
-  std::vector<uint8_t> photo_;
   std::vector<std::pair<int, int>> spans_;  // per edit row: first and last column not plain
   int top_ = 0;
   int editFirst_ = 0;
@@ -288,41 +289,65 @@ class TFinisher {
 
 }  // namespace
 
-bool FinishAtSourceSize(QImage& picture, const TFinishLayers& in, const TLayerToSource& map,
-                        const TDrawElementsOverRows& drawElements,
-                        const TElementsCoverRows& elementsCover,
-                        const TFinishProgress& progress) {
-  if (picture.format() != QImage::Format_RGB888 || !in.Photo || !in.Paint || !in.Tint ||
+bool FinishBandsAtSourceSize(const QImage& photo, const TFinishLayers& in,
+                             const TLayerToSource& map, const TDrawElementsOverRows& drawElements,
+                             const TElementsCoverRows& elementsCover, const TBandFlow& flow) {
+  if (photo.format() != QImage::Format_RGB888 || !in.Photo || !in.Paint || !in.Tint ||
       in.Width < 1 || in.Height < 1 || in.Width > TTiledLayer::Side ||
       in.Height > TTiledLayer::Side || map.Step < 1 ||
-      picture.width() / map.Step != in.Width || picture.height() / map.Step != in.Height)
+      photo.width() / map.Step != in.Width || photo.height() / map.Step != in.Height ||
+      !flow.Next || !flow.Done)
     return false;
-  TFinisher finisher(picture, in, map);
+  TFinisher finisher(photo, in, map);
   const auto covers = [&](int top, int rows, TElementGroup group) {
     return !elementsCover || elementsCover(top, rows, group);
   };
-  const auto draw = [&](int top, int rows, TElementGroup group) {
-    return !drawElements || drawElements(picture, top, rows, group);
-  };
   constexpr TElementGroup kStickers = TElementGroup::StickersAndInscriptions;
-  for (int top = 0; top < picture.height(); top += kFinishBandRows) {
-    const int rows = std::min(kFinishBandRows, picture.height() - top);
-    finisher.StartBand(top, rows);
+  for (int top = 0; top < photo.height(); top += kFinishBandRows) {
+    const int rows = std::min(kFinishBandRows, photo.height() - top);
+    QImage* band = flow.Next();
+    if (!band) return false;
+    if (band->format() != QImage::Format_RGB888 || band->width() != photo.width() ||
+        band->height() < rows)
+      return false;
+    const auto draw = [&](TElementGroup group) {
+      return !drawElements || drawElements(*band, top, rows, group);
+    };
+    finisher.StartBand(*band, top, rows);
     if (!covers(top, rows, kStickers)) {
       finisher.Run(kPaint | kSecondPass | kTint, top, rows, false);
     } else if (in.StickersOnBody) {
       finisher.Run(kPaint, top, rows, false);
-      if (!draw(top, rows, kStickers)) return false;
+      if (!draw(kStickers)) return false;
       finisher.Run(kSecondPass | kTint, top, rows, true);
     } else {
       finisher.Run(kPaint | kSecondPass, top, rows, false);
-      if (!draw(top, rows, kStickers)) return false;
+      if (!draw(kStickers)) return false;
       finisher.Run(kTint, top, rows, false);
     }
-    if (covers(top, rows, TElementGroup::RimsAndCovers) &&
-        !draw(top, rows, TElementGroup::RimsAndCovers))
+    if (covers(top, rows, TElementGroup::RimsAndCovers) && !draw(TElementGroup::RimsAndCovers))
       return false;
-    if (progress && !progress(double(top + rows) / picture.height())) return false;
+    if (!flow.Done(*band, top, rows)) return false;
   }
   return true;
+}
+
+bool FinishAtSourceSize(QImage& picture, const TFinishLayers& in, const TLayerToSource& map,
+                        const TDrawElementsOverRows& drawElements,
+                        const TElementsCoverRows& elementsCover,
+                        const TFinishProgress& progress) {
+  if (picture.format() != QImage::Format_RGB888) return false;
+  // The photo's rows are read as they were while the finished ones are written over them.
+  const QImage photo = picture;
+  QImage band(picture.width(), std::min(kFinishBandRows, picture.height()), QImage::Format_RGB888);
+  if (band.isNull()) return false;
+  TBandFlow flow;
+  flow.Next = [&band] { return &band; };
+  flow.Done = [&](QImage& finished, int top, int rows) {
+    const size_t rowBytes = size_t(picture.width()) * 3;
+    for (int r = 0; r < rows; ++r)
+      std::memcpy(picture.scanLine(top + r), finished.constScanLine(r), rowBytes);
+    return !progress || progress(double(top + rows) / picture.height());
+  };
+  return FinishBandsAtSourceSize(photo, in, map, drawElements, elementsCover, flow);
 }

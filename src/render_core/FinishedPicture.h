@@ -44,10 +44,11 @@ struct TFinishLayers {
 };
 
 enum class TElementGroup { StickersAndInscriptions, RimsAndCovers };
-// Draws the group's elements over rows [top, top + rows) of the picture, in source pixels; false
-// stops the picture (drawing failed).
+// Draws the group's elements over rows [top, top + rows) of the picture, in source pixels, into
+// band, which holds those rows (its row 0 is picture row top); false stops the picture (drawing
+// failed).
 using TDrawElementsOverRows =
-    std::function<bool(QImage& picture, int top, int rows, TElementGroup group)>;
+    std::function<bool(QImage& band, int top, int rows, TElementGroup group)>;
 // Whether any element of the group lies over rows [top, top + rows); bands without get the
 // whole edit in one pass.
 using TElementsCoverRows = std::function<bool(int top, int rows, TElementGroup group)>;
@@ -61,6 +62,21 @@ bool FinishAtSourceSize(QImage& picture, const TFinishLayers& layers, const TLay
                         const TDrawElementsOverRows& drawElements,
                         const TElementsCoverRows& elementsCover = {},
                         const TFinishProgress& progress = {});
+
+// Where the bands of the finished picture are made and where they go, in order from the top.
+struct TBandFlow {
+  // The image to finish the next band in: Format_RGB888, the picture's width, at least
+  // kFinishBandRows high (fewer for the last band will do). Null stops the picture.
+  std::function<QImage*()> Next;
+  // Rows [top, top + rows) are finished in band, from its row 0; false stops the picture.
+  std::function<bool(QImage& band, int top, int rows)> Done;
+};
+
+// The same with the photo left as it is, band by band through flow. False when stopped, when
+// drawing failed or when the sizes do not fit.
+bool FinishBandsAtSourceSize(const QImage& photo, const TFinishLayers& layers,
+                             const TLayerToSource& map, const TDrawElementsOverRows& drawElements,
+                             const TElementsCoverRows& elementsCover, const TBandFlow& flow);
 
 // The rows of a band: enough to keep the band's copy of the photo small, and few bands.
 inline constexpr int kFinishBandRows = 256;

@@ -5,6 +5,7 @@
 #include <QRectF>
 #include <QString>
 #include <chrono>
+#include <memory>
 
 // Writing the finished picture to a file, and fitting it to a page. No widgets: these run headless.
 
@@ -39,6 +40,32 @@ TSaveFailure SaveFileBytes(const QByteArray& bytes, const QString& fileName);
 // when older than olderThan.
 void RemoveLeftoverSaves(const QString& fileName,
                          std::chrono::seconds olderThan = std::chrono::seconds(60));
+
+// A picture written to its file row by row as it is made, through a temporary file that replaces
+// the target only once the last row is in: Begin, every row in order with WriteRows, then Commit.
+// Dropped before Commit, or after any failure, it leaves no file behind and the target as it was.
+// The bytes are EncodePicture's for JPEG and BMP; a PNG holds the same pixels and profile. Used by
+// one thread at a time.
+class TPictureFileWriter {
+ public:
+  TPictureFileWriter();
+  ~TPictureFileWriter();
+  TPictureFileWriter(const TPictureFileWriter&) = delete;
+  TPictureFileWriter& operator=(const TPictureFileWriter&) = delete;
+
+  TSaveFailure Begin(const QString& fileName, TPictureFormat format, QSize size);
+  // The next count rows, 24-bit RGB (Format_RGB888 lines), stride bytes apart; false once writing
+  // failed (Failure says why).
+  bool WriteRows(const uchar* first, qsizetype stride, int count);
+  // Replaces the target with the written picture; a failure unless every row was written.
+  TSaveFailure Commit();
+  TSaveFailure Failure() const;
+  int RowsWritten() const;
+
+ private:
+  struct TState;
+  std::unique_ptr<TState> state_;
+};
 
 // The largest rectangle of the picture's proportions inside the page, centred in it.
 QRectF FitPictureRect(QSizeF picture, const QRectF& page);

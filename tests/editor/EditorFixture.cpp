@@ -140,6 +140,7 @@ QString TTestDialogs::ChooseSaveFile(const QString& suggested, QString& filter,
 
 bool TTestDialogs::ShowProgress(const QString&, double done) {
   Progress.push_back(done);
+  if (Progressing) return Progressing(done) || done >= 1;
   return done < CancelAt || done >= 1;
 }
 

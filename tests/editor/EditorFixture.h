@@ -91,6 +91,7 @@ class TTestDialogs : public TEditorDialogs {
   bool SaveAtFull = true;      // the size the save dialog answers with
   std::vector<double> Progress;  // every progress report
   double CancelAt = 2;           // progress from this fraction on is cancelled
+  std::function<bool(double done)> Progressing;  // when set, answers instead of CancelAt
   std::function<bool(QPrinter& printer)> Printer;
   std::function<TUnsavedAnswer(const QString& caption, const QString& text)> Unsaved;
   QStringList Documents;  // opened with the desktop's viewer

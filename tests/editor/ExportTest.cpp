@@ -10,6 +10,7 @@
 #include <QPageLayout>
 #include <QPrinter>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -439,7 +440,7 @@ class FinishAtFullSize : public Finish {
     Finish::SetUp();
     // Made once for the suite: the photo takes a while at this size.
     static QTemporaryDir photoDir;
-    static const QString path = [] {
+    static const QString path = photoPath_ = [] {
       const QString file = photoDir.filePath("car.jpg");
       textured_photo::Make(kW, kH).save(file, "JPEG", 95);
       return file;
@@ -527,6 +528,7 @@ class FinishAtFullSize : public Finish {
   }
 
   QImage decoded_;
+  static inline QString photoPath_;
 };
 
 TEST_F(FinishAtFullSize, KeepsThePhotoOutsideTheEditAndItsDetailInside) {
@@ -637,6 +639,79 @@ TEST_F(FinishAtFullSize, ACancelledSaveWritesNothingAndKeepsTheOldFile) {
   // Saved again without cancelling: written in full.
   dialogs.CancelAt = 2;
   EXPECT_EQ(SavedAt(true, "kept.bmp").size(), QSize(kW, kH));
+}
+
+// A full-size save that cannot write its file says which and why, once, and falls back to
+// nothing else.
+TEST_F(FinishAtFullSize, AFailedSaveSaysWhichFileAndWhy) {
+  SavedAt(true, "no such folder/car.bmp");
+  EXPECT_EQ(errors, QStringList{LangString("ZapisNieudany").arg(QDir::toNativeSeparators(
+                                    dir_.filePath("no such folder/car.bmp"))) +
+                                "\n" + LangString("PowodBrakFolderu")});
+}
+
+// Cancelled while the photo is decoded, while the first bands are finished, or midway through
+// the file, as JPEG and as PNG: nothing is written and the old file stays byte for byte. A save
+// that goes through rises with the rows written and reaches 1 only at its end.
+TEST_F(FinishAtFullSize, CancelInEachStageLeavesNoFileAndKeepsTheOldOne) {
+  const auto saveAs = [&](const QString& name, const char* filter) {
+    nextSaveFile_ = dir_.filePath(name);
+    nextFilter_ = filter;
+    dialogs.SaveAtFull = true;
+    dialogs.Progress.clear();
+    Click(Slot(2));
+  };
+  saveAs("whole.jpg", "JPEG (*.jpg *.jpeg)");
+  ASSERT_EQ(QImage(dir_.filePath("whole.jpg")).size(), QSize(kW, kH));
+  const std::vector<double>& reports = dialogs.Progress;
+  ASSERT_GE(reports.size(), 6u);
+  EXPECT_TRUE(std::is_sorted(reports.begin(), reports.end()));
+  EXPECT_EQ(reports.back(), 1.0);
+  EXPECT_EQ(std::count(reports.begin(), reports.end(), 1.0), 1);
+  EXPECT_GE(reports[reports.size() - 2], 0.99);  // the last rows were in the file before the end
+
+  const struct {
+    const char* stage;
+    bool photoOpenedAgain;  // the decoded photo dropped: the save waits for a decode
+    double cancelFrom;      // cancelled from the second report at or past this
+  } stages[] = {{"decoding", true, 0.0}, {"finishing", false, 0.0}, {"encoding", false, 0.4}};
+  for (const char* filter : {"JPEG (*.jpg *.jpeg)", "PNG (*.png)"})
+    for (const auto& stage : stages) {
+      SCOPED_TRACE(std::string(stage.stage) + " " + filter);
+      const QString name = QStringLiteral("kept.") + (filter[0] == 'J' ? "jpg" : "png");
+      {
+        QFile old(dir_.filePath(name));
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("the picture saved last time");
+      }
+      if (stage.photoOpenedAgain) {
+        ASSERT_TRUE(E().OpenPhoto(photoPath_, false));
+      }
+      const QStringList before = QDir(dir_.path()).entryList(QDir::Files);
+      int seen = 0;
+      bool cancelled = false;
+      dialogs.Progressing = [&](double done) {
+        cancelled = cancelled || (++seen >= 2 && done >= stage.cancelFrom);
+        return !cancelled;
+      };
+      saveAs(name, filter);
+      dialogs.Progressing = nullptr;
+      EXPECT_TRUE(cancelled);
+      EXPECT_TRUE(errors.isEmpty()) << errors.join(' ').toStdString();
+      QFile kept(dir_.filePath(name));
+      ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+      EXPECT_EQ(kept.readAll(), QByteArray("the picture saved last time"));
+      EXPECT_EQ(QDir(dir_.path()).entryList(QDir::Files), before);
+      // The dialog is closed with 1 after the cancel; before it, the progress where it stopped.
+      ASSERT_GE(reports.size(), 3u);
+      EXPECT_EQ(reports.back(), 1.0);
+      const double reached = reports[reports.size() - 2];
+      if (stage.cancelFrom > 0) {
+        EXPECT_LT(reached, 0.9);
+      } else {
+        EXPECT_EQ(reached, 0.0);
+      }
+    }
 }
 
 }  // namespace
