@@ -191,6 +191,9 @@ QByteArray EncodeJournalStep(const TJournalStep& step) {
       else
         s.writeRawData(reinterpret_cast<const char*>(t.Pixels.data()), int(t.Pixels.size() * 4));
     }
+    // Each element's photo light switch, after the tiles: a record without them (from before
+    // the switch was kept) still reads, its elements lit.
+    for (const TPlacedElement& e : step.State.Elements) s << quint8(e.PhotoLight);
   }
   // The fastest level: the writer keeps up with strokes, and tiles of paint compress well anyway.
   return qCompress(raw, 1);
@@ -306,6 +309,12 @@ bool ParseJournalStep(const QByteArray& raw, TJournalStep& step) {
       if (s.readRawData(reinterpret_cast<char*>(t.Pixels.data()), bytes) != bytes) return false;
     }
   }
+  if (s.status() == QDataStream::Ok && !s.atEnd())
+    for (TPlacedElement& e : step.State.Elements) {
+      quint8 light = 1;
+      s >> light;
+      e.PhotoLight = light != 0;
+    }
   return s.status() == QDataStream::Ok && s.atEnd();
 }
 

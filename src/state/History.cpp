@@ -357,7 +357,9 @@ bool THistory::AddStep(std::vector<THistoryTileChange> tiles, const TEditState& 
   }
   apply_(after);
   step->After = capture_();
-  if (step->Tiles.empty() && step->Before == step->After) return false;
+  // Kept even when it shows no change: the step it brings back was kept, for a change the
+  // record does not hold (an element's texture or picture), and the undos and redos that follow
+  // must reach the same steps as they did.
   Keep(std::move(step));
   return true;
 }

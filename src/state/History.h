@@ -99,8 +99,9 @@ class THistory {
   // Keeps a step whose outcome is known whole (a journal brought back): each tile is written
   // into its layer, the pixels it replaces are kept for undo (in the tile's own buffer, without
   // copying again), and the small state goes to after. Every tile counts as changed; none is
-  // compared. Tiles out of range or of the wrong size are skipped. No effect while a step is
-  // open; true when a step was kept.
+  // compared. Tiles out of range or of the wrong size are skipped. The step is kept even when it
+  // changes nothing, so that steps kept and steps brought back stay one for one. No effect while
+  // a step is open; true when a step was kept.
   bool AddStep(std::vector<THistoryTileChange> tiles, const TEditState& after);
 
   // Undo and redo mark the tiles they restore dirty; the caller uploads them.

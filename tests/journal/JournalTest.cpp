@@ -596,6 +596,7 @@ TEST(JournalFormat, StepRecordsRoundTripAndRejectWhatIsMalformed) {
   step.State.PaintOpacity = 0.25f;
   step.State.Elements.resize(1);
   step.State.Elements[0].Text = QStringLiteral("Zażółć");
+  step.State.Elements[0].PhotoLight = false;
   step.View = {2.0f, 10, 20, 3};
   TJournalTile& t = step.Tiles.emplace_back();
   t.Layer = LayerTint;
@@ -613,6 +614,15 @@ TEST(JournalFormat, StepRecordsRoundTripAndRejectWhatIsMalformed) {
   ASSERT_EQ(back.Tiles.size(), 2u);
   EXPECT_TRUE(back.Tiles[0].Pixels == step.Tiles[0].Pixels);
   EXPECT_EQ(back.Tiles[1].Value, 0xAABBCCDDu);
+  EXPECT_FALSE(back.State.Elements[0].PhotoLight);
+  // A record from before the light's switch was kept (no byte per element after the tiles)
+  // reads, its element lit.
+  QByteArray raw;
+  ASSERT_TRUE(InflateJournalStep(payload, raw));
+  raw.chop(qsizetype(step.State.Elements.size()));
+  ASSERT_TRUE(DecodeJournalStep(qCompress(raw, 1), back));
+  EXPECT_TRUE(back.State.Elements[0].PhotoLight);
+  EXPECT_TRUE(back.Tiles[0].Pixels == step.Tiles[0].Pixels);
   // Cut short, claiming a layer that does not exist, or a size its two tiles cannot reach.
   EXPECT_FALSE(DecodeJournalStep(payload.left(payload.size() / 2), back));
   QByteArray inflated = payload;

@@ -227,13 +227,16 @@ TEST(History, AStepHandedOverWholeUndoesLikeTheEditItRecords) {
       ASSERT_TRUE(given.State == made.State) << (undo ? "undo " : "redo ") << i;
     }
   }
-  // A tile of the wrong size, or of a layer the history does not hold, is no change.
+  // A tile of the wrong size, or of a layer the history does not hold, is no change; the step
+  // is still kept, one for the one its record stood for.
   std::vector<THistoryTileChange> bad(2);
   bad[0].After.Pixels.assign(5, 1);
   bad[1].After.Layer = 2;
   bad[1].After.Uniform = true;
-  EXPECT_FALSE(givenHistory->AddStep(std::move(bad), given.State));
+  const size_t steps = givenHistory->Steps();
+  EXPECT_TRUE(givenHistory->AddStep(std::move(bad), given.State));
   EXPECT_TRUE(SameLayer(given.Paint, made.Paint));
+  EXPECT_EQ(givenHistory->Steps(), steps + 1);
 }
 
 // The observer (the journal) is told the colour a step, an undo or a redo left a tile in
