@@ -1,5 +1,6 @@
 #include "BoundedDecode.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -12,6 +13,7 @@
 #include <climits>
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <poll.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
@@ -21,9 +23,10 @@
 
 namespace {
 
-// The writable private memory the process maps now ("VmData", in bytes), read with system calls
-// alone as a freshly forked child may; -1 when it cannot be read.
-qint64 WritableMemoryBytes() {
+// A memory figure of the process from its status ("VmData:" the writable private memory mapped,
+// "VmRSS:" and "VmHWM:" the memory resident now and at most), in bytes, read with system calls
+// alone as a freshly forked child or a crash handler may; -1 when it cannot be read.
+qint64 StatusBytes(const char* field) {
   const int fd = ::open("/proc/self/status", O_RDONLY | O_CLOEXEC);
   if (fd < 0) return -1;
   char text[8192];
@@ -38,11 +41,12 @@ qint64 WritableMemoryBytes() {
   }
   ::close(fd);
   text[length] = '\0';
-  const char* field = std::strstr(text, "\nVmData:");
-  if (!field) return -1;
+  const char* at = std::strstr(text, field);
+  if (!at) return -1;
+  at += std::strlen(field);
   char* end = nullptr;
-  const long long kilobytes = std::strtoll(field + 8, &end, 10);
-  return end == field + 8 || kilobytes < 0 ? -1 : qint64(kilobytes) * 1024;
+  const long long kilobytes = std::strtoll(at, &end, 10);
+  return end == at || kilobytes < 0 ? -1 : qint64(kilobytes) * 1024;
 }
 
 // What the child tells the parent, in memory they share.
@@ -52,7 +56,24 @@ struct TChildReport {
 };
 static_assert(std::atomic<int>::is_always_lock_free);
 
-TChildReport* g_childReport = nullptr;  // set in the child only
+// Set in the child only: its report, the memory resident when it started, and how much more
+// resident at most makes a failure count as the want of memory (half the budget): libraries
+// seldom tell a failed allocation from damaged data, nor survive every one.
+TChildReport* g_childReport = nullptr;
+qint64 g_residentAtStart = -1;
+qint64 g_nearTheBudgetBytes = 0;
+
+bool RanOutOfMemory() {
+  const qint64 peak = StatusBytes("\nVmHWM:");
+  return g_residentAtStart >= 0 && peak >= 0 && peak - g_residentAtStart >= g_nearTheBudgetBytes;
+}
+
+void OnChildCrash(int signal) {
+  g_childReport->Error.store(int(RanOutOfMemory() ? TPhotoError::OutOfMemory : TPhotoError::Damaged));
+  g_childReport->Finished.store(1);
+  std::signal(signal, SIG_DFL);
+  ::raise(signal);
+}
 
 [[noreturn]] void RunChild(const std::function<TPhotoError()>& work, qint64 budgetBytes,
                            TChildReport* report) {
@@ -64,12 +85,15 @@ TChildReport* g_childReport = nullptr;  // set in the child only
   ::setrlimit(RLIMIT_CORE, &noCore);
   // Writable private memory counts what a decoder allocates (heap, thread stacks), not the
   // address space reserved ahead (the allocator's per-thread arenas, a sanitizer's shadow).
-  const qint64 now = WritableMemoryBytes();
+  const qint64 now = StatusBytes("\nVmData:");
   if (now >= 0) {
     const rlimit limit{rlim_t(now + budgetBytes), rlim_t(now + budgetBytes)};
     ::setrlimit(RLIMIT_DATA, &limit);
   }
+  g_residentAtStart = StatusBytes("\nVmRSS:");
+  g_nearTheBudgetBytes = budgetBytes / 2;
   g_childReport = report;
+  for (const int s : {SIGSEGV, SIGBUS, SIGABRT}) std::signal(s, OnChildCrash);
   std::set_new_handler([] {
     g_childReport->Error.store(int(TPhotoError::OutOfMemory));
     g_childReport->Finished.store(1);
@@ -83,6 +107,7 @@ TChildReport* g_childReport = nullptr;  // set in the child only
   } catch (...) {
     error = TPhotoError::Damaged;
   }
+  if (error == TPhotoError::Damaged && RanOutOfMemory()) error = TPhotoError::OutOfMemory;
   report->Error.store(int(error));
   report->Finished.store(1);
   ::_exit(0);
@@ -135,6 +160,9 @@ TPhotoError RunWithinBudget(const std::function<TPhotoError()>& work, qint64 bud
   TSharedMemory shared(sizeof(TChildReport));
   if (!shared.Mapped()) return TPhotoError::OutOfMemory;
   auto* report = new (shared.Data()) TChildReport{{0}, {int(TPhotoError::Damaged)}};
+  // The free part of the heap stays mapped in the child, and what the child takes from there is
+  // not counted: it is handed back to the system first, all but what lies between blocks in use.
+  ::malloc_trim(0);
   const pid_t child = ::fork();
   if (child < 0) return TPhotoError::OutOfMemory;
   if (child == 0) RunChild(work, budgetBytes, report);

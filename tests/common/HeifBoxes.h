@@ -169,6 +169,47 @@ inline TItem CodedItem(quint32 id, const TCodedPicture& coded, QSize declared, b
   return item;
 }
 
+// A grid of rows x columns tiles on a canvas, each tile an item of the same coded picture
+// declared tileSize, the grid declaring `declared`; its own bytes (the grid's description) split
+// as `split` over extents, in the item data box or in the file's media data.
+inline QByteArray Grid(const TCodedPicture& tile, QSize tileSize, int rows, int columns,
+                       QSize canvas, QSize declared, std::vector<qsizetype> split = {},
+                       bool inItemDataBox = true) {
+  std::vector<TItem> items;
+  TItem grid;
+  grid.Id = quint32(rows * columns + 1);
+  grid.Type = "grid";
+  grid.Data = GridData(rows, columns, quint32(canvas.width()), quint32(canvas.height()));
+  grid.Extents = std::move(split);
+  grid.InItemDataBox = inItemDataBox;
+  grid.Properties = {Ispe(quint32(declared.width()), quint32(declared.height()))};
+  for (int i = 1; i <= rows * columns; ++i) {
+    items.push_back(CodedItem(quint32(i), tile, tileSize));
+    grid.Tiles.push_back(quint32(i));
+  }
+  items.push_back(grid);
+  return File(items, grid.Id);
+}
+
+// The configuration's NAL units, each after a 4-byte length as a coded picture's own bytes hold
+// them: put in front of the picture, they replace the configuration's parameter sets.
+inline QByteArray ConfigUnits(const QByteArray& hvcC) {
+  QByteArray units;
+  const int arrays = uchar(hvcC[8 + 22]);
+  qsizetype at = 8 + 23;
+  for (int a = 0; a < arrays; ++a) {
+    const int count = uchar(hvcC[at + 1]) << 8 | uchar(hvcC[at + 2]);
+    at += 3;
+    for (int n = 0; n < count; ++n) {
+      const int length = uchar(hvcC[at]) << 8 | uchar(hvcC[at + 1]);
+      PutBe(units, quint64(length), 4);
+      units.append(hvcC.mid(at + 2, length));
+      at += 2 + length;
+    }
+  }
+  return units;
+}
+
 namespace detail {
 
 struct TBits {
