@@ -11,7 +11,7 @@ SeedList Seeds() {
   const QByteArray icc = ps::ExifWithOrientation(1);  // not a profile: must be ignored
   const QByteArray p3 = ps::DisplayP3Profile();
   const hb::TCodedPicture tile = hb::CodedPictureOf(ps::Heif(ps::Pattern(64, 64), false, 1, {}, 50));
-  const hb::TCodedPicture av1 = hb::CodedPictureOf(ps::Heif(ps::Pattern(64, 64), true, 1, {}, 50));
+  const hb::TCodedPicture av1 = hb::CodedPictureOf(ps::Heif(ps::Pattern(256, 256), true, 1, {}, 50));
   hb::TCodedPicture coded16384 = tile;
   coded16384.Config = hb::HevcConfigCodedAs(tile.Config, 16384, 16384);
   hb::TCodedPicture ownSets16384 = tile;
@@ -31,6 +31,6 @@ SeedList Seeds() {
       {"coded_16384.heic", hb::File({hb::CodedItem(1, coded16384, {64, 64})}, 1)},
       {"own_sets_16384.heic", hb::File({hb::CodedItem(1, ownSets16384, {64, 64})}, 1)},
       {"grid_own_sets_16384.heic", hb::Grid(ownSets16384, {64, 64}, 1, 1, {64, 64}, {64, 64})},
-      {"coded_64_declared_16.avif", hb::File({hb::CodedItem(1, av1, {16, 16}, true)}, 1, "avif")},
+      {"coded_256_declared_64.avif", hb::File({hb::CodedItem(1, av1, {64, 64}, true)}, 1, "avif")},
   };
 }
