@@ -1,12 +1,12 @@
 #include "HeifContainer.h"
 
 #include <QByteArray>
-#include <QHash>
 #include <QSize>
 
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <map>
 #include <vector>
 
 #include "PhotoHeader.h"
@@ -372,8 +372,7 @@ class TContainer {
   // Every coded picture's sizes, then every grid's and overlay's canvas.
   TPhotoStatus Check() const {
     TPhotoStatus worst;
-    for (auto it = items_.cbegin(); it != items_.cend(); ++it) {
-      const TItem& item = it.value();
+    for (const auto& [id, item] : items_) {
       TPhotoStatus status;
       if (item.Type == kHvc1 || item.Type == kAv01) status = CheckCoded(item);
       if (item.Type == kGrid || item.Type == kOverlay) status = CheckCanvas(item);
@@ -644,10 +643,11 @@ class TContainer {
     // cover at most about four times the canvas.
     QSize tileSize;
     for (const quint32 id : item.Tiles) {
-      const auto tile = items_.constFind(id);
-      if (tile == items_.cend()) return Refuse(TPhotoError::Damaged, declared);
-      if (tile->Type != kHvc1 && tile->Type != kAv01) return Refuse(TPhotoError::Unsupported, declared);
-      const QSize size = Declared(*tile, disagree);
+      const auto tile = items_.find(id);
+      if (tile == items_.end()) return Refuse(TPhotoError::Damaged, declared);
+      if (tile->second.Type != kHvc1 && tile->second.Type != kAv01)
+        return Refuse(TPhotoError::Unsupported, declared);
+      const QSize size = Declared(tile->second, disagree);
       if (disagree || !size.isValid() || (tileSize.isValid() && size != tileSize))
         return Refuse(TPhotoError::Damaged, declared);
       tileSize = size;
@@ -665,7 +665,7 @@ class TContainer {
   TBoxReader boxes_;
   TRange idat_;
   bool hasIdat_ = false;
-  QHash<quint32, TItem> items_;
+  std::map<quint32, TItem> items_;  // by id, so the first reason found is always the same
 };
 
 }  // namespace
