@@ -78,7 +78,7 @@ inline QByteArray File(const std::vector<TItem>& items, quint32 primary,
     QByteArray hdlr;
     PutBe(hdlr, 0, 4);
     hdlr.append("pict", 4);
-    PutBe(hdlr, 0, 12);
+    hdlr.append(QByteArray(12, '\0'));
     hdlr.append('\0');
     QByteArray pitm;
     PutBe(pitm, primary, 2);
