@@ -638,6 +638,12 @@ class TContainer {
     ++columns;
     if (item.TileLists != 1 || item.Tiles.size() != rows * columns)
       return Refuse(TPhotoError::Damaged, declared);
+    // Each tile is an item of its own: a few bytes naming one tile thousands of times would make
+    // the library decode it as often.
+    std::vector<quint32> tiles = item.Tiles;
+    std::sort(tiles.begin(), tiles.end());
+    if (std::adjacent_find(tiles.begin(), tiles.end()) != tiles.end())
+      return Refuse(TPhotoError::Damaged, declared);
     // Tiles of one size, the last row and column reaching past the canvas by less than a tile
     // and by no more than the canvas itself (or a coding block) measures: the tiles decoded
     // cover at most about four times the canvas.

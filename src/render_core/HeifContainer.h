@@ -12,7 +12,8 @@
 // Refused, each with the reason a photo is refused for:
 // - a grid or overlay whose canvas is beyond the photo limits (TooLarge, the canvas as the
 //   declared size), or differs from the size its own item declares (Damaged);
-// - a grid whose tiles do not cover its canvas exactly as rows and columns of one tile size;
+// - a grid whose tiles do not cover its canvas exactly as rows and columns of one tile size, or
+//   that names one tile twice;
 // - a coded picture (HEVC or AV1) whose coded size, from every sequence parameter set or sequence
 //   header in its configuration and in its own bytes, differs from the size the item declares by
 //   more than the padding to whole coding blocks (Damaged), or that declares no size at all;

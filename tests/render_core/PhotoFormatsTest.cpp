@@ -174,6 +174,14 @@ TEST(PhotoFormats, HeadersClaimingTooMuchAreRefusedBeforeDecoding) {
   // The configuration says 64 x 64, the picture's own bytes carry parameter sets of 16384.
   hb::TCodedPicture ownSets16384 = tile;
   ownSets16384.Data = hb::ConfigUnits(coded16384.Config) + tile.Data;
+  // A 2 x 2 grid naming one tile four times.
+  hb::TItem sameTileGrid;
+  sameTileGrid.Id = 2;
+  sameTileGrid.Type = "grid";
+  sameTileGrid.Data = hb::GridData(2, 2, 128, 128);
+  sameTileGrid.Properties = {hb::Ispe(128, 128)};
+  sameTileGrid.Tiles = {1, 1, 1, 1};
+  const QByteArray sameTile = hb::File({hb::CodedItem(1, tile, {64, 64}), sameTileGrid}, 2);
   const auto single = [](const hb::TCodedPicture& coded, QSize declared, bool isAv1 = false) {
     return hb::File({hb::CodedItem(1, coded, declared, isAv1)}, 1, isAv1 ? "avif" : "heic");
   };
@@ -199,6 +207,7 @@ TEST(PhotoFormats, HeadersClaimingTooMuchAreRefusedBeforeDecoding) {
        TPhotoError::Damaged, QSize(32, 32)},
       {"heic grid of 2 x 2 tiles that one tile covers",
        hb::Grid(tile, {64, 64}, 2, 2, {64, 64}, {64, 64}), TPhotoError::Damaged, QSize(64, 64)},
+      {"heic grid naming one tile four times", sameTile, TPhotoError::Damaged, QSize(128, 128)},
       {"heic coded 16384 x 16384, declared 64 x 64", single(coded16384, {64, 64}),
        TPhotoError::Damaged, QSize(64, 64)},
       {"heic whose own parameter sets code 16384 x 16384", single(ownSets16384, {64, 64}),
