@@ -15,12 +15,15 @@
 #include "PhotoSamples.h"
 #include "ColourProfile.h"
 #include "Exif.h"
+#include "HeifBoxes.h"
+#include "HeifDecode.h"
 #include "Photo.h"
 #include "PhotoHeader.h"
 
 namespace {
 
 namespace ps = photo_samples;
+namespace hb = heif_boxes;
 
 // Four flat quarters of distinct colours: every turn and mirror puts them somewhere else.
 QImage Quarters(int w = 96, int h = 64) {
@@ -161,6 +164,27 @@ TEST(PhotoFormats, HeadersClaimingTooMuchAreRefusedBeforeDecoding) {
       QStringLiteral(CARSTYLER_SOURCE_DIR "/tests/fixtures/photos/heic-grid-canvas-28019x26161.heic"));
   ASSERT_TRUE(hugeGridFile.open(QIODevice::ReadOnly));
   const QByteArray hugeGrid = hugeGridFile.readAll();
+  // Coded pictures libheif wrote, put into files box by box.
+  const hb::TCodedPicture tile = hb::CodedPictureOf(ps::Heif(ps::Pattern(64, 64), false, 1, {}, 50));
+  const hb::TCodedPicture tile256 =
+      hb::CodedPictureOf(ps::Heif(ps::Pattern(256, 256), false, 1, {}, 50));
+  const hb::TCodedPicture av1 = hb::CodedPictureOf(ps::Heif(ps::Pattern(256, 256), true, 1, {}, 50));
+  hb::TCodedPicture coded16384 = tile;
+  coded16384.Config = hb::HevcConfigCodedAs(tile.Config, 16384, 16384);
+  // The configuration says 64 x 64, the picture's own bytes carry parameter sets of 16384.
+  hb::TCodedPicture ownSets16384 = tile;
+  ownSets16384.Data = hb::ConfigUnits(coded16384.Config) + tile.Data;
+  // A 2 x 2 grid naming one tile four times.
+  hb::TItem sameTileGrid;
+  sameTileGrid.Id = 2;
+  sameTileGrid.Type = "grid";
+  sameTileGrid.Data = hb::GridData(2, 2, 128, 128);
+  sameTileGrid.Properties = {hb::Ispe(128, 128)};
+  sameTileGrid.Tiles = {1, 1, 1, 1};
+  const QByteArray sameTile = hb::File({hb::CodedItem(1, tile, {64, 64}), sameTileGrid}, 2);
+  const auto single = [](const hb::TCodedPicture& coded, QSize declared, bool isAv1 = false) {
+    return hb::File({hb::CodedItem(1, coded, declared, isAv1)}, 1, isAv1 ? "avif" : "heic");
+  };
 
   struct Case {
     const char* name;
@@ -172,6 +196,29 @@ TEST(PhotoFormats, HeadersClaimingTooMuchAreRefusedBeforeDecoding) {
       {"heic cut short", heic.left(heic.size() / 2), TPhotoError::NoSize, QSize()},
       {"heic brand, no boxes", heic.left(40), TPhotoError::NoSize, QSize()},
       {"heic grid canvas of 733 megapixels", hugeGrid, TPhotoError::TooLarge, QSize(28019, 26161)},
+      {"heic grid of 2 + 6 bytes, canvas 30000 x 30000",
+       hb::Grid(tile, {64, 64}, 1, 1, {30000, 30000}, {32, 32}, {2, 6}), TPhotoError::TooLarge,
+       QSize(30000, 30000)},
+      {"heic grid of 2 + 6 bytes, canvas 9000 x 9000 declared 32 x 32",
+       hb::Grid(tile, {64, 64}, 1, 1, {9000, 9000}, {32, 32}, {2, 6}), TPhotoError::Damaged,
+       QSize(32, 32)},
+      {"heic grid of 4 + 4 bytes in the file, canvas 9000 x 9000 declared 32 x 32",
+       hb::Grid(tile, {64, 64}, 1, 1, {9000, 9000}, {32, 32}, {4, 4}, false),
+       TPhotoError::Damaged, QSize(32, 32)},
+      {"heic grid of 2 x 2 tiles that one tile covers",
+       hb::Grid(tile, {64, 64}, 2, 2, {64, 64}, {64, 64}), TPhotoError::Damaged, QSize(64, 64)},
+      {"heic grid naming one tile four times", sameTile, TPhotoError::Damaged, QSize(128, 128)},
+      {"heic coded 16384 x 16384, declared 64 x 64", single(coded16384, {64, 64}),
+       TPhotoError::Damaged, QSize(64, 64)},
+      {"heic whose own parameter sets code 16384 x 16384", single(ownSets16384, {64, 64}),
+       TPhotoError::Damaged, QSize(64, 64)},
+      {"heic grid whose tile's own parameter sets code 16384 x 16384",
+       hb::Grid(ownSets16384, {64, 64}, 1, 1, {64, 64}, {64, 64}), TPhotoError::Damaged,
+       QSize(64, 64)},
+      {"heic coded 256 x 256, declared 64 x 64", single(tile256, {64, 64}), TPhotoError::Damaged,
+       QSize(64, 64)},
+      {"avif coded 256 x 256, declared 64 x 64", single(av1, {64, 64}, true),
+       TPhotoError::Damaged, QSize(64, 64)},
       {"webp claiming 16383 x 16383", hugeWebp, TPhotoError::TooLarge, QSize(16383, 16383)},
       {"webp cut short", webp.left(webp.size() - 40), TPhotoError::NoSize, QSize()},
       {"tiff claiming 40000 wide", TiffHeaderOnly(40000, 10, 0), TPhotoError::TooLarge,
@@ -193,6 +240,75 @@ TEST(PhotoFormats, HeadersClaimingTooMuchAreRefusedBeforeDecoding) {
     EXPECT_EQ(image, untouched);
     EXPECT_EQ(DecodePhotoBytes(c.bytes, image).Error, c.error);
   }
+}
+
+// Files that libheif reads as they are, put together box by box: an item's bytes spread over
+// several extents (in the item data box or in the file) are joined in order, a grid's tiles are
+// cut to its canvas, and parameter sets may come in the picture's own bytes.
+TEST(PhotoFormats, HeifItemsOverSeveralExtentsAndGridsOfTilesOpen) {
+  const QImage quarters = Quarters(64, 64);
+  const hb::TCodedPicture tile = hb::CodedPictureOf(ps::Heif(quarters, false));
+  const hb::TCodedPicture av1 = hb::CodedPictureOf(ps::Heif(quarters, true));
+  hb::TItem threeExtents = hb::CodedItem(1, tile, {64, 64});
+  threeExtents.Extents = {10, 20, tile.Data.size() - 30};
+  hb::TCodedPicture ownSets = tile;
+  ownSets.Data = hb::ConfigUnits(tile.Config) + tile.Data;
+  const struct {
+    const char* name;
+    QByteArray bytes;
+    QSize size;
+  } cases[] = {
+      {"a picture over three extents", hb::File({threeExtents}, 1), {64, 64}},
+      {"a grid of 2 + 6 bytes in the item data box",
+       hb::Grid(tile, {64, 64}, 1, 1, {64, 64}, {64, 64}, {2, 6}), {64, 64}},
+      {"a grid of 3 + 5 bytes in the file",
+       hb::Grid(tile, {64, 64}, 1, 1, {64, 64}, {64, 64}, {3, 5}, false), {64, 64}},
+      {"a grid of 2 x 3 tiles cut to 150 x 100",
+       hb::Grid(tile, {64, 64}, 2, 3, {150, 100}, {150, 100}), {150, 100}},
+      {"parameter sets in the picture's own bytes",
+       hb::File({hb::CodedItem(1, ownSets, {64, 64})}, 1), {64, 64}},
+      {"an avif put together", hb::File({hb::CodedItem(1, av1, {64, 64}, true)}, 1, "avif"),
+       {64, 64}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    QImage decoded;
+    const TPhotoStatus status = DecodePhotoBytes(c.bytes, decoded);
+    ASSERT_TRUE(status.Ok()) << int(status.Error);
+    EXPECT_EQ(status.DeclaredSize, c.size);
+    ASSERT_EQ(decoded.size(), c.size);
+    // Every tile shows the quarters: the last one cut by the canvas.
+    for (int x = 0; x < c.size.width(); x += 64)
+      for (int y = 0; y < c.size.height(); y += 64)
+        EXPECT_LE(ChannelDistance(decoded.pixel(x + 16, y + 16), quarters.pixel(16, 16)), 12)
+            << x << "," << y;
+    EXPECT_LE(ChannelDistance(decoded.pixel(48, 48), quarters.pixel(48, 48)), 12);
+  }
+}
+
+// libheif and its codecs allocate as the coded stream goes, so the decoding runs held to a
+// budget: beyond it the photo is refused as not fitting in memory. The child that decodes may
+// also use the free part of the heap it starts with, so the refusal is watched from a fresh
+// process (this test run again), whose heap holds little.
+TEST(PhotoFormats, HeifDecodingBeyondItsBudgetIsRefused) {
+  const QByteArray heic = ps::Heif(Quarters(1024, 768), false);
+  const auto* data = reinterpret_cast<const uchar*>(heic.constData());
+  const TDecodedPhoto within = DecodeHeifPhoto(data, heic.size());
+  ASSERT_EQ(within.Error, TPhotoError::None);
+  ExpectSameQuarters(within.Picture, Quarters(1024, 768), 12);
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const auto refusal = [&] {
+    const TDecodedPhoto beyond = DecodeHeifPhoto(data, heic.size(), 256 << 10);
+    std::fprintf(stderr, "refused as %d\n", int(beyond.Error));
+    std::_Exit(beyond.Picture.isNull() ? 0 : 1);
+  };
+#ifdef __SANITIZE_ADDRESS__
+  // The sanitizer's allocator ends the child its own way when memory runs out.
+  EXPECT_EXIT(refusal(), ::testing::ExitedWithCode(0), "refused as [1-9]");
+#else
+  EXPECT_EXIT(refusal(), ::testing::ExitedWithCode(0),
+              "refused as " + std::to_string(int(TPhotoError::OutOfMemory)));
+#endif
 }
 
 // An AVIF whose colour description libheif hands out together with an error (found by fuzzing):
