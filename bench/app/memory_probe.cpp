@@ -30,6 +30,7 @@
 #include "EditorDialogs.h"
 #include "MEditor.h"
 #include "View.h"
+#include "WorkJournal.h"
 #include "entry.h"
 
 namespace {
@@ -131,9 +132,11 @@ class TDriver {
     Move(PanelPos(photo.back()), true);
     QTest::mouseRelease(editor_.DrawingPanel, Qt::LeftButton, {}, PanelPos(photo.back()));
   }
+  // What the stage leaves once its work is done: the frame drawn, the journal written.
   void Settle() {
     editor_.DrawFrame();
-    QTest::qWait(1500);
+    if (editor_.Journal()) editor_.Journal()->Flush();
+    QTest::qWait(1000);
   }
 
  private:

@@ -7,11 +7,9 @@
 #include <random>
 #include <vector>
 
-#include <sys/mman.h>
-#include <unistd.h>
-
 #include "PaintReference.h"
 #include "Polygon.h"
+#include "PrivatePages.h"
 #include "TiledLayer.h"
 #include "EditRecords.h"
 
@@ -429,22 +427,6 @@ TEST(PolygonTool, RemovingCornersLeavesTheMaskOfThoseBefore) {
   EXPECT_TRUE(MaskIsZero(*s));
 }
 
-namespace {
-
-// How many of the pages wholly inside [bytes, bytes + count) hold memory.
-size_t ResidentPages(const void* bytes, size_t count) {
-  const auto page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
-  const auto begin = reinterpret_cast<uintptr_t>(bytes);
-  const uintptr_t first = (begin + page - 1) / page * page;
-  const uintptr_t end = (begin + count) / page * page;
-  if (end <= first) return 0;
-  std::vector<unsigned char> resident((end - first) / page);
-  if (mincore(reinterpret_cast<void*>(first), end - first, resident.data()) != 0) return ~size_t(0);
-  return size_t(std::count_if(resident.begin(), resident.end(), [](unsigned char r) { return r & 1; }));
-}
-
-}  // namespace
-
 // The close softens and applies only the part of the mask the polygon covers, plus the reach of
 // the softening: the layer and the tiles reported alike are those of softening and applying the
 // whole mask, also where the polygon touches the photo's or the layer's border, and afterwards
@@ -499,8 +481,7 @@ TEST(ClosePolygon, TheCoveredPartGivesWhatTheWholeMaskGives) {
       ApplyMask(whole->PolygonMask.data(), *expected, subtract, alphaOnly, &alikeWhole);
       EXPECT_EQ(std::memcmp(layer->Pixels, expected->Pixels, kLayerBytes), 0);
       EXPECT_EQ(alike, alikeWhole);
-      // Before the mask is read: a read maps the pages again (with zeros).
-      EXPECT_EQ(ResidentPages(fast->PolygonMask.data(), fast->PolygonMask.size()), 0u);
+      EXPECT_EQ(PrivatePages(fast->PolygonMask.data(), fast->PolygonMask.size()), 0u);
       EXPECT_TRUE(MaskIsZero(*fast));
     }
   }
