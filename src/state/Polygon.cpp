@@ -226,7 +226,8 @@ void AbandonPolygon(TPolygonState& state) {
 }
 
 void ClearMask(TPolygonState& state) {
-  ZeroReleasing(state.PolygonMask.data(), static_cast<size_t>(kMaskAppliedSide) * kPolygonMaskStride);
+  // The row past the applied ones too: no page of the mask is left holding memory.
+  ZeroReleasing(state.PolygonMask.data(), state.PolygonMask.size());
 }
 
 TPolygonPoint PanelToPolygonPoint(int panelX, int panelY, int scrollX, int scrollY, float centreX,
