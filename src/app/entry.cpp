@@ -6,6 +6,8 @@
 #include <QLocale>
 #include <QTranslator>
 
+#include <malloc.h>
+
 #include "Device.h"
 #include "Backdrop.h"
 
@@ -35,7 +37,10 @@ bool ApplyLanguageToQt(TLanguage language, QTranslator& qtTexts) {
   return true;
 }
 
+void ReturnLargeBlocksToSystem() { mallopt(M_MMAP_THRESHOLD, 1 << 20); }
+
 int ProgramEntry(int argc, char** argv, const TStartDetached& start) {
+  ReturnLargeBlocksToSystem();
   QStringList arguments;
   for (int i = 0; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
   if (!IsNormalRun(arguments)) {

@@ -25,5 +25,11 @@ void LauncherRun(const QString& programDir, const QStringList& passOn, const TSt
 // not found (Qt's texts then stay English).
 bool ApplyLanguageToQt(TLanguage language, QTranslator& qtTexts);
 
+// Makes freed memory go back to the system: blocks of a megabyte and more are mapped on their own
+// and unmapped when freed, whatever was freed before. Without it the allocator raises that bound
+// to the largest block freed so far, and the photo-sized pictures the editor makes and lets go
+// (decoding, the journal's snapshots) stay resident in its heaps. Called first by the program.
+void ReturnLargeBlocksToSystem();
+
 // The whole program: returns the exit code. start is used by launcher runs (tests inject it).
 int ProgramEntry(int argc, char** argv, const TStartDetached& start);

@@ -5,6 +5,8 @@
 #include <QTimer>
 #include <memory>
 
+#include <malloc.h>
+
 #include "EditSession.h"
 #include "Catalog.h"
 #include "Device.h"
@@ -134,6 +136,8 @@ bool TMainEditor::RunStartUpStep() {
     case 3:
       if (AfterStartUp) AfterStartUp();
       startUpFinished_ = true;
+      malloc_trim(0);  // what start-up made and let go stays free in the heaps otherwise
+
       return false;
     default:
       return false;

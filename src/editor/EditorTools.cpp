@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include <malloc.h>
+
 #include "Brush.h"
 #include "BrushSlider.h"
 #include "Device.h"
@@ -37,6 +39,8 @@ bool TMainEditor::OpenPhoto(const QString& fileName, bool mirror) {
     if (!status.Ok() && !demo) ReportError(PhotoOpenError(status, fileName));
     opened = status.Ok();
   }
+  // Decoding's pictures are gone: the free parts of the heaps go back to the system.
+  malloc_trim(0);
   // The magnetic edges' cost map is prepared meanwhile, before the first corner needs it.
   if (opened && session_.PhotoLayer)
     MagneticEdges->PhotoChanged(*session_.PhotoLayer, session_.View.PhotoWidth,

@@ -80,6 +80,10 @@ bool TPendingSnapshot::CopyInto(std::array<QImage, kLayerCount>& images) {
   return true;
 }
 
+void TPendingSnapshot::ReleaseClaimedPixels() {
+  for (auto& pixels : ClaimedPixels) std::vector<uint32_t>().swap(pixels);
+}
+
 void TPendingStep::Begin() {
   states_ = std::make_unique<std::atomic<uint8_t>[]>(Tiles.size());
   known_.resize(Tiles.size());

@@ -46,6 +46,9 @@ struct TPendingSnapshot {
   // Writer thread: fills images (made or resized to the picture's size) from the layers and the
   // claimed tiles. False when cancelled.
   bool CopyInto(std::array<QImage, kLayerCount>& images);
+  // Writer thread, once CopyInto has returned true: no tile can be claimed any more, and the
+  // claimed copies are let go.
+  void ReleaseClaimedPixels();
 
  private:
   // The part of the tile inside the picture; empty for a tile beyond it.

@@ -1,6 +1,7 @@
 #include "WorkJournal.h"
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -379,7 +380,12 @@ void TWorkJournal::Restart(bool unsaved) {
     const TJournalSnapshot snapshot{unsaved, source.Mirrored,
                                     EncodeProject(project, QImage(), LayerNames())};
     AppendJournalRecord(start, TJournalRecordType::Snapshot, EncodeJournalSnapshot(snapshot));
-    project.Layers = {};  // the pictures are the writer's alone again, for the next snapshot
+    // The copies are encoded: five pictures of the photo's size are not kept for the next
+    // snapshot, which maps its memory afresh, nor are the tiles claimed while they were made.
+    project.Layers = {};
+    snapshotLayers_ = {};
+    pending->ReleaseClaimedPixels();
+    malloc_trim(0);
     WriteStart(path, start);
   });
 }

@@ -152,8 +152,7 @@ class TWorkJournal {
   std::vector<std::shared_ptr<TPendingStep>> steps_;
   // The last snapshot made, kept for the next.
   std::shared_ptr<TPendingSnapshot> reusable_;
-  // Writer thread only: the last snapshot's layers, written over by the next (no fresh memory
-  // to map).
+  // Writer thread only: the snapshot's layers while it is made; let go once it is encoded.
   std::array<QImage, kLayerCount> snapshotLayers_;
 
   std::mutex buffersMutex_;

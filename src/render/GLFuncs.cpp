@@ -235,18 +235,19 @@ uint32_t MaskTextureFromBitmap(const QImage& bitmap, bool linear) {
 
 namespace {
 
-bool AllZero(const uint8_t* bytes, size_t count) {
-  return bytes[0] == 0 && std::memcmp(bytes, bytes + 1, count - 1) == 0;
+// True when every pixel of the tile equals its first.
+bool OneColour(const uint8_t* rgba, size_t pixels) {
+  return std::memcmp(rgba, rgba + 4, (pixels - 1) * 4) == 0;
 }
 
-// Specifies the bound texture's image from a tile. A tile that holds only zeros becomes a single
-// zero texel: nearest filtering and clamping sample that texel wherever the full tile would give
-// zero, so it draws the same, and the driver keeps 4 bytes instead of 256 KB for it.
+// Specifies the bound texture's image from a tile. A tile of one colour becomes a single texel of
+// that colour: nearest filtering and clamping sample that texel wherever the full tile would give
+// the same colour, so it draws the same, and the driver keeps 4 bytes instead of 256 KB for it
+// (with a software renderer that is the process's own memory).
 void SpecifyTile(const uint8_t* rgba) {
   constexpr int side = TTiledLayer::TileSize;
-  static constexpr uint8_t kZeroTexel[4] = {};
-  if (AllZero(rgba, size_t(side) * side * 4)) {
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, kZeroTexel);
+  if (OneColour(rgba, size_t(side) * side)) {
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
   } else {
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, side, side, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
   }

@@ -78,8 +78,8 @@ uint32_t TextureFromGraphic(const QImage& graphic, bool linear);
 // Rows bottom-up.
 uint32_t MaskTextureFromBitmap(const QImage& bitmap, bool linear);
 
-// The layers' GL side: nearest-filtered, clamped 256x256 RGBA textures. A tile of zeros only is
-// held as one zero texel, which draws the same.
+// The layers' GL side: nearest-filtered, clamped 256x256 RGBA textures. A tile of one colour is
+// held as one texel of that colour, which draws the same.
 class TGLTileSink : public TTileSink {
  public:
   uint32_t CreateTileTexture(const uint8_t* rgba) override;

@@ -23,10 +23,13 @@ constexpr int kTileBytes = TTiledLayer::TileSize * TTiledLayer::TileSize * 4;
 constexpr size_t kHugePage = size_t(2) << 20;
 constexpr size_t kMappedBytes = (kPixelCount * 4 + kHugePage - 1) / kHugePage * kHugePage;
 
+// Small pages, not huge ones: a layer is mostly empty or of one colour, and a dab or a polygon's
+// edge written into a huge page would make all of its 2 MB memory of the layer's own (and keep
+// it after an undo empties the tile again).
 uint32_t* MapZeroedPixels() {
   void* p = mmap(nullptr, kMappedBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (p == MAP_FAILED) throw std::bad_alloc();
-  madvise(p, kMappedBytes, MADV_HUGEPAGE);  // a hint: small pages work as well, only slower
+  madvise(p, kMappedBytes, MADV_NOHUGEPAGE);
   return static_cast<uint32_t*>(p);
 }
 
@@ -139,6 +142,55 @@ void TTiledLayer::Fill(uint32_t value) {
   // the layers that start empty (and stay so outside what was drawn) cost almost nothing.
   if (value == 0 && madvise(storage_.get(), kMappedBytes, MADV_DONTNEED) == 0) return;
   std::fill_n(storage_.get(), kPixelCount, value);
+}
+
+void TTiledLayer::FillRect(int x0, int y0, int x1, int y1, uint32_t value) {
+  x0 = std::max(x0, 0);
+  y0 = std::max(y0, 0);
+  x1 = std::min(x1, Side);
+  y1 = std::min(y1, Side);
+  if (x0 >= x1 || y0 >= y1) return;
+  const int w = x1 - x0;
+  if (value != 0) {
+    for (int y = y0; y < y1; ++y) std::fill_n(Row(Pixels, y) + x0, w, value);
+    return;
+  }
+  static const auto page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+  const auto base = reinterpret_cast<uintptr_t>(storage_.get());
+  // Pages are met in rising order, each by one or two rows: each is looked at once, and runs of
+  // pages left all zero are handed back in one call.
+  uintptr_t looked = 0, runBegin = 0, runEnd = 0;
+  const auto flush = [&] {
+    if (runEnd > runBegin) madvise(reinterpret_cast<void*>(runBegin), runEnd - runBegin, MADV_DONTNEED);
+    runBegin = runEnd = 0;
+  };
+  for (int y = y0; y < y1; ++y) {
+    uint32_t* row = Row(Pixels, y) + x0;
+    uint32_t any = 0;
+    for (int x = 0; x < w; ++x) any |= row[x];
+    if (any != 0) std::fill_n(row, w, 0u);
+    const uintptr_t first = reinterpret_cast<uintptr_t>(row) / page * page;
+    const uintptr_t last = (reinterpret_cast<uintptr_t>(row + w) - 1) / page * page;
+    for (uintptr_t at = std::max(first, looked); at <= last; at += page) {
+      looked = at + page;
+      if (at < base || at + page > base + kMappedBytes) continue;
+      // In blocks, so a page holding a neighbour's pixels is given up on early.
+      const auto* words = reinterpret_cast<const uint32_t*>(at);
+      uint32_t held = 0;
+      for (size_t block = 0; block < page / 4 && held == 0; block += 64)
+        for (size_t i = block; i < block + 64; ++i) held |= words[i];
+      if (held != 0) {
+        flush();
+        continue;
+      }
+      if (runEnd != at) {
+        flush();
+        runBegin = at;
+      }
+      runEnd = at + page;
+    }
+  }
+  flush();
 }
 
 void TTiledLayer::LoadFromBitmap(const QImage& bitmap) {

@@ -39,6 +39,10 @@ class TTiledLayer {
 
   // Filling with 0 returns the pixel memory to the system; it is mapped again as it is written.
   void Fill(uint32_t value);
+  // Sets the pixels of [x0, x1) x [y0, y1), clamped to the layer, to value. Filled with 0, only
+  // pixels not zero yet are written, and the pages of those rows that are left all zero go back to
+  // the system (a tile emptied again takes no memory, unless a neighbour on its pages holds some).
+  void FillRect(int x0, int y0, int x1, int y1, uint32_t value);
   // Any picture format is accepted (converted to 24-bit first); a picture larger than the layer
   // is clipped to 2049x2049 rather than written past the buffer.
   void LoadFromBitmap(const QImage& bitmap);
@@ -74,7 +78,7 @@ class TTiledLayer {
     void operator()(uint32_t* words) const;
   };
   // Words, so whole-pixel passes need no type punning. Mapped memory: the kernel hands it out
-  // zeroed, in huge pages where it can, so a new layer costs no pass over 16 MB.
+  // zeroed, so a new layer costs no pass over 16 MB, and a page takes memory once written.
   std::unique_ptr<uint32_t[], TUnmap> storage_;
   std::unique_ptr<uint8_t[]> tileScratch_;
   TTileSink* sink_ = nullptr;

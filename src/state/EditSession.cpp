@@ -5,7 +5,9 @@
 #include "ElementTextures.h"
 #include "History.h"
 
-TEditSession::TEditSession() = default;
+// The polygon's mask was zeroed page by page as it was made: it takes no memory until a polygon
+// is drawn.
+TEditSession::TEditSession() { ClearMask(Polygon); }
 
 // The history goes first: its steps hold tiles of the layers.
 TEditSession::~TEditSession() { History.reset(); }

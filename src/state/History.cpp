@@ -106,7 +106,7 @@ struct THistory::TTile {
     if (Uniform) {
       const uint32_t v = Value;
       Save(layer);
-      for (int y = 0; y < g.H; ++y) std::fill_n(RowAt(layer, g.X0, g.Y0 + y), g.W, v);
+      layer.FillRect(g.X0, g.Y0, g.X0 + g.W, g.Y0 + g.H, v);  // an empty tile's memory goes
       return;
     }
     // One pass swaps and notes whether what the step now holds is a single colour.

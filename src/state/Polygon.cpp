@@ -4,6 +4,9 @@
 #include <cmath>
 #include <cstring>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include "TiledLayer.h"
 #include "EditRecords.h"
 
@@ -77,14 +80,14 @@ void SoftenBand(uint8_t* mask, int firstRow, int lastColumn, uint32_t* bases) {
   }
 }
 
-// 2048 columns: a whole number of 16-pixel steps.
-void ApplyRow(const uint8_t* m, uint8_t* p, bool subtract, bool alphaOnly) {
-  int x = 0;
+// Columns [x, end) of one row; each pixel's result depends on its own coverage alone.
+void ApplyRow(const uint8_t* m, uint8_t* p, bool subtract, bool alphaOnly, int x = 0,
+              int end = kMaskAppliedSide) {
 #if defined(__SSE2__)
   const __m128i keep =
       alphaOnly ? _mm_set1_epi32(static_cast<int>(0xFF000000u)) : _mm_set1_epi32(-1);
   const __m128i zero = _mm_setzero_si128();
-  for (; x + 16 <= kMaskAppliedSide; x += 16) {
+  for (; x + 16 <= end; x += 16) {
     const __m128i mv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(m + x));
     if (_mm_movemask_epi8(_mm_cmpeq_epi8(mv, zero)) == 0xFFFF) continue;  // nothing to add here
     const __m128i lo = _mm_unpacklo_epi8(mv, mv);
@@ -98,15 +101,109 @@ void ApplyRow(const uint8_t* m, uint8_t* p, bool subtract, bool alphaOnly) {
       _mm_storeu_si128(dst, subtract ? _mm_subs_epu8(v, e) : _mm_adds_epu8(v, e));
     }
   }
-#else
-  for (; x < kMaskAppliedSide; ++x) {
+#endif
+  for (; x < end; ++x) {
     const int mv = m[x];
+    uint8_t* pixel = p + static_cast<size_t>(x) * 4;
     for (int c = alphaOnly ? 3 : 0; c < 4; ++c) {
-      const int v = p[x * 4 + c];
-      p[x * 4 + c] = static_cast<uint8_t>(subtract ? std::max(0, v - mv) : std::min(255, v + mv));
+      const int v = pixel[c];
+      pixel[c] = static_cast<uint8_t>(subtract ? std::max(0, v - mv) : std::min(255, v + mv));
     }
   }
-#endif
+}
+
+// Columns [X0, X1) and rows [Y0, Y1) of the mask; empty when X0 >= X1.
+struct TMaskArea {
+  int X0 = 0, Y0 = 0, X1 = 0, Y1 = 0;
+};
+
+// Softening carries coverage right and down in place, but each pixel beyond the covered ones
+// keeps at most half of what its neighbours hold (820 * 4 < 6561 / 2): eight pixels out nothing
+// is left of 255. With ten, the frame of the area, which softening reads and never writes, is
+// zero as it is in a softened whole mask.
+constexpr int kSoftenReach = 10;
+
+// The rows and columns of the mask holding coverage, widened by kSoftenReach and clipped to the
+// mask. Outside it the mask is zero before softening and after.
+TMaskArea CoveredArea(const uint8_t* mask) {
+  int x0 = kPolygonMaskStride, x1 = -1, y0 = -1, y1 = -1;
+  for (int y = 0; y < kPolygonMaskRows; ++y) {
+    const uint8_t* row = mask + static_cast<size_t>(y) * kPolygonMaskStride;
+    int first = 0;
+    while (first < kPolygonMaskStride && row[first] == 0) ++first;
+    if (first == kPolygonMaskStride) continue;
+    int last = kPolygonMaskStride - 1;
+    while (row[last] == 0) --last;
+    x0 = std::min(x0, first);
+    x1 = std::max(x1, last);
+    if (y0 < 0) y0 = y;
+    y1 = y;
+  }
+  if (y0 < 0) return {};
+  return {std::max(0, x0 - kSoftenReach), std::max(0, y0 - kSoftenReach),
+          std::min(kPolygonMaskStride, x1 + 1 + kSoftenReach),
+          std::min(kPolygonMaskRows, y1 + 1 + kSoftenReach)};
+}
+
+// Softens the pixels of area inside the photo's softened part (its outermost rows and columns
+// stay), in the same order and with the same results as a pass over the whole photo.
+void SoftenArea(uint8_t* mask, const TMaskArea& area, int photoWidth, int photoHeight) {
+  const int lastColumn = std::min(photoWidth, kPolygonMaskStride) - 2;
+  const int lastRow = std::min(photoHeight, kPolygonMaskRows - 1) - 2;
+  const int c0 = std::max(1, area.X0 + 1), c1 = std::min(lastColumn, area.X1 - 2);
+  const int r0 = std::max(1, area.Y0 + 1), r1 = std::min(lastRow, area.Y1 - 2);
+  if (c1 < c0 || r1 < r0) return;
+  // The bands see column c0 - 1 as their column 0.
+  uint8_t* origin = mask + (c0 - 1);
+  const int columns = c1 - c0 + 1;
+  constexpr int kBand = 8;
+  std::vector<uint32_t> bases(static_cast<size_t>(kBand) * kPolygonMaskStride);
+  int y = r0;
+  for (; y + kBand - 1 <= r1; y += kBand) SoftenBand<kBand>(origin, y, columns, bases.data());
+  for (; y <= r1; ++y) SoftenBand<1>(origin, y, columns, bases.data());
+}
+
+// Applies the coverage of area, zero everywhere else, as ApplyMask does the whole mask.
+void ApplyArea(const uint8_t* mask, const TMaskArea& area, TTiledLayer& target, bool subtract,
+               bool alphaOnly, std::vector<int>* alikeTiles) {
+  constexpr int kTile = TTiledLayer::TileSize, kTiles = TTiledLayer::TilesPerSide;
+  const int y1 = std::min(area.Y1, kMaskAppliedSide), x1 = std::min(area.X1, kMaskAppliedSide);
+  for (int y = area.Y0; y < y1; ++y)
+    ApplyRow(mask + static_cast<size_t>(y) * kPolygonMaskStride, target.Pixel(0, y), subtract,
+             alphaOnly, area.X0, x1);
+  if (!alikeTiles) return;
+  alikeTiles->clear();
+  for (int r = 0; r < kTiles; ++r)
+    for (int c = 0; c < kTiles; ++c) {
+      const int tx0 = c * kTile, ty0 = r * kTile;
+      const bool meets = tx0 < x1 && tx0 + kTile > area.X0 && ty0 < y1 && ty0 + kTile > area.Y0;
+      const uint8_t first = mask[static_cast<size_t>(ty0) * kPolygonMaskStride + tx0];
+      uint8_t differs = 0;
+      for (int y = ty0; meets && y < ty0 + kTile; ++y) {
+        const uint8_t* row = mask + static_cast<size_t>(y) * kPolygonMaskStride;
+        for (int x = tx0; x < tx0 + kTile; ++x) differs |= row[x] ^ first;
+      }
+      // The last column and row of tiles reach one pixel past the mask, where nothing changes:
+      // they count only when the coverage is none.
+      const bool edge = c == kTiles - 1 || r == kTiles - 1;
+      if (differs == 0 && (!edge || first == 0)) alikeTiles->push_back(r * kTiles + c);
+    }
+}
+
+// Zeroes bytes; the whole pages among them go back to the system (they read as zero again and
+// take no memory until written).
+void ZeroReleasing(uint8_t* bytes, size_t count) {
+  static const auto page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+  const auto begin = reinterpret_cast<uintptr_t>(bytes);
+  const uintptr_t first = (begin + page - 1) / page * page;
+  const uintptr_t end = (begin + count) / page * page;
+  if (end <= first ||
+      madvise(reinterpret_cast<void*>(first), end - first, MADV_DONTNEED) != 0) {
+    std::memset(bytes, 0, count);
+    return;
+  }
+  std::memset(bytes, 0, first - begin);
+  std::memset(reinterpret_cast<uint8_t*>(end), 0, begin + count - end);
 }
 
 }  // namespace
@@ -129,8 +226,8 @@ void AbandonPolygon(TPolygonState& state) {
 }
 
 void ClearMask(TPolygonState& state) {
-  std::memset(state.PolygonMask.data(), 0,
-              static_cast<size_t>(kMaskAppliedSide) * kPolygonMaskStride);
+  // The row past the applied ones too: no page of the mask is left holding memory.
+  ZeroReleasing(state.PolygonMask.data(), state.PolygonMask.size());
 }
 
 TPolygonPoint PanelToPolygonPoint(int panelX, int panelY, int scrollX, int scrollY, float centreX,
@@ -196,14 +293,7 @@ void ToggleEdge(uint8_t* mask, int x0, int y0, int x1, int y1) {
 }
 
 void SoftenMask(uint8_t* mask, int photoWidth, int photoHeight) {
-  const int lastColumn = std::min(photoWidth, kPolygonMaskStride) - 2;
-  const int lastRow = std::min(photoHeight, kPolygonMaskRows - 1) - 2;
-  if (lastColumn < 1 || lastRow < 1) return;
-  constexpr int kBand = 8;
-  std::vector<uint32_t> bases(static_cast<size_t>(kBand) * kPolygonMaskStride);
-  int y = 1;
-  for (; y + kBand - 1 <= lastRow; y += kBand) SoftenBand<kBand>(mask, y, lastColumn, bases.data());
-  for (; y <= lastRow; ++y) SoftenBand<1>(mask, y, lastColumn, bases.data());
+  SoftenArea(mask, {0, 0, kPolygonMaskStride, kPolygonMaskRows}, photoWidth, photoHeight);
 }
 
 void ApplyMask(const uint8_t* mask, TTiledLayer& target, bool subtract, bool alphaOnly,
@@ -262,8 +352,12 @@ bool ClosePolygon(TPolygonState& state, TTiledLayer& target, int photoWidth, int
     state.PolygonPoints[state.PolygonCount + 1] = first;
     ToggleEdge(state.PolygonMask.data(), last.x, last.y, first.x, first.y);
   }
-  SoftenMask(state.PolygonMask.data(), photoWidth, photoHeight);
-  ApplyMask(state.PolygonMask.data(), target, state.PolygonSubtract, state.PolygonAlphaOnly, alikeTiles);
+  // Only the part of the mask the polygon covers is softened and applied: the rest is zero and
+  // stays so, and its memory is never touched.
+  const TMaskArea area = CoveredArea(state.PolygonMask.data());
+  SoftenArea(state.PolygonMask.data(), area, photoWidth, photoHeight);
+  ApplyArea(state.PolygonMask.data(), area, target, state.PolygonSubtract, state.PolygonAlphaOnly,
+            alikeTiles);
   state.PolygonCount = -1;
   ClearMask(state);
   if (paintingMode) state.PaintLimitedToArea = true;

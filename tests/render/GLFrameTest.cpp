@@ -237,3 +237,62 @@ TEST_F(GLFrame, TexturesKeepTheirRowOrderAndMasksInvertBlue) {
 }
 
 }  // namespace
+
+// A tile of one colour goes to the driver as a single texel of that colour and draws exactly as
+// the full tile would: compared with a layer of the same colour whose every tile differs in one
+// corner pixel (so its tiles go up whole), every other pixel of the frame is the same.
+TEST_F(GLFrame, OneColourTilesAreOneTexelAndDrawAsWholeTiles) {
+  struct Case {
+    const char* name;
+    uint32_t colour;
+  } cases[] = {{"opaque", 0xFF3070C0u},
+               {"half covered", 0x80C05020u},
+               {"colour without coverage", 0x0000C800u},
+               {"zero", 0}};
+  const auto frameOf = [this](const Layer& layer, bool blended) {
+    EXPECT_TRUE(MakeCurrentGL());
+    ClearFrame();
+    DrawLayer(layer, 200, view_, blended, nullptr);
+    std::vector<uint8_t> pixels(847 * 601 * 4);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, 847, 601, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    return pixels;
+  };
+  const auto widthOf = [](uint32_t texture) {
+    GLint width = 0;
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &width);
+    return width;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(MakeCurrentGL());
+    Layer one, speckled;
+    one.Create(&sink_);
+    speckled.Create(&sink_);
+    one.Fill(c.colour);
+    speckled.Fill(c.colour);
+    for (int r = 0; r < 8; ++r)
+      for (int col = 0; col < 8; ++col)
+        FillBox(speckled, col * 256 + 255, r * 256 + 255, col * 256 + 256, r * 256 + 256,
+                c.colour ^ 0x00010101u);  // the same coverage: drawn or skipped alike
+    one.UploadTiles(false);
+    speckled.UploadTiles(false);
+    EXPECT_EQ(widthOf(one.Textures[0]), 1);
+    EXPECT_EQ(widthOf(one.Textures[1 * 8 + 1]), 1);
+    EXPECT_EQ(widthOf(speckled.Textures[1 * 8 + 1]), 256);
+    for (bool blended : {false, true}) {
+      SCOPED_TRACE(blended ? "blended" : "not blended");
+      const std::vector<uint8_t> a = frameOf(one, blended), b = frameOf(speckled, blended);
+      int differing = 0;
+      for (int y = 0; y < 601; ++y)
+        for (int x = 0; x < 847; ++x) {
+          const int photoY = 600 - y;  // read back bottom-up; the photo fills the panel at 1:1
+          if (x % 256 >= 254 && photoY % 256 >= 254) continue;  // the corner pixel and its edge
+          const size_t i = (size_t(y) * 847 + x) * 4;
+          differing += std::memcmp(&a[i], &b[i], 4) != 0;
+        }
+      EXPECT_EQ(differing, 0);
+    }
+  }
+}

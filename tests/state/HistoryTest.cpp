@@ -5,16 +5,20 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "Brush.h"
 #include "ElementLight.h"
 #include "Elements.h"
 #include "History.h"
 #include "Modes.h"
+#include "Polygon.h"
+#include "PrivatePages.h"
 #include "TiledLayer.h"
 #include "EditSession.h"
 
@@ -487,3 +491,81 @@ TEST(History, ATextureRemadeForARecoveredStepGoesWhenUndoLeavesIt) {
 }
 
 }  // namespace
+
+namespace {
+
+bool LayerIs(const TTiledLayer& layer, const std::vector<uint8_t>& pixels) {
+  return std::memcmp(layer.Pixels, pixels.data(), pixels.size()) == 0;
+}
+
+}  // namespace
+
+// Tiles of one colour cost nothing: the before-copies of an empty layer hold no pixels whatever
+// the edit (a fill, a dab, a polygon, one over another), and undoing back to the empty layer
+// leaves its pixels reading zero with no memory behind them; redo and undo read back exactly.
+TEST(History, EmptyTilesHoldNoPixelsBeforeAndAfterUndo) {
+  TTiledLayer photo, area;
+  photo.Fill(0xFF808080u);
+  TBrush brush;
+  brush.Width = brush.Height = 128;
+  brush.Data.assign(128 * 128, 0);
+  GenerateBrush(brush, 40, 10);
+  const auto fill = [](TWorld& w, THistory& h) {
+    h.TouchLayer(0);
+    w.Paint.Fill(0xFF3060C0u);
+  };
+  const auto dab = [&](TWorld& w, THistory& h) {
+    // Across the corner of four tiles.
+    h.TouchRect(0, 490, 240, 490 + brush.Width, 240 + brush.Height);
+    PaintDab({w.Paint, photo, area, false}, brush, 490, 240, 0x2040C0u);
+  };
+  const auto polygon = [](TWorld& w, THistory& h) {
+    h.TouchLayer(0);
+    TPolygonState s;
+    uint8_t action = ActionNone;
+    StartPolygon(s, false, action);
+    for (TPolygonPoint p : {TPolygonPoint{1500, 1200}, TPolygonPoint{2048, 1300},
+                            TPolygonPoint{2048, 2048}, TPolygonPoint{1400, 1900}}) {
+      SetMovingPoint(s, p);
+      AddPolygonCorner(s);
+    }
+    ClosePolygon(s, w.Paint, 2048, 2048, false);
+  };
+  using TOperation = std::function<void(TWorld&, THistory&)>;
+  struct Case {
+    const char* name;
+    std::vector<TOperation> steps;
+  } cases[] = {{"fill", {fill}},
+               {"dab", {dab}},
+               {"polygon", {polygon}},
+               {"dab over a fill", {fill, dab}},
+               {"polygon over a dab", {dab, polygon}}};
+  const std::vector<uint8_t> empty(size_t(kSide) * TTiledLayer::Stride, 0);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto world = std::make_unique<TWorld>();
+    auto history = HistoryOf(*world);
+    std::vector<std::vector<uint8_t>> after;
+    for (size_t i = 0; i < c.steps.size(); ++i) {
+      history->Begin();
+      c.steps[i](*world, *history);
+      ASSERT_TRUE(history->Commit());
+      if (i == 0) {
+        EXPECT_LT(history->Bytes(), size_t(64) * 1024) << "copies of empty tiles";
+      }
+      after.emplace_back(world->Paint.Pixels, world->Paint.Pixels + empty.size());
+    }
+    for (size_t i = c.steps.size(); i-- > 0;) {
+      ASSERT_TRUE(history->Undo());
+      if (i > 0) {
+        EXPECT_TRUE(LayerIs(world->Paint, after[i - 1]));
+      }
+    }
+    EXPECT_EQ(PrivatePages(world->Paint.Pixels, empty.size()), 0u);
+    EXPECT_TRUE(LayerIs(world->Paint, empty));
+    for (size_t i = 0; i < c.steps.size(); ++i) {
+      ASSERT_TRUE(history->Redo());
+      EXPECT_TRUE(LayerIs(world->Paint, after[i]));
+    }
+  }
+}

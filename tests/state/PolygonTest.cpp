@@ -9,6 +9,7 @@
 
 #include "PaintReference.h"
 #include "Polygon.h"
+#include "PrivatePages.h"
 #include "TiledLayer.h"
 #include "EditRecords.h"
 
@@ -424,4 +425,64 @@ TEST(PolygonTool, RemovingCornersLeavesTheMaskOfThoseBefore) {
   EXPECT_EQ(RemoveLastCorners(*s, 5), 1);
   EXPECT_EQ(s->PolygonCount, 0);
   EXPECT_TRUE(MaskIsZero(*s));
+}
+
+// The close softens and applies only the part of the mask the polygon covers, plus the reach of
+// the softening: the layer and the tiles reported alike are those of softening and applying the
+// whole mask, also where the polygon touches the photo's or the layer's border, and afterwards
+// the mask is zero and holds no memory.
+TEST(ClosePolygon, TheCoveredPartGivesWhatTheWholeMaskGives) {
+  struct Case {
+    const char* name;
+    int width, height;
+    std::vector<TPolygonPoint> corners;
+  } cases[] = {
+      {"triangle inside", 640, 480, {{100, 100}, {500, 140}, {260, 470}}},
+      {"touching the top left corner", 640, 480, {{0, 0}, {300, 0}, {120, 200}, {0, 250}}},
+      {"touching the photo's right and bottom", 640, 480, {{400, 300}, {640, 280}, {640, 480}, {380, 480}}},
+      {"the layer's border", 2048, 2048, {{1700, 1800}, {2048, 1750}, {2048, 2048}, {1650, 2048}}},
+      {"the whole layer", 2048, 2048, {{0, 0}, {2048, 0}, {2048, 2048}, {0, 2048}}},
+      {"a star crossing itself", 1600, 1200, {{800, 100}, {1035, 830}, {420, 380}, {1180, 380}, {565, 830}}},
+      {"a sliver one pixel wide", 640, 480, {{300, 50}, {301, 50}, {301, 400}}},
+      {"a tile row's edge", 1024, 768, {{250, 250}, {770, 255}, {770, 513}, {255, 511}}},
+  };
+  auto fast = std::make_unique<TPolygonState>();
+  auto whole = std::make_unique<TPolygonState>();
+  auto layer = std::make_unique<TTiledLayer>();
+  auto expected = std::make_unique<TTiledLayer>();
+  constexpr size_t kLayerBytes = size_t(TTiledLayer::Stride) * TTiledLayer::Side;
+  for (const Case& c : cases) {
+    for (int mode = 0; mode < 4; ++mode) {
+      const bool subtract = mode & 1, alphaOnly = mode & 2;
+      SCOPED_TRACE(testing::Message() << c.name << ", subtract " << subtract << ", alpha only "
+                                      << alphaOnly);
+      layer->Fill(0x80604020);
+      // A tile of another colour and a speck, so some tiles are not of one colour before.
+      for (TTiledLayer* l : {layer.get(), expected.get()}) {
+        if (l == expected.get()) l->Fill(0x80604020);
+        for (int y = 256; y < 512; ++y)
+          for (int x = 512; x < 768; ++x) *reinterpret_cast<uint32_t*>(l->Pixel(x, y)) = 0x10FF2030;
+        *reinterpret_cast<uint32_t*>(l->Pixel(1900, 1900)) = 0xFFFFFFFF;
+      }
+      uint8_t action = ActionNone;
+      AbandonPolygon(*fast);
+      StartPolygon(*fast, subtract, action);
+      fast->PolygonAlphaOnly = alphaOnly;
+      for (const TPolygonPoint& p : c.corners) {
+        SetMovingPoint(*fast, p);
+        AddPolygonCorner(*fast);
+      }
+      std::vector<int> alike, alikeWhole;
+      ASSERT_TRUE(ClosePolygon(*fast, *layer, c.width, c.height, false, &alike));
+
+      AbandonPolygon(*whole);
+      Rasterise(*whole, c.corners);
+      SoftenMask(whole->PolygonMask.data(), c.width, c.height);
+      ApplyMask(whole->PolygonMask.data(), *expected, subtract, alphaOnly, &alikeWhole);
+      EXPECT_EQ(std::memcmp(layer->Pixels, expected->Pixels, kLayerBytes), 0);
+      EXPECT_EQ(alike, alikeWhole);
+      EXPECT_EQ(PrivatePages(fast->PolygonMask.data(), fast->PolygonMask.size()), 0u);
+      EXPECT_TRUE(MaskIsZero(*fast));
+    }
+  }
 }
