@@ -342,11 +342,64 @@ bool TMainEditor::KeyPress(int key, Qt::KeyboardModifiers modifiers) {
 }
 
 bool TMainEditor::FrameAnimating() const {
-  // The pulsing overlays of the selection and the paint area, the polygon's line, the corner
-  // handles and the overlays of an armed element tool change with time alone.
-  if (session_.InMode(TMode::Selection) || session_.InMode(TMode::Paint)) return true;
-  if (!session_.Polygon.PolygonIdle || session_.PointerAction == ActionPolygon) return true;
-  return session_.ElementCategory != CategoryNone && session_.PointerAction != ActionNone;
+  // What changes with time alone: the pulsing selection or paint area where it shows anything,
+  // the polygon's line while one is being marked, the corner tool's handles on the mode's
+  // elements. The other element tools' outline follows the pointer, which asks for its frame.
+  if (session_.CaptureRunning || !session_.PhotoLayer) return false;
+  if (PulseVisible(FrameInputs())) return true;
+  if (!session_.Polygon.PolygonIdle && session_.Polygon.PolygonCount > 0) return true;
+  if (session_.PointerAction != ActionCorner || session_.ElementCategory == CategoryNone) return false;
+  for (int i = 0; i <= session_.LastElementIndex && i < int(session_.Elements.size()); ++i)
+    if (session_.Elements[i].Present && session_.Elements[i].Category == session_.ElementCategory)
+      return true;
+  return false;
+}
+
+namespace {
+
+// FNV-1a.
+struct THash {
+  uint64_t Value = 1469598103934665603ull;
+  void Mix(const void* p, size_t n) {
+    const auto* b = static_cast<const unsigned char*>(p);
+    for (size_t i = 0; i < n; ++i) Value = (Value ^ b[i]) * 1099511628211ull;
+  }
+  template <typename T>
+  void Mix(const T& value) {
+    Mix(&value, sizeof value);
+  }
+};
+
+}  // namespace
+
+uint64_t TMainEditor::StillFrameKey(const TFrameInputs& in) const {
+  THash h;
+  const TViewState& v = session_.View;
+  const float floats[] = {v.ViewScale, v.CentreX, v.CentreY, in.TintOpacity, in.PaintOpacity};
+  const int ints[] = {v.ScrollX, v.ScrollY, v.PhotoWidth, v.PhotoHeight, v.ViewWidth, v.ViewHeight,
+                      session_.LastElementIndex, int(session_.Elements.size()), int(sink_.Uploads)};
+  const bool flags[] = {in.ShowSelection, in.ShowPaintArea, in.ElementsBetweenPasses, in.BodyMarked,
+                        in.CaptureRunning};
+  h.Mix(floats);
+  h.Mix(ints);
+  h.Mix(flags);
+  h.Mix(in.BackgroundTextures);
+  for (int i = 0; i <= session_.LastElementIndex && i < int(session_.Elements.size()); ++i) {
+    const TPlacedElement& e = session_.Elements[i];
+    h.Mix(e.Present);
+    h.Mix(e.Category);
+    h.Mix(e.Texture);
+    h.Mix(e.GrayTexture);
+    h.Mix(e.Opacity);
+    h.Mix(e.Color.Color);
+    h.Mix(e.Corners);
+    h.Mix(e.PhotoLight);
+    h.Mix(e.Light.get());
+    h.Mix(e.Tone.get());
+    h.Mix(e.Mask.cacheKey());
+    h.Mix(qHash(e.Group) ^ qHash(e.Picture) * 31 ^ qHash(e.Text) * 131 ^ qHash(e.Font) * 1031);
+  }
+  return h.Value;
 }
 
 uint64_t TMainEditor::FrameSignature() const {
@@ -379,7 +432,10 @@ uint64_t TMainEditor::FrameSignature() const {
 void TMainEditor::FrameTick() {
   UpdateHistoryButtons();
   const uint64_t signature = FrameSignature();
-  if (!DrawEveryTick && !frameWanted_ && signature == frameSignature_ && !FrameAnimating()) return;
+  // Input or a change draws at once; what moves with time alone only at its own rate.
+  const bool changed = DrawEveryTick || frameWanted_ || signature != frameSignature_;
+  if (!changed && !(FrameAnimating() && AnimationFrameDue(MsSinceLastFrame())))
+    return;
   frameWanted_ = false;
   DrawFrame();
   frameSignature_ = FrameSignature();

@@ -36,6 +36,14 @@ TPolygonPoint PointerCorner(const TViewState& v) {
 
 }  // namespace
 
+int64_t TMainEditor::FrameTimeMs() const {
+  return FixedFrameTimeMs >= 0 ? FixedFrameTimeMs : TickMs();
+}
+
+int64_t TMainEditor::MsSinceLastFrame() const {
+  return lastFrameMs_ < 0 ? INT32_MAX : TickMs() - lastFrameMs_;
+}
+
 // What the frame draws from: the layers, the view and the session as they are now.
 TFrameInputs TMainEditor::FrameInputs() const {
   TFrameInputs in;
@@ -50,7 +58,7 @@ TFrameInputs TMainEditor::FrameInputs() const {
   in.ShowPaintArea = session_.InMode(TMode::Paint);
   in.TintOpacity = session_.TintOpacity;
   in.PaintOpacity = session_.PaintOpacity;
-  in.TimeMs = TickMs();
+  in.TimeMs = FrameTimeMs();
   in.CaptureRunning = session_.CaptureRunning;
   // Stickers and inscriptions are drawn between the photo's passes; without any, the second
   // pass can leave out the tiles the photo covers completely.
@@ -94,7 +102,16 @@ void TMainEditor::DrawFrame() {
       in.PolygonCount = int(line.size()) - 2;
       in.PolygonIdle = false;
     }
+    // The paint's new dabs are uploaded before the key is taken, so the key counts them.
+    session_.PaintLayer->UploadTiles(true);
+    UpdateCentre(session_.View);
+    if (UseFrameCache) {
+      in.Cache = &frameCache_;
+      in.StillKey = StillFrameKey(in);
+    }
     ComposeFrame(in);
+    ++FramesDrawn;
+    lastFrameMs_ = TickMs();
     if (MakeCurrentGL()) elementLight_->Collect(session_);
   }
   const int ms = int(elapsed.elapsed());

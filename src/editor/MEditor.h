@@ -225,6 +225,13 @@ class TMainEditor : public QWidget, public TEditorEnv {
   void FrameTick();
   // Draws on every tick of the frame timer whether anything changed or not; for measurements.
   bool DrawEveryTick = false;
+  // Frames drawn so far, and the picture of their still part that frames reuse.
+  int64_t FramesDrawn = 0;
+  TFrameCache& FrameCache() { return frameCache_; }
+  // False draws every frame whole, as frames were drawn before the cache.
+  bool UseFrameCache = true;
+  // From 0 on, the time that drives the pulses instead of the clock: frames to compare.
+  int64_t FixedFrameTimeMs = -1;
   // Undo and redo buttons in the mode bar, greyed while there is nothing to undo or redo.
   TButtonImage* UndoButton = nullptr;
   TButtonImage* RedoButton = nullptr;
@@ -269,6 +276,10 @@ class TMainEditor : public QWidget, public TEditorEnv {
                               bool atSourceSize);
   bool FrameAnimating() const;
   uint64_t FrameSignature() const;
+  // Changes with everything the frame's still part is drawn from (see TFrameInputs::StillKey).
+  uint64_t StillFrameKey(const TFrameInputs& in) const;
+  int64_t FrameTimeMs() const;
+  int64_t MsSinceLastFrame() const;  // on the real clock; large before the first frame
   friend class TEditorInput;
 
   // The drawing panel's press in the element modes; may open the colour chooser for the element.
@@ -296,6 +307,8 @@ class TMainEditor : public QWidget, public TEditorEnv {
   bool pickerStep_ = false;   // a picker opened one
   bool frameWanted_ = true;
   uint64_t frameSignature_ = 0;
+  TFrameCache frameCache_;
+  int64_t lastFrameMs_ = -1;  // when the last frame was drawn, on the frame clock
   TStrokeTrail strokeTrail_;
   std::vector<TDabCentre> strokeDabs_;  // one move's dabs, kept to reuse its memory
   QObject* input_ = nullptr;

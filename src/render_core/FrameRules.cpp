@@ -42,6 +42,10 @@ int NextFrameInterval(int elapsedMs) {
   return std::max(elapsedMs + 30, 50);
 }
 
+bool AnimationFrameDue(int64_t msSinceLastFrame) {
+  return msSinceLastFrame >= kAnimationFrameMs;
+}
+
 int PanelCursor(uint8_t pointerAction, bool polygonSubtract) {
   if (pointerAction == 0) return 32;
   if (pointerAction == 12) return 13 + (polygonSubtract ? 1 : 0);

@@ -33,4 +33,9 @@ uint8_t OpacityAlpha(float opacity);                           // rounded, halve
 int PulseAlpha(int base, int64_t timeMs);                      // base + round(15 sin(t / 250))
 int PolygonGrey(int64_t timeMs);                               // trunc |255 sin(t / 250)|
 int NextFrameInterval(int elapsedMs);                          // elapsed + 30, at least 50
+// What moves with time alone (the pulses, the polygon's line, the corner handles) is drawn at
+// this interval at the shortest: slow enough to cost little, fast enough to look smooth. With the
+// frame timer ticking at its least interval (50 ms) that is every other tick, 10 frames a second.
+inline constexpr int kAnimationFrameMs = 80;
+bool AnimationFrameDue(int64_t msSinceLastFrame);
 int PanelCursor(uint8_t pointerAction, bool polygonSubtract);  // 0 -> 32, 12 -> 13 + subtract
