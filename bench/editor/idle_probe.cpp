@@ -2,7 +2,7 @@
 // resident memory after start-up, then the processor time the idle editor takes with the pointer
 // still, in every mode with each of its tools armed, first with no element placed and then with
 // 20 (five of each kind), the body marked. Run under an X server:
-//   idle_probe BIN_DIR [SECONDS_PER_CASE]   (10 by default)
+//   idle_probe BIN_DIR [SECONDS_PER_CASE [CASE]]   (10 s by default; CASE: only cases so named)
 // Each line gives the share of one core and the frames drawn per second.
 #include <QApplication>
 #include <QElapsedTimer>
@@ -193,6 +193,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   const int ms = argc > 2 ? int(std::atof(argv[2]) * 1000) : 10000;
+  const QByteArray only = argc > 3 ? QByteArray(argv[3]) : QByteArray();
   SetProgramDir(QString::fromLocal8Bit(argv[1]));
   OpenLangIni();
   static TEditSession session;  // outlives the windows: the probe ends without tearing down
@@ -216,11 +217,13 @@ int main(int argc, char** argv) {
     std::printf("-- %d elements, body marked, %.0f s each\n", elements, ms / 1000.0);
     double worst = 0;
     for (const TCase& c : kCases) {
+      if (!only.isEmpty() && only != c.Name) continue;
       Arm(*editor, c);
       const TIdle idle = MeasureIdle(ms);
       worst = std::max(worst, idle.CoreShare);
-      std::printf("%-34s %6.1f%% of one core, %5.1f frames/s\n", c.Name, 100 * idle.CoreShare,
-                  idle.FramesPerSecond);
+      std::printf("%-34s %6.1f%% of one core, %5.1f frames/s, last frame drawn in %s ms\n", c.Name,
+                  100 * idle.CoreShare, idle.FramesPerSecond,
+                  qPrintable(editor->FrameTimeLabel->text()));
       std::fflush(stdout);
       session.PointerAction = ActionNone;
       editor->AbandonPolygonTool();

@@ -372,20 +372,26 @@ struct THash {
 
 }  // namespace
 
-uint64_t TMainEditor::StillFrameKey(const TFrameInputs& in) const {
-  THash h;
+TMainEditor::TStillParts TMainEditor::StillFrameParts(const TFrameInputs& in) const {
+  TStillParts parts;
+  THash base;
   const TViewState& v = session_.View;
   const float floats[] = {v.ViewScale, v.CentreX, v.CentreY, in.TintOpacity, in.PaintOpacity};
   const int ints[] = {v.ScrollX, v.ScrollY, v.PhotoWidth, v.PhotoHeight, v.ViewWidth, v.ViewHeight,
-                      session_.LastElementIndex, int(session_.Elements.size()), int(sink_.Uploads)};
+                      session_.LastElementIndex, int(session_.Elements.size())};
   const bool flags[] = {in.ShowSelection, in.ShowPaintArea, in.ElementsBetweenPasses, in.BodyMarked,
                         in.CaptureRunning};
-  h.Mix(floats);
-  h.Mix(ints);
-  h.Mix(flags);
-  h.Mix(in.BackgroundTextures);
+  base.Mix(floats);
+  base.Mix(ints);
+  base.Mix(flags);
+  base.Mix(in.BackgroundTextures);
+  parts.Base = base.Value;
+  parts.Uploads = sink_.Uploads;
+  THash all = base;
+  all.Mix(parts.Uploads);
   for (int i = 0; i <= session_.LastElementIndex && i < int(session_.Elements.size()); ++i) {
     const TPlacedElement& e = session_.Elements[i];
+    THash h;
     h.Mix(e.Present);
     h.Mix(e.Category);
     h.Mix(e.Texture);
@@ -398,8 +404,32 @@ uint64_t TMainEditor::StillFrameKey(const TFrameInputs& in) const {
     h.Mix(e.Tone.get());
     h.Mix(e.Mask.cacheKey());
     h.Mix(qHash(e.Group) ^ qHash(e.Picture) * 31 ^ qHash(e.Text) * 131 ^ qHash(e.Font) * 1031);
+    parts.Elements.push_back(h.Value);
+    parts.ElementAreas.push_back(e.Present ? CornersOnPanel(v, e.Corners) : TPanelRect());
+    all.Mix(h.Value);
   }
-  return h.Value;
+  parts.Key = all.Value;
+  return parts;
+}
+
+bool TMainEditor::StillDamage(const TStillParts& last, const TStillParts& now, const bool* paintTiles,
+                              uint32_t paintUploads, TPanelRect& damage) const {
+  // Only the paint's tiles uploaded for this frame and the elements may differ.
+  if (now.Base != last.Base || now.Elements.size() != last.Elements.size() ||
+      now.Uploads - paintUploads != last.Uploads)
+    return false;
+  damage = TPanelRect();
+  constexpr int n = TTiledLayer::TilesPerSide;
+  if (paintUploads)
+    for (int r = 0; r < n; ++r)
+      for (int c = 0; c < n; ++c)
+        if (paintTiles[r * n + c]) damage.Unite(TileOnPanel(session_.View, c, r));
+  for (size_t i = 0; i < now.Elements.size(); ++i)
+    if (now.Elements[i] != last.Elements[i]) {
+      damage.Unite(last.ElementAreas[i]);
+      damage.Unite(now.ElementAreas[i]);
+    }
+  return true;
 }
 
 uint64_t TMainEditor::FrameSignature() const {

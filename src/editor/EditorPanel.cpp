@@ -102,14 +102,27 @@ void TMainEditor::DrawFrame() {
       in.PolygonCount = int(line.size()) - 2;
       in.PolygonIdle = false;
     }
-    // The paint's new dabs are uploaded before the key is taken, so the key counts them.
+    // The paint's new dabs are uploaded before the key is taken, so the key counts them, and
+    // the tiles they went to are where the frame changes.
+    bool paintTiles[64];
+    std::copy(std::begin(session_.PaintLayer->Dirty), std::end(session_.PaintLayer->Dirty), paintTiles);
+    const uint32_t uploadsBefore = sink_.Uploads;
     session_.PaintLayer->UploadTiles(true);
+    const uint32_t paintUploads = sink_.Uploads - uploadsBefore;
     UpdateCentre(session_.View);
+    TStillParts still;
     if (UseFrameCache) {
+      still = StillFrameParts(in);
       in.Cache = &frameCache_;
-      in.StillKey = StillFrameKey(in);
+      in.StillKey = still.Key;
+      if (lastStillKnown_ && StillDamage(lastStill_, still, paintTiles, paintUploads, in.Damage)) {
+        in.DamageKnown = true;
+        in.DamagedFromKey = lastStill_.Key;
+      }
     }
     ComposeFrame(in);
+    lastStillKnown_ = UseFrameCache && !session_.CaptureRunning;
+    if (lastStillKnown_) lastStill_ = std::move(still);
     ++FramesDrawn;
     lastFrameMs_ = TickMs();
     if (MakeCurrentGL()) elementLight_->Collect(session_);

@@ -276,8 +276,21 @@ class TMainEditor : public QWidget, public TEditorEnv {
                               bool atSourceSize);
   bool FrameAnimating() const;
   uint64_t FrameSignature() const;
-  // Changes with everything the frame's still part is drawn from (see TFrameInputs::StillKey).
-  uint64_t StillFrameKey(const TFrameInputs& in) const;
+  // What the frame's still part is drawn from (see TFrameInputs::StillKey), in parts, so the next
+  // frame can tell where it changed: everything but the layers' uploads and the elements, the
+  // uploads' count, each element's own key and where it stands on the panel.
+  struct TStillParts {
+    uint64_t Base = 0;
+    uint32_t Uploads = 0;
+    std::vector<uint64_t> Elements;
+    std::vector<TPanelRect> ElementAreas;
+    uint64_t Key = 0;  // of all the above
+  };
+  TStillParts StillFrameParts(const TFrameInputs& in) const;
+  // Where the still part changed since the frame of last, given the paint tiles uploaded for this
+  // frame (row-major flags) and the uploads they took; false when that cannot be told.
+  bool StillDamage(const TStillParts& last, const TStillParts& now, const bool* paintTiles,
+                   uint32_t paintUploads, TPanelRect& damage) const;
   int64_t FrameTimeMs() const;
   int64_t MsSinceLastFrame() const;  // on the real clock; large before the first frame
   friend class TEditorInput;
@@ -308,6 +321,8 @@ class TMainEditor : public QWidget, public TEditorEnv {
   bool frameWanted_ = true;
   uint64_t frameSignature_ = 0;
   TFrameCache frameCache_;
+  TStillParts lastStill_;  // of the last frame drawn with the cache
+  bool lastStillKnown_ = false;
   int64_t lastFrameMs_ = -1;  // when the last frame was drawn, on the frame clock
   TStrokeTrail strokeTrail_;
   std::vector<TDabCentre> strokeDabs_;  // one move's dabs, kept to reuse its memory

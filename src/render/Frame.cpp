@@ -225,6 +225,22 @@ void TFrameCache::Restore() {
   f->glBindFramebuffer(GL_FRAMEBUFFER, GLuint(bound));
 }
 
+void TFrameCache::StoreArea(uint64_t key, int x, int y, int width, int height) {
+  QOpenGLContext* context = QOpenGLContext::currentContext();
+  if (!context || !valid_) return;
+  if (width > 0 && height > 0) {
+    QOpenGLExtraFunctions* f = context->extraFunctions();
+    GLint bound = 0;
+    f->glGetIntegerv(GL_FRAMEBUFFER_BINDING, &bound);
+    f->glBindFramebuffer(GL_READ_FRAMEBUFFER, GLuint(bound));
+    f->glBindFramebuffer(GL_DRAW_FRAMEBUFFER, framebuffer_);
+    f->glBlitFramebuffer(x, y, x + width, y + height, x, y, x + width, y + height,
+                         GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    f->glBindFramebuffer(GL_FRAMEBUFFER, GLuint(bound));
+  }
+  key_ = key;
+}
+
 void TFrameCache::Release() {
   valid_ = false;
   QOpenGLContext* context = QOpenGLContext::currentContext();
@@ -241,16 +257,36 @@ void ComposeFrame(const TFrameInputs& in) {
   UpdateCentre(*in.View);
   in.PaintLayer->UploadTiles(true);
   const int moving = FirstMovingStep(in);
+  // What the cache holds depends on where the still part ends too.
+  const uint64_t key = in.StillKey * 31 + uint64_t(moving);
+  const uint64_t damagedFrom = in.DamagedFromKey * 31 + uint64_t(moving);
   TFrameCache* cache = in.CaptureRunning ? nullptr : in.Cache;
   int width = 0, height = 0;
   if (cache) ViewportSize(width, height);
-  if (cache && cache->Holds(in.StillKey, width, height)) {
+  if (cache && cache->Holds(key, width, height)) {
     cache->Restore();
     ++cache->Hits;
+  } else if (cache && in.DamageKnown && cache->Holds(damagedFrom, width, height)) {
+    // The kept picture, then the still part drawn anew where it changed: scissoring leaves the
+    // rasterisation as it is, so those pixels come out as a whole frame draws them.
+    cache->Restore();
+    const TPanelRect& d = in.Damage;
+    const TViewState& view = *in.View;
+    const int ratio = view.ViewWidth > 0 ? std::max(1, width / view.ViewWidth) : 1;
+    const int x = d.Left * ratio, y = (view.ViewHeight - d.Bottom) * ratio;
+    const int w = (d.Right - d.Left) * ratio, h = (d.Bottom - d.Top) * ratio;
+    if (!d.Empty()) {
+      glEnable(GL_SCISSOR_TEST);
+      glScissor(x, y, w, h);
+      for (int step = 0; step < moving; ++step) DrawStep(in, step);
+      glDisable(GL_SCISSOR_TEST);
+    }
+    cache->StoreArea(key, x, y, d.Empty() ? 0 : w, d.Empty() ? 0 : h);
+    ++cache->Partial;
   } else {
     for (int step = 0; step < moving; ++step) DrawStep(in, step);
     if (cache) {
-      cache->Store(in.StillKey, width, height);
+      cache->Store(key, width, height);
       ++cache->Misses;
     }
   }

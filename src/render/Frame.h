@@ -26,11 +26,15 @@ class TFrameCache {
   void Store(uint64_t key, int width, int height);
   // Copies the kept picture into the bound framebuffer.
   void Restore();
+  // Copies a part of the bound framebuffer (GL's lower-left origin) over the kept picture, which
+  // is then kept under key.
+  void StoreArea(uint64_t key, int x, int y, int width, int height);
   void Invalidate() { valid_ = false; }
   // Frees the framebuffer; the view's context must be current.
   void Release();
   int64_t Hits = 0;    // frames drawn from the cache
   int64_t Misses = 0;  // frames that drew their still part
+  int64_t Partial = 0;  // frames that drew it only where it changed
 
  private:
   uint32_t framebuffer_ = 0, texture_ = 0;
@@ -72,6 +76,11 @@ struct TFrameInputs {
   // mode, opacities). Never used while a capture runs.
   TFrameCache* Cache = nullptr;
   uint64_t StillKey = 0;
+  // When the cache holds the still part of DamagedFromKey and the still part of StillKey differs
+  // from it only within Damage, the frame redraws the still part there alone.
+  bool DamageKnown = false;
+  uint64_t DamagedFromKey = 0;
+  TPanelRect Damage;
 };
 
 // Whether the pulsing selection (marking) or paint area (painting) has anything to show: the

@@ -6,7 +6,9 @@
 #include <array>
 #include <cstdint>
 
+#include "QuadCorners.h"
 #include "TiledLayer.h"
+#include "View.h"
 
 // One textured quad of a layer pass, in photo pixels times the scale (before the view offset).
 struct TLayerQuad {
@@ -23,6 +25,19 @@ struct TLayerQuads {
 // The quads that cover a photo of the given size: full tiles, the bottom partial row, the right
 // partial column, the corner tile. Sizes are taken as 0 ... 2048, the tiles a layer has.
 TLayerQuads LayerQuads(int photoWidth, int photoHeight, float scale);
+
+// Panel pixels, origin top-left, Right and Bottom exclusive; empty when either side is not
+// positive.
+struct TPanelRect {
+  int Left = 0, Top = 0, Right = 0, Bottom = 0;
+  bool Empty() const { return Right <= Left || Bottom <= Top; }
+  void Unite(const TPanelRect& other);
+};
+// What a frame can change where tile (column, row) of a layer changed, or where a placed
+// picture stood: the area it covers in the view with a pixel more on each side (for rounding
+// and the outline's width), clipped to the view.
+TPanelRect TileOnPanel(const TViewState& view, int column, int row);
+TPanelRect CornersOnPanel(const TViewState& view, const QuadCorners& corners);
 
 // The tint's and the paint's opacities while nobody has dragged them (a new photo, a new project).
 inline constexpr float kDefaultTintOpacity = 0.7f;

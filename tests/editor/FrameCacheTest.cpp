@@ -85,6 +85,7 @@ TEST_F(FrameCacheTest, CachedFrameEqualsAFullRedrawAfterEveryKindOfEdit) {
     const char* name;
     std::function<void()> setUp;  // the mode and tool the edit is made in, before the cached frame
     std::function<void()> edit;
+    bool partial = false;  // the still part is drawn anew only where the edit changed it
   };
   auto paintWithBrush = [&] {
     SwitchMode(kModePaint);
@@ -96,7 +97,7 @@ TEST_F(FrameCacheTest, CachedFrameEqualsAFullRedrawAfterEveryKindOfEdit) {
     session.PointerAction = ActionCorner;  // its handles pulse
   };
   const Case cases[] = {
-      {"stroke", paintWithBrush, stroke},
+      {"stroke", paintWithBrush, stroke, true},
       {"polygon",
        [&] {
          SwitchMode(kModeTint);
@@ -113,8 +114,9 @@ TEST_F(FrameCacheTest, CachedFrameEqualsAFullRedrawAfterEveryKindOfEdit) {
            c.x += 25;
            c.y += 15;
          }
-       }},
-      {"light switch", rimCorners, [&] { session.Elements[2].PhotoLight = !session.Elements[2].PhotoLight; }},
+       },
+       true},
+      {"light switch", rimCorners, [&] { session.Elements[2].PhotoLight = !session.Elements[2].PhotoLight; }, true},
       {"undo",
        [&] {
          paintWithBrush();
@@ -159,7 +161,9 @@ TEST_F(FrameCacheTest, CachedFrameEqualsAFullRedrawAfterEveryKindOfEdit) {
     c.setUp();
     const PanelFrame before = ReadPanel();
     c.edit();
+    const int64_t partial = E().FrameCache().Partial;
     const PanelFrame first = ReadPanel();
+    EXPECT_EQ(E().FrameCache().Partial, partial + (c.partial ? 1 : 0));
     const int64_t hits = E().FrameCache().Hits;
     const PanelFrame cached = ReadPanel();
     EXPECT_EQ(E().FrameCache().Hits, hits + 1) << "the frame after the edit is drawn from the cache";
