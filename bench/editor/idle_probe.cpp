@@ -1,7 +1,8 @@
 // Not a benchmark: starts the editor as the program does (sample photo, photo mode), reports the
 // resident memory after start-up, then the processor time the idle editor takes with the pointer
 // still, in every mode with each of its tools armed, first with no element placed and then with
-// 20 (five of each kind), the body marked. Run under an X server:
+// 20 (five of each kind), the body marked, the music stopped; then with the music playing.
+// Run under an X server:
 //   idle_probe BIN_DIR [SECONDS_PER_CASE [CASE]]   (10 s by default; CASE: only cases so named)
 // Each line gives the share of one core and the frames drawn per second.
 #include <QApplication>
@@ -23,6 +24,7 @@
 #include "InscriptionEditor.h"
 #include "PickColor.h"
 #include "PickElement.h"
+#include "Player.h"
 
 namespace {
 
@@ -210,6 +212,11 @@ int main(int argc, char** argv) {
   const TIdle start = MeasureIdle(ms);
   std::printf("%-34s %6.1f%% of one core, %5.1f frames/s\n", "after start-up", 100 * start.CoreShare,
               start.FramesPerSecond);
+  editor->Player->StopClick(editor->StopButton);
+  QTest::qWait(500);
+  const TIdle stopped = MeasureIdle(ms);
+  std::printf("%-34s %6.1f%% of one core, %5.1f frames/s\n", "music stopped", 100 * stopped.CoreShare,
+              stopped.FramesPerSecond);
   editor->ModeClick(TMode::Selection);
   MarkBody(session);
   for (int elements : {0, 20}) {
@@ -230,6 +237,11 @@ int main(int argc, char** argv) {
     }
     std::printf("highest: %.1f%% of one core\n", 100 * worst);
   }
+  editor->ModeClick(TMode::Photo);
+  editor->Player->PlayClick(editor->PlayButton);
+  const TIdle music = MeasureIdle(ms);
+  std::printf("%-34s %6.1f%% of one core, %5.1f frames/s\n", "photo, 20 elements, music playing",
+              100 * music.CoreShare, music.FramesPerSecond);
   std::fflush(stdout);
   _exit(0);  // the measurement is all; skip the credits and shutdown
 }
