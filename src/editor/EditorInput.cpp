@@ -66,7 +66,10 @@ class TEditorInput : public QObject {
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
     const QEvent::Type t = event->type();
-    if (IsInput(t)) e_->frameWanted_ = true;
+    // Another widget shown or resized (a tooltip, a tool's options) leaves the panel as it was.
+    const bool panelOrWindow = watched == e_ || watched == e_->DrawingPanel;
+    if (IsInput(t) && (panelOrWindow || (t != QEvent::Show && t != QEvent::Resize)))
+      e_->frameWanted_ = true;
     auto* widget = qobject_cast<QWidget*>(watched);
     if (!widget || widget->window() != e_ || !e_->isEnabled()) return false;
     if (t == QEvent::KeyPress) {
@@ -463,7 +466,9 @@ void TMainEditor::FrameTick() {
   UpdateHistoryButtons();
   const uint64_t signature = FrameSignature();
   // Input or a change draws at once; what moves with time alone only at its own rate.
-  const bool changed = DrawEveryTick || frameWanted_ || signature != frameSignature_;
+  // The polygon tool scrolls the view on every frame while the pointer rests at an edge.
+  const bool edgeScrolling = session_.PointerAction == ActionPolygon && PointerInEdgeBand(session_.View);
+  const bool changed = DrawEveryTick || frameWanted_ || signature != frameSignature_ || edgeScrolling;
   if (!changed && !(FrameAnimating() && AnimationFrameDue(MsSinceLastFrame())))
     return;
   frameWanted_ = false;

@@ -178,7 +178,8 @@ TEST_F(FrameCacheTest, CachedFrameEqualsAFullRedrawAfterEveryKindOfEdit) {
 
 // With the pointer still the frame timer draws nothing while nothing moves, and what moves with
 // time alone (the marked body's and paint area's pulse, the polygon's line, the corner handles)
-// at its own rate: every other tick of the timer at its least interval.
+// at its own rate: every other tick of the timer at its least interval. The polygon tool's
+// scrolling at the panel's edge goes on at every tick.
 TEST_F(FrameCacheTest, StillPointerDrawsFramesOnlyWhileSomethingMoves) {
   const float w = float(session.View.PhotoWidth), h = float(session.View.PhotoHeight);
   struct Case {
@@ -215,6 +216,14 @@ TEST_F(FrameCacheTest, StillPointerDrawsFramesOnlyWhileSomethingMoves) {
          Click(Slot(2));
        },
        false},
+      // Not a motion of time alone: the view scrolls on every frame, at the timer's rate.
+      {"tint, polygon armed, pointer resting at the panel's left edge",
+       [&] {
+         SwitchMode(kModeTint);
+         Click(Slot(2));
+         Move(QPoint(10, 300));
+       },
+       true},
       {"tint, polygon being marked",
        [&] {
          SwitchMode(kModeTint);
@@ -244,7 +253,9 @@ TEST_F(FrameCacheTest, StillPointerDrawsFramesOnlyWhileSomethingMoves) {
     E().ModeClick(TMode::Photo);
     c.setUp();
     E().FrameTimer.start();
-    QTest::qWait(300);  // what the set-up changed is drawn
+    // What the set-up changed is drawn, and what its clicks leave behind (a button's tooltip)
+    // has shown.
+    QTest::qWait(1000);
     const int64_t frames = E().FramesDrawn;
     QElapsedTimer clock;
     clock.start();
@@ -256,7 +267,8 @@ TEST_F(FrameCacheTest, StillPointerDrawsFramesOnlyWhileSomethingMoves) {
       EXPECT_EQ(E().FramesDrawn, frames);
     } else {
       // Ticks come late on a loaded machine, never early.
-      EXPECT_LE(rate, 1000.0 / kAnimationFrameMs + 1);
+      const bool everyTick = session.PointerAction == ActionPolygon && PointerInEdgeBand(session.View);
+      EXPECT_LE(rate, everyTick ? 1000.0 / 50 + 1 : 1000.0 / kAnimationFrameMs + 1);
       EXPECT_GE(rate, 4);
     }
     session.Elements.clear();
