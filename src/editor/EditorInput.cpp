@@ -48,7 +48,6 @@ bool IsInput(QEvent::Type t) {
     case QEvent::Drop:
     case QEvent::Resize:
     case QEvent::Show:
-    case QEvent::Leave:
       return true;
     default:
       return false;
@@ -66,7 +65,8 @@ class TEditorInput : public QObject {
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
     const QEvent::Type t = event->type();
-    // Another widget shown or resized (a tooltip, a tool's options) leaves the panel as it was.
+    // Another widget shown or resized (a tooltip, a tool's options) leaves the panel as it was,
+    // and so does the pointer leaving a widget (another window mapped under it).
     const bool panelOrWindow = watched == e_ || watched == e_->DrawingPanel;
     if (IsInput(t) && (panelOrWindow || (t != QEvent::Show && t != QEvent::Resize)))
       e_->frameWanted_ = true;

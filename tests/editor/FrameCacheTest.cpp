@@ -253,9 +253,7 @@ TEST_F(FrameCacheTest, StillPointerDrawsFramesOnlyWhileSomethingMoves) {
     E().ModeClick(TMode::Photo);
     c.setUp();
     E().FrameTimer.start();
-    // What the set-up changed is drawn, and what its clicks leave behind (a button's tooltip)
-    // has shown.
-    QTest::qWait(1000);
+    QTest::qWait(1000);  // what the set-up changed is drawn
     const int64_t frames = E().FramesDrawn;
     QElapsedTimer clock;
     clock.start();
