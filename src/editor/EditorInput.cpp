@@ -48,7 +48,6 @@ bool IsInput(QEvent::Type t) {
     case QEvent::Drop:
     case QEvent::Resize:
     case QEvent::Show:
-    case QEvent::Leave:
       return true;
     default:
       return false;
@@ -66,7 +65,11 @@ class TEditorInput : public QObject {
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
     const QEvent::Type t = event->type();
-    if (IsInput(t)) e_->frameWanted_ = true;
+    // Another widget shown or resized (a tooltip, a tool's options) leaves the panel as it was,
+    // and so does the pointer leaving a widget (another window mapped under it).
+    const bool panelOrWindow = watched == e_ || watched == e_->DrawingPanel;
+    if (IsInput(t) && (panelOrWindow || (t != QEvent::Show && t != QEvent::Resize)))
+      e_->frameWanted_ = true;
     auto* widget = qobject_cast<QWidget*>(watched);
     if (!widget || widget->window() != e_ || !e_->isEnabled()) return false;
     if (t == QEvent::KeyPress) {
@@ -342,11 +345,94 @@ bool TMainEditor::KeyPress(int key, Qt::KeyboardModifiers modifiers) {
 }
 
 bool TMainEditor::FrameAnimating() const {
-  // The pulsing overlays of the selection and the paint area, the polygon's line, the corner
-  // handles and the overlays of an armed element tool change with time alone.
-  if (session_.InMode(TMode::Selection) || session_.InMode(TMode::Paint)) return true;
-  if (!session_.Polygon.PolygonIdle || session_.PointerAction == ActionPolygon) return true;
-  return session_.ElementCategory != CategoryNone && session_.PointerAction != ActionNone;
+  // What changes with time alone: the pulsing selection or paint area where it shows anything,
+  // the polygon's line while one is being marked, the corner tool's handles on the mode's
+  // elements. The other element tools' outline follows the pointer, which asks for its frame.
+  if (session_.CaptureRunning || !session_.PhotoLayer) return false;
+  if (PulseVisible(FrameInputs())) return true;
+  if (!session_.Polygon.PolygonIdle && session_.Polygon.PolygonCount > 0) return true;
+  if (session_.PointerAction != ActionCorner || session_.ElementCategory == CategoryNone) return false;
+  for (int i = 0; i <= session_.LastElementIndex && i < int(session_.Elements.size()); ++i)
+    if (session_.Elements[i].Present && session_.Elements[i].Category == session_.ElementCategory)
+      return true;
+  return false;
+}
+
+namespace {
+
+// FNV-1a.
+struct THash {
+  uint64_t Value = 1469598103934665603ull;
+  void Mix(const void* p, size_t n) {
+    const auto* b = static_cast<const unsigned char*>(p);
+    for (size_t i = 0; i < n; ++i) Value = (Value ^ b[i]) * 1099511628211ull;
+  }
+  template <typename T>
+  void Mix(const T& value) {
+    Mix(&value, sizeof value);
+  }
+};
+
+}  // namespace
+
+TMainEditor::TStillParts TMainEditor::StillFrameParts(const TFrameInputs& in) const {
+  TStillParts parts;
+  THash base;
+  const TViewState& v = session_.View;
+  const float floats[] = {v.ViewScale, v.CentreX, v.CentreY, in.TintOpacity, in.PaintOpacity};
+  const int ints[] = {v.ScrollX, v.ScrollY, v.PhotoWidth, v.PhotoHeight, v.ViewWidth, v.ViewHeight,
+                      session_.LastElementIndex, int(session_.Elements.size())};
+  const bool flags[] = {in.ShowSelection, in.ShowPaintArea, in.ElementsBetweenPasses, in.BodyMarked,
+                        in.CaptureRunning};
+  base.Mix(floats);
+  base.Mix(ints);
+  base.Mix(flags);
+  base.Mix(in.BackgroundTextures);
+  parts.Base = base.Value;
+  parts.Uploads = sink_.Uploads;
+  THash all = base;
+  all.Mix(parts.Uploads);
+  for (int i = 0; i <= session_.LastElementIndex && i < int(session_.Elements.size()); ++i) {
+    const TPlacedElement& e = session_.Elements[i];
+    THash h;
+    h.Mix(e.Present);
+    h.Mix(e.Category);
+    h.Mix(e.Texture);
+    h.Mix(e.GrayTexture);
+    h.Mix(e.Opacity);
+    h.Mix(e.Color.Color);
+    h.Mix(e.Corners);
+    h.Mix(e.PhotoLight);
+    h.Mix(e.Light.get());
+    h.Mix(e.Tone.get());
+    h.Mix(e.Mask.cacheKey());
+    h.Mix(qHash(e.Group) ^ qHash(e.Picture) * 31 ^ qHash(e.Text) * 131 ^ qHash(e.Font) * 1031);
+    parts.Elements.push_back(h.Value);
+    parts.ElementAreas.push_back(e.Present ? CornersOnPanel(v, e.Corners) : TPanelRect());
+    all.Mix(h.Value);
+  }
+  parts.Key = all.Value;
+  return parts;
+}
+
+bool TMainEditor::StillDamage(const TStillParts& last, const TStillParts& now, const bool* paintTiles,
+                              uint32_t paintUploads, TPanelRect& damage) const {
+  // Only the paint's tiles uploaded for this frame and the elements may differ.
+  if (now.Base != last.Base || now.Elements.size() != last.Elements.size() ||
+      now.Uploads - paintUploads != last.Uploads)
+    return false;
+  damage = TPanelRect();
+  constexpr int n = TTiledLayer::TilesPerSide;
+  if (paintUploads)
+    for (int r = 0; r < n; ++r)
+      for (int c = 0; c < n; ++c)
+        if (paintTiles[r * n + c]) damage.Unite(TileOnPanel(session_.View, c, r));
+  for (size_t i = 0; i < now.Elements.size(); ++i)
+    if (now.Elements[i] != last.Elements[i]) {
+      damage.Unite(last.ElementAreas[i]);
+      damage.Unite(now.ElementAreas[i]);
+    }
+  return true;
 }
 
 uint64_t TMainEditor::FrameSignature() const {
@@ -379,7 +465,12 @@ uint64_t TMainEditor::FrameSignature() const {
 void TMainEditor::FrameTick() {
   UpdateHistoryButtons();
   const uint64_t signature = FrameSignature();
-  if (!DrawEveryTick && !frameWanted_ && signature == frameSignature_ && !FrameAnimating()) return;
+  // Input or a change draws at once; what moves with time alone only at its own rate.
+  // The polygon tool scrolls the view on every frame while the pointer rests at an edge.
+  const bool edgeScrolling = session_.PointerAction == ActionPolygon && PointerInEdgeBand(session_.View);
+  const bool changed = DrawEveryTick || frameWanted_ || signature != frameSignature_ || edgeScrolling;
+  if (!changed && !(FrameAnimating() && AnimationFrameDue(MsSinceLastFrame())))
+    return;
   frameWanted_ = false;
   DrawFrame();
   frameSignature_ = FrameSignature();

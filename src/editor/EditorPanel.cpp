@@ -36,6 +36,14 @@ TPolygonPoint PointerCorner(const TViewState& v) {
 
 }  // namespace
 
+int64_t TMainEditor::FrameTimeMs() const {
+  return FixedFrameTimeMs >= 0 ? FixedFrameTimeMs : TickMs();
+}
+
+int64_t TMainEditor::MsSinceLastFrame() const {
+  return lastFrameMs_ < 0 ? INT32_MAX : TickMs() - lastFrameMs_;
+}
+
 // What the frame draws from: the layers, the view and the session as they are now.
 TFrameInputs TMainEditor::FrameInputs() const {
   TFrameInputs in;
@@ -50,7 +58,7 @@ TFrameInputs TMainEditor::FrameInputs() const {
   in.ShowPaintArea = session_.InMode(TMode::Paint);
   in.TintOpacity = session_.TintOpacity;
   in.PaintOpacity = session_.PaintOpacity;
-  in.TimeMs = TickMs();
+  in.TimeMs = FrameTimeMs();
   in.CaptureRunning = session_.CaptureRunning;
   // Stickers and inscriptions are drawn between the photo's passes; without any, the second
   // pass can leave out the tiles the photo covers completely.
@@ -94,7 +102,29 @@ void TMainEditor::DrawFrame() {
       in.PolygonCount = int(line.size()) - 2;
       in.PolygonIdle = false;
     }
+    // The paint's new dabs are uploaded before the key is taken, so the key counts them, and
+    // the tiles they went to are where the frame changes.
+    bool paintTiles[64];
+    std::copy(std::begin(session_.PaintLayer->Dirty), std::end(session_.PaintLayer->Dirty), paintTiles);
+    const uint32_t uploadsBefore = sink_.Uploads;
+    session_.PaintLayer->UploadTiles(true);
+    const uint32_t paintUploads = sink_.Uploads - uploadsBefore;
+    UpdateCentre(session_.View);
+    TStillParts still;
+    if (UseFrameCache) {
+      still = StillFrameParts(in);
+      in.Cache = &frameCache_;
+      in.StillKey = still.Key;
+      if (lastStillKnown_ && StillDamage(lastStill_, still, paintTiles, paintUploads, in.Damage)) {
+        in.DamageKnown = true;
+        in.DamagedFromKey = lastStill_.Key;
+      }
+    }
     ComposeFrame(in);
+    lastStillKnown_ = UseFrameCache && !session_.CaptureRunning;
+    if (lastStillKnown_) lastStill_ = std::move(still);
+    ++FramesDrawn;
+    lastFrameMs_ = TickMs();
     if (MakeCurrentGL()) elementLight_->Collect(session_);
   }
   const int ms = int(elapsed.elapsed());

@@ -284,6 +284,7 @@ void TMainEditor::StartUp() {
 
 void TMainEditor::GLReady() {
   InitGL(DrawingPanel, DrawingPanel->width(), DrawingPanel->height());
+  frameCache_ = TFrameCache();  // names of a context that may be gone
   // The panel's background: the window's picture behind the panel, cut into four textures.
   const QImage back = BackgroundImage->Picture();
   const QPoint offsets[4] = {{0, 0}, {512, 0}, {0, 512}, {512, 512}};

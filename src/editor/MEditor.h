@@ -237,6 +237,13 @@ class TMainEditor : public QWidget, public TEditorEnv {
   void FrameTick();
   // Draws on every tick of the frame timer whether anything changed or not; for measurements.
   bool DrawEveryTick = false;
+  // Frames drawn so far, and the picture of their still part that frames reuse.
+  int64_t FramesDrawn = 0;
+  TFrameCache& FrameCache() { return frameCache_; }
+  // False draws every frame whole, as frames were drawn before the cache.
+  bool UseFrameCache = true;
+  // From 0 on, the time that drives the pulses instead of the clock: frames to compare.
+  int64_t FixedFrameTimeMs = -1;
   // Undo and redo buttons in the mode bar, greyed while there is nothing to undo or redo.
   TButtonImage* UndoButton = nullptr;
   TButtonImage* RedoButton = nullptr;
@@ -295,6 +302,23 @@ class TMainEditor : public QWidget, public TEditorEnv {
   bool drawingWarmedUp_ = false;  // the finished picture's kinds of drawing met once
   bool FrameAnimating() const;
   uint64_t FrameSignature() const;
+  // What the frame's still part is drawn from (see TFrameInputs::StillKey), in parts, so the next
+  // frame can tell where it changed: everything but the layers' uploads and the elements, the
+  // uploads' count, each element's own key and where it stands on the panel.
+  struct TStillParts {
+    uint64_t Base = 0;
+    uint32_t Uploads = 0;
+    std::vector<uint64_t> Elements;
+    std::vector<TPanelRect> ElementAreas;
+    uint64_t Key = 0;  // of all the above
+  };
+  TStillParts StillFrameParts(const TFrameInputs& in) const;
+  // Where the still part changed since the frame of last, given the paint tiles uploaded for this
+  // frame (row-major flags) and the uploads they took; false when that cannot be told.
+  bool StillDamage(const TStillParts& last, const TStillParts& now, const bool* paintTiles,
+                   uint32_t paintUploads, TPanelRect& damage) const;
+  int64_t FrameTimeMs() const;
+  int64_t MsSinceLastFrame() const;  // on the real clock; large before the first frame
   friend class TEditorInput;
 
   // The drawing panel's press in the element modes; may open the colour chooser for the element.
@@ -322,6 +346,10 @@ class TMainEditor : public QWidget, public TEditorEnv {
   bool pickerStep_ = false;   // a picker opened one
   bool frameWanted_ = true;
   uint64_t frameSignature_ = 0;
+  TFrameCache frameCache_;
+  TStillParts lastStill_;  // of the last frame drawn with the cache
+  bool lastStillKnown_ = false;
+  int64_t lastFrameMs_ = -1;  // when the last frame was drawn, on the frame clock
   TStrokeTrail strokeTrail_;
   std::vector<TDabCentre> strokeDabs_;  // one move's dabs, kept to reuse its memory
   QObject* input_ = nullptr;

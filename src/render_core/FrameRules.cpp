@@ -42,8 +42,55 @@ int NextFrameInterval(int elapsedMs) {
   return std::max(elapsedMs + 30, 50);
 }
 
+bool AnimationFrameDue(int64_t msSinceLastFrame) {
+  return msSinceLastFrame >= kAnimationFrameMs;
+}
+
 int PanelCursor(uint8_t pointerAction, bool polygonSubtract) {
   if (pointerAction == 0) return 32;
   if (pointerAction == 12) return 13 + (polygonSubtract ? 1 : 0);
   return pointerAction;
+}
+
+void TPanelRect::Unite(const TPanelRect& other) {
+  if (other.Empty()) return;
+  if (Empty()) {
+    *this = other;
+    return;
+  }
+  Left = std::min(Left, other.Left);
+  Top = std::min(Top, other.Top);
+  Right = std::max(Right, other.Right);
+  Bottom = std::max(Bottom, other.Bottom);
+}
+
+namespace {
+
+// Photo pixels x0 ... x1, y0 ... y1 on the panel, a pixel wider on each side, clipped.
+TPanelRect PhotoAreaOnPanel(const TViewState& view, float x0, float y0, float x1, float y1) {
+  const TPointF a = PhotoToPanel(view, x0, y0), b = PhotoToPanel(view, x1, y1);
+  TPanelRect r;
+  r.Left = std::max(0, int(std::floor(std::min(a.x, b.x))) - 1);
+  r.Top = std::max(0, int(std::floor(std::min(a.y, b.y))) - 1);
+  r.Right = std::min(view.ViewWidth, int(std::ceil(std::max(a.x, b.x))) + 1);
+  r.Bottom = std::min(view.ViewHeight, int(std::ceil(std::max(a.y, b.y))) + 1);
+  return r;
+}
+
+}  // namespace
+
+TPanelRect TileOnPanel(const TViewState& view, int column, int row) {
+  constexpr float t = TTiledLayer::TileSize;
+  return PhotoAreaOnPanel(view, column * t, row * t, (column + 1) * t, (row + 1) * t);
+}
+
+TPanelRect CornersOnPanel(const TViewState& view, const QuadCorners& corners) {
+  float x0 = corners.c[0].x, x1 = x0, y0 = corners.c[0].y, y1 = y0;
+  for (const TCorner& c : corners.c) {
+    x0 = std::min(x0, c.x);
+    x1 = std::max(x1, c.x);
+    y0 = std::min(y0, c.y);
+    y1 = std::max(y1, c.y);
+  }
+  return PhotoAreaOnPanel(view, x0, y0, x1, y1);
 }

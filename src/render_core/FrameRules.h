@@ -6,7 +6,9 @@
 #include <array>
 #include <cstdint>
 
+#include "QuadCorners.h"
 #include "TiledLayer.h"
+#include "View.h"
 
 // One textured quad of a layer pass, in photo pixels times the scale (before the view offset).
 struct TLayerQuad {
@@ -24,6 +26,19 @@ struct TLayerQuads {
 // partial column, the corner tile. Sizes are taken as 0 ... 2048, the tiles a layer has.
 TLayerQuads LayerQuads(int photoWidth, int photoHeight, float scale);
 
+// Panel pixels, origin top-left, Right and Bottom exclusive; empty when either side is not
+// positive.
+struct TPanelRect {
+  int Left = 0, Top = 0, Right = 0, Bottom = 0;
+  bool Empty() const { return Right <= Left || Bottom <= Top; }
+  void Unite(const TPanelRect& other);
+};
+// What a frame can change where tile (column, row) of a layer changed, or where a placed
+// picture stood: the area it covers in the view with a pixel more on each side (for rounding
+// and the outline's width), clipped to the view.
+TPanelRect TileOnPanel(const TViewState& view, int column, int row);
+TPanelRect CornersOnPanel(const TViewState& view, const QuadCorners& corners);
+
 // The tint's and the paint's opacities while nobody has dragged them (a new photo, a new project).
 inline constexpr float kDefaultTintOpacity = 0.7f;
 inline constexpr float kDefaultPaintOpacity = 1.0f;
@@ -33,4 +48,9 @@ uint8_t OpacityAlpha(float opacity);                           // rounded, halve
 int PulseAlpha(int base, int64_t timeMs);                      // base + round(15 sin(t / 250))
 int PolygonGrey(int64_t timeMs);                               // trunc |255 sin(t / 250)|
 int NextFrameInterval(int elapsedMs);                          // elapsed + 30, at least 50
+// What moves with time alone (the pulses, the polygon's line, the corner handles) is drawn at
+// this interval at the shortest: slow enough to cost little, fast enough to look smooth. With the
+// frame timer ticking at its least interval (50 ms) that is every other tick, 10 frames a second.
+inline constexpr int kAnimationFrameMs = 80;
+bool AnimationFrameDue(int64_t msSinceLastFrame);
 int PanelCursor(uint8_t pointerAction, bool polygonSubtract);  // 0 -> 32, 12 -> 13 + subtract

@@ -111,8 +111,19 @@ void ZoomOneToOne(TViewState& v) {
   RescaleScrolling(v);
 }
 
+namespace {
+constexpr int kEdgeBand = 25;
+}  // namespace
+
+bool PointerInEdgeBand(const TViewState& v) {
+  const int w = TViewState::kPanelWidth, h = TViewState::kPanelHeight;
+  const int mx = v.PanelMouseX, my = v.PanelMouseY;
+  const bool inX = mx >= 0 && mx <= w, inY = my >= 0 && my <= h;
+  return (inX && (mx <= kEdgeBand || mx >= w - kEdgeBand)) || (inY && (my <= kEdgeBand || my >= h - kEdgeBand));
+}
+
 void EdgeScroll(TViewState& v) {
-  constexpr int kBand = 25, kStep = 10;
+  constexpr int kBand = kEdgeBand, kStep = 10;
   const int w = TViewState::kPanelWidth, h = TViewState::kPanelHeight;
   const int mx = v.PanelMouseX, my = v.PanelMouseY;
   if (mx >= 0 && mx <= kBand) v.ScrollBarX.SetPosition(v.ScrollBarX.Position() - kStep);

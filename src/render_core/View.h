@@ -76,6 +76,8 @@ void PanDrag(TViewState& v, float dx, float dy);
 void ZoomOneToOne(TViewState& v);
 // Scrolls by 10 pixels towards a panel edge that the pointer is within 25 pixels of.
 void EdgeScroll(TViewState& v);
+// Whether the pointer is in one of the bands EdgeScroll acts in.
+bool PointerInEdgeBand(const TViewState& v);
 // Shows the whole photo of the given size, never enlarged, and sets the ranges to match.
 // Sizes below 1 are taken as 1, so the fit never divides by zero.
 void FitPhoto(TViewState& v, int photoWidth, int photoHeight);

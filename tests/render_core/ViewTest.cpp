@@ -146,6 +146,7 @@ TEST(ViewEdgeScroll, MovesTenPixelsInsideTheBandsOnly) {
     v.ScrollBarY.SetPosition(100);
     v.PanelMouseX = c.mx;
     v.PanelMouseY = c.my;
+    EXPECT_EQ(PointerInEdgeBand(v), c.dx != 0 || c.dy != 0) << c.mx << "," << c.my;
     EdgeScroll(v);
     EXPECT_EQ(v.ScrollX, 100 + c.dx) << c.mx << "," << c.my;
     EXPECT_EQ(v.ScrollY, 100 + c.dy) << c.mx << "," << c.my;
