@@ -15,6 +15,7 @@
 #include "History.h"
 #include "MEditor.h"
 #include "MagneticPolygon.h"
+#include "PaintCommands.h"
 #include "PaintStroke.h"
 #include "EditSession.h"
 
@@ -246,6 +247,12 @@ void TMainEditor::StampDab(bool erase, TDabCentre centre) {
   const TStampOrigin o = DabOrigin(session_.CurrentBrush, centre);
   HistoryTouchRect(session_, LayerPaint, o.Left, o.Top, o.Left + session_.CurrentBrush.Width,
                    o.Top + session_.CurrentBrush.Height);
+  if (!erase) {
+    HistoryTouchRect(session_, kLayerPaintRecord, o.Left, o.Top, o.Left + session_.CurrentBrush.Width,
+                     o.Top + session_.CurrentBrush.Height);
+    RecordPaintDab(layers, *session_.PaintRecordLayer, session_.CurrentBrush, o.Left, o.Top,
+                   SessionPaintRecordValue(session_));
+  }
   if (erase)
     EraseDab(layers, session_.CurrentBrush, o.Left, o.Top);
   else if (session_.PaintStroke.Model == TShadingModel::Natural)

@@ -5,7 +5,7 @@
 #include "ElementTextures.h"
 #include "History.h"
 
-TEditSession::TEditSession() = default;
+TEditSession::TEditSession() : PaintRecordLayer(std::make_unique<TTiledLayer>()) {}
 
 // The history goes first: its steps hold tiles of the layers.
 TEditSession::~TEditSession() { History.reset(); }

@@ -47,6 +47,9 @@ struct TProject : TEditSettings {
   int Width = 0;
   int Height = 0;
   std::array<QImage, kLayerCount> Layers;  // by TLayerIndex
+  // The paint record (Format_RGBA8888, the photo's size); null for a project saved before there
+  // was one, whose paint then counts as one colour.
+  QImage PaintRecord;
   std::vector<TPlacedElement> Elements;  // indices 0 ... LastElementIndex
   TProjectView View;
   // The photo file itself, kept so the finished picture can be made at the photo's own size.
