@@ -113,6 +113,13 @@ void TMainEditor::PanelMouseDown(const TPanelMouse& m) {
   // A pen or a touch may press where no move went before: the tools act at the press.
   StorePointer(session_.View, m.X, m.Y);
   if (!session_.PhotoLoaded()) return;
+  // Ctrl with the brush takes up the colour and finish of the paint under the pointer.
+  if (session_.PointerAction == ActionPaint && (m.Modifiers & Qt::ControlModifier)) {
+    const TDabCentre c = PointerDabCentre(session_.View.PanelMouseX, session_.View.PanelMouseY);
+    TakePaintColorAt(session_, c.X, c.Y);
+    session_.View.MouseHeld = false;
+    return;
+  }
   Hints->ShowKey(PressHintKey(session_.PointerAction, LayerHasCoverage(*session_.SelectionLayer)));
   // Whatever the press and its drag change is one step of the history.
   if (!pointerStep_) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "ColorMath.h"
 #include "DabLanes.h"
 #include "EditSession.h"
 #include "History.h"
@@ -246,4 +247,13 @@ QString PaintApplyTextKey(TPaintApply apply) {
       "KolorPomalujNadwozie"};
   const int i = int(apply);
   return QLatin1String(keys[i >= 0 && i < kPaintApplyCount ? i : 0]);
+}
+
+bool TakePaintColorAt(TEditSession& session, int x, int y) {
+  const std::optional<uint32_t> value = PaintRecordAt(session, x, y);
+  if (!value || !PaintRecorded(*value)) return false;
+  THistoryStep step(session);
+  session.PaintColor = ColorSettingsOf(RecordedColor(*value));
+  session.PaintFinish = RecordedFinish(*value);
+  return true;
 }

@@ -94,6 +94,10 @@ inline TRecolourTarget StrokesOf(uint32_t recordValue, bool takesUnrecorded) {
 }
 // The record value of the paint at photo pixel (x, y); nullopt where nothing is painted.
 std::optional<uint32_t> PaintRecordAt(const TEditSession& session, int x, int y);
+// Makes the colour and finish of the recorded paint at (x, y) the session's, so the next strokes
+// and "recolour this colour" take them up (one step: undo gives the colour back). False where
+// nothing is painted or the paint is not recorded.
+bool TakePaintColorAt(TEditSession& session, int x, int y);
 
 // What the colour chooser's OK does with the paint colour: only the next strokes take it, the
 // strokes of the colour in use take it, all paint takes it, or the whole marked body is painted.

@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "Brush.h"
+#include "ColorMath.h"
 #include "EditSession.h"
 #include "History.h"
 #include "NaturalPaint.h"
@@ -168,11 +169,24 @@ TEST_P(RecolourPaint, TwoToneWorkRecoloursOnlyTheColourAskedInOneUndoStep) {
   const QByteArray twoTone = Digest(*session.PaintLayer), twoToneRecord = Digest(*session.PaintRecordLayer);
   const size_t steps = session.History->Steps();
 
+  // A Ctrl+click on the body takes up its colour and finish (a step of its own); nothing
+  // painted there, nothing taken.
+  session.PaintColor.Color = kWhite;
+  EXPECT_FALSE(TakePaintColorAt(session, 2, 2));
+  ASSERT_TRUE(TakePaintColorAt(session, 40, 20));
+  EXPECT_EQ(session.PaintColor.Color, kBlue);
+  EXPECT_EQ(session.PaintFinish, TPaintFinish::Pearl);
+  ASSERT_TRUE(TakePaintColorAt(session, 70, 50));
+  EXPECT_EQ(SessionPaintRecordValue(session), red);
+  const size_t taken = session.History->Steps();
+  EXPECT_GT(taken, steps);
+
+  const uint32_t clicked = SessionPaintRecordValue(session);
   session.PaintColor.Color = kGreen;
   session.PaintFinish = TPaintFinish::Satin;
   const auto green = FullDab(session, kGreen);
-  ASSERT_TRUE(RecolourSessionPaint(session, StrokesOf(red, true)));
-  EXPECT_EQ(session.History->Steps(), steps + 1);
+  ASSERT_TRUE(RecolourSessionPaint(session, StrokesOf(clicked, true)));
+  EXPECT_EQ(session.History->Steps(), taken + 1);
   int recoloured = 0, kept = 0;
   for (int y = 0; y < kH; ++y)
     for (int x = 0; x < kW; ++x) {
@@ -261,6 +275,19 @@ TEST(PaintRecord, FinishNamesAndValuesRoundTrip) {
   EXPECT_FALSE(PaintFinishFromName(QStringLiteral("velvet"), read));
   EXPECT_EQ(read, TPaintFinish::Matte);
   EXPECT_FALSE(PaintRecorded(0x00FFFFFF));
+}
+
+// A colour taken up from the paint shows in the chooser as itself: its markers' square pixel
+// comes within a step of the chooser's grid.
+TEST(PaintRecord, ATakenColourShowsInTheChooserAsItself) {
+  for (const uint32_t color : {kRed, kBlue, kGreen, kWhite, 0x000000u, 0x808080u, 0x10A0F0u}) {
+    const ColorSettings s = ColorSettingsOf(color);
+    EXPECT_EQ(s.Color, color);
+    const uint32_t shown = ColorSquarePixel(s.Hue, s.SquareMarkerLeft + kSquareMarkerOffset,
+                                            s.SquareMarkerTop + kSquareMarkerOffset);
+    for (int c = 0; c < 3; ++c)
+      EXPECT_NEAR(int((shown >> (8 * c)) & 0xFF), int((color >> (8 * c)) & 0xFF), 6) << std::hex << color;
+  }
 }
 
 }  // namespace
