@@ -13,9 +13,11 @@ constexpr QRect kSquareRect(8, 8, kColorSquareWidth, kColorSquareHeight);
 constexpr QRect kHueMarkerRect(283, 8, 12, 10);
 constexpr QRect kSquareMarkerRect(73, 32, 11, 11);
 constexpr QRect kSwatchRect(191, 256, 102, 37);
-// The paint's two controls, between CANCEL and the swatch.
-constexpr QRect kFinishButtonRect(90, 257, 99, 17);
-constexpr QRect kApplyButtonRect(90, 276, 99, 17);
+// The paint's two controls right of CANCEL: the finish beside a swatch half as tall, and what
+// OK does below them.
+constexpr QRect kFinishButtonRect(96, 256, 92, 19);
+constexpr QRect kApplyButtonRect(96, 275, 197, 19);
+constexpr QRect kPaintSwatchRect(191, 256, 102, 18);
 // The hue is read from this column of the bar picture, clear of any shading at its edges.
 constexpr int kHueColumn = 2;
 
@@ -153,6 +155,7 @@ void TColorChooser::EditPaint(bool shown, TPaintFinish finish, TPaintApply apply
   apply_ = apply;
   FinishButton->setVisible(shown);
   ApplyButton->setVisible(shown);
+  Swatch->setGeometry(shown ? kPaintSwatchRect : kSwatchRect);
   ShowPaintChoices();
 }
 
