@@ -1,6 +1,7 @@
 // Recolouring and filling a whole painted 2048 x 1536 body in each shading model, and one step
 // of the colour chooser's live preview (putting the work back, then recolouring it), against
-// copying the body's paint once, the least a whole-body pass can cost, in the same run.
+// copying the body's paint once, the least a whole-body pass can cost, in the same run; and a
+// brush dab with and without keeping the paint record.
 
 #include <benchmark/benchmark.h>
 
@@ -8,6 +9,7 @@
 #include <memory>
 #include <random>
 
+#include "Brush.h"
 #include "PaintCommands.h"
 #include "TiledLayer.h"
 
@@ -108,6 +110,26 @@ void BM_FillBody(benchmark::State& st) {
 }
 BENCHMARK(BM_FillBody<TShadingModel::Shift>)->Name("BM_FillBody/Shift")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FillBody<TShadingModel::Natural>)->Name("BM_FillBody/Natural")->Unit(benchmark::kMillisecond);
+
+// A brush dab of the grey shift alone, and with the paint record kept as the editor's brush keeps
+// it: what recording costs each dab.
+template <bool Recorded>
+void BM_Dab(benchmark::State& st) {
+  BodyFixture& b = Body();
+  const TStampLayers layers = b.Layers();
+  TBrush brush;
+  brush.Width = brush.Height = 128;
+  GenerateBrush(brush, 64, 16);
+  int i = 0;
+  for (auto _ : st) {
+    const int left = 200 + (i++ % 64) * 23, top = 300 + (i % 37) * 19;
+    if (Recorded) RecordPaintDab(layers, b.record, brush, left, top, PaintRecordValue(kColors[i & 1], TPaintFinish::Gloss));
+    PaintDab(layers, brush, left, top, kColors[i & 1]);
+    benchmark::DoNotOptimize(b.paint.Pixels);
+  }
+}
+BENCHMARK(BM_Dab<false>)->Name("BM_Dab/Plain")->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Dab<true>)->Name("BM_Dab/Recorded")->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -4,7 +4,8 @@
 // entry is the uncompressed "mimetype", a "stack.xml" naming the layers, one PNG per layer in
 // data/, the finished picture as "mergedimage.png" and a thumbnail; everything else the editor
 // needs (elements, colours, opacities, the view) is in "carstyler/project.xml" with the
-// inscriptions' masks beside it, which other programs ignore. No widgets and no OpenGL.
+// inscriptions' masks and the paint record beside it, which other programs ignore. No widgets
+// and no OpenGL.
 
 #include <QByteArray>
 #include <QImage>
