@@ -72,14 +72,42 @@ TPaintFinish RecordedFinish(uint32_t recordValue) {
 void RecordPaintDab(const TStampLayers& layers, TTiledLayer& record, const TBrush& brush, int left,
                     int top, uint32_t value) {
   const dab_lanes::TClip clip = dab_lanes::ClipFootprint(brush, left, top);
+  const int count = clip.EndColumn - clip.FirstColumn;
+  if (count <= 0) return;
   for (int j = clip.FirstRow; j < clip.EndRow; ++j) {
-    const uint8_t* row = brush.Data.data() + size_t(j) * brush.Width;
-    for (int i = clip.FirstColumn; i < clip.EndColumn; ++i) {
-      if (row[i] == 0) continue;
-      const int px = left + i, py = top + j;
-      const int b = WeightedCoverage(layers, row[i], px, py);
-      if (b == 0 || (b < 128 && layers.Paint.Pixel(px, py)[3] != 0)) continue;
-      PutWord(record.Pixel(px, py), value);
+    const uint8_t* brushRow = brush.Data.data() + size_t(j) * brush.Width + clip.FirstColumn;
+    const int px = left + clip.FirstColumn, py = top + j;
+    const uint8_t* paint = layers.Paint.Pixel(px, py);
+    const uint8_t* area = layers.PaintArea.Pixel(px, py);
+    uint8_t* out = record.Pixel(px, py);
+    // The record takes value where the dab lays half coverage or more, or paints a pixel that
+    // had none.
+    int i = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128(), half = _mm_set1_epi32(127);
+    const __m128i valueV = _mm_set1_epi32(int32_t(value));
+    for (; i + 4 <= count; i += 4) {
+      int32_t bytes;
+      std::memcpy(&bytes, brushRow + i, 4);
+      __m128i b = _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(bytes), zero), zero);
+      if (layers.LimitedToArea) {
+        const __m128i areaAlpha =
+            _mm_srli_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(area + 4 * i)), 24);
+        b = _mm_srli_epi32(_mm_mullo_epi16(areaAlpha, b), 8);  // products fit in 16 bits
+      }
+      const __m128i paintAlpha =
+          _mm_srli_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(paint + 4 * i)), 24);
+      const __m128i take = _mm_or_si128(
+          _mm_cmpgt_epi32(b, half),
+          _mm_andnot_si128(_mm_cmpeq_epi32(b, zero), _mm_cmpeq_epi32(paintAlpha, zero)));
+      __m128i* at = reinterpret_cast<__m128i*>(out + 4 * i);
+      const __m128i was = _mm_loadu_si128(at);
+      _mm_storeu_si128(at, _mm_or_si128(_mm_and_si128(take, valueV), _mm_andnot_si128(take, was)));
+    }
+#endif
+    for (; i < count; ++i) {
+      const int b = layers.LimitedToArea ? (area[4 * i + 3] * brushRow[i]) >> 8 : brushRow[i];
+      if (b >= 128 || (b != 0 && paint[4 * i + 3] == 0)) std::memcpy(out + 4 * i, &value, 4);
     }
   }
 }

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstring>
 #include <memory>
+#include <random>
 
 #include "Brush.h"
 #include "ColorMath.h"
@@ -275,6 +276,36 @@ TEST(PaintRecord, FinishNamesAndValuesRoundTrip) {
   EXPECT_FALSE(PaintFinishFromName(QStringLiteral("velvet"), read));
   EXPECT_EQ(read, TPaintFinish::Matte);
   EXPECT_FALSE(PaintRecorded(0x00FFFFFF));
+}
+
+// The brush records where it lays half coverage or more, or paints where nothing was: checked on
+// a soft dab over half-painted work, cut by the layer's edge, with and without the paint area.
+TEST(PaintRecord, ADabRecordsWhereItCoversHalfOrPaintsAfresh) {
+  TTiledLayer photo, area, paint, record;
+  std::mt19937 rng(3);
+  for (int y = 0; y < 200; ++y)
+    for (int x = 0; x < 200; ++x) {
+      paint.Pixel(x, y)[3] = (rng() & 1) ? uint8_t(rng()) : 0;
+      area.Pixel(x, y)[3] = uint8_t(rng());
+    }
+  TBrush brush;
+  brush.Width = brush.Height = 128;
+  GenerateBrush(brush, 50, 40);
+  for (const bool limited : {false, true}) {
+    SCOPED_TRACE(limited ? "limited" : "free");
+    record.Fill(0x01020304);
+    const TStampLayers layers{paint, photo, area, limited};
+    const int left = -37, top = 13;  // the left columns fall outside the layer
+    RecordPaintDab(layers, record, brush, left, top, 0x05AABBCC);
+    for (int y = 0; y < 200; ++y)
+      for (int x = 0; x < 200; ++x) {
+        const int i = x - left, j = y - top;
+        int b = i >= 0 && j >= 0 && i < 128 && j < 128 ? brush.Data[size_t(j) * 128 + i] : 0;
+        if (limited) b = (area.Pixel(x, y)[3] * b) >> 8;
+        const bool takes = b >= 128 || (b > 0 && paint.Pixel(x, y)[3] == 0);
+        ASSERT_EQ(Word(record.Pixel(x, y)), takes ? 0x05AABBCCu : 0x01020304u) << x << "," << y;
+      }
+  }
 }
 
 // A colour taken up from the paint shows in the chooser as itself: its markers' square pixel
