@@ -15,6 +15,7 @@
 #include "History.h"
 #include "MEditor.h"
 #include "MagneticPolygon.h"
+#include "PaintCommands.h"
 #include "PaintStroke.h"
 #include "EditSession.h"
 
@@ -142,6 +143,13 @@ void TMainEditor::PanelMouseDown(const TPanelMouse& m) {
   // A pen or a touch may press where no move went before: the tools act at the press.
   StorePointer(session_.View, m.X, m.Y);
   if (!session_.PhotoLoaded()) return;
+  // Ctrl with the brush takes up the colour and finish of the paint under the pointer.
+  if (session_.PointerAction == ActionPaint && (m.Modifiers & Qt::ControlModifier)) {
+    const TDabCentre c = PointerDabCentre(session_.View.PanelMouseX, session_.View.PanelMouseY);
+    TakePaintColorAt(session_, c.X, c.Y);
+    session_.View.MouseHeld = false;
+    return;
+  }
   Hints->ShowKey(PressHintKey(session_.PointerAction, LayerHasCoverage(*session_.SelectionLayer)));
   // Whatever the press and its drag change is one step of the history.
   if (!pointerStep_) {
@@ -276,6 +284,12 @@ void TMainEditor::StampDab(bool erase, TDabCentre centre) {
   const TStampOrigin o = DabOrigin(session_.CurrentBrush, centre);
   HistoryTouchRect(session_, LayerPaint, o.Left, o.Top, o.Left + session_.CurrentBrush.Width,
                    o.Top + session_.CurrentBrush.Height);
+  if (!erase) {
+    HistoryTouchRect(session_, kLayerPaintRecord, o.Left, o.Top, o.Left + session_.CurrentBrush.Width,
+                     o.Top + session_.CurrentBrush.Height);
+    RecordPaintDab(layers, *session_.PaintRecordLayer, session_.CurrentBrush, o.Left, o.Top,
+                   SessionPaintRecordValue(session_));
+  }
   if (erase)
     EraseDab(layers, session_.CurrentBrush, o.Left, o.Top);
   else if (session_.PaintStroke.Model == TShadingModel::Natural)

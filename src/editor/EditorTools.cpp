@@ -89,9 +89,76 @@ void TMainEditor::OpenPicker(TPicker picker) {
 bool TMainEditor::PrepareColorChooser() {
   if (!ColorChooser || !session_.ColorTarget) return false;
   TEditSession& session = session_;
-  ColorChooser->Edit(*session.ColorTarget,
-                     [&session](const ColorSettings& chosen) { ApplyChosenColor(session, chosen); });
+  EndPaintPreview();
+  const bool paint = session.InMode(TMode::Paint) && session.ColorTarget == &session.PaintColor &&
+                     session.PaintLayer && session.PaintRecordLayer && session.PhotoLoaded();
+  const bool painted = paint && LayerHasCoverage(*session.PaintLayer);
+  ColorChooser->EditPaint(paint, session.PaintFinish,
+                          painted ? TPaintApply::RecolourStrokes : TPaintApply::NewStrokes);
+  if (!paint) {
+    ColorChooser->Edit(*session.ColorTarget,
+                       [&session](const ColorSettings& chosen) { ApplyChosenColor(session, chosen); });
+    return true;
+  }
+  paintPreview_.Take(*session.PaintLayer, *session.PaintRecordLayer, session.View.PhotoWidth,
+                     session.View.PhotoHeight);
+  previewFrom_ = SessionPaintRecordValue(session);
+  ColorChooser->OnChoiceChanged = [this] { SchedulePaintPreview(); };
+  ColorChooser->Edit(*session.ColorTarget, [this](const ColorSettings& chosen) { ApplyPaintChoice(chosen); });
+  SchedulePaintPreview();
   return true;
+}
+
+void TMainEditor::SchedulePaintPreview() {
+  if (previewPending_) return;
+  previewPending_ = true;
+  QTimer::singleShot(0, this, [this] {
+    previewPending_ = false;
+    DrawPaintPreview();
+  });
+}
+
+void TMainEditor::DrawPaintPreview() {
+  if (!paintPreview_.Held() || !ColorChooser) return;
+  TEditSession& session = session_;
+  paintPreview_.Restore(*session.PaintLayer, *session.PaintRecordLayer);
+  const TPaintApply apply = ColorChooser->ChosenApply();
+  if (apply == TPaintApply::NewStrokes) return;
+  const uint32_t color = ColorChooser->SwatchColor();
+  const TPaintFinish finish = ColorChooser->ChosenFinish();
+  const TStampLayers layers{*session.PaintLayer, *session.PhotoLayer, *session.PaintAreaLayer,
+                            session.Polygon.PaintLimitedToArea};
+  BeginPaintStroke(session.PaintStroke, session.ShadingModel, color, finish, layers,
+                   *session.SelectionLayer, session.View.PhotoWidth, session.View.PhotoHeight);
+  const TBodyPaint paint{session.PaintStroke, color, PaintRecordValue(color, finish)};
+  if (apply == TPaintApply::FillBody)
+    FillBody(layers, *session.PaintRecordLayer, *session.SelectionLayer, paint,
+             session.View.PhotoWidth, session.View.PhotoHeight);
+  else
+    RecolourPaint(layers, *session.PaintRecordLayer,
+                  apply == TPaintApply::RecolourAll ? TRecolourTarget{true} : StrokesOf(previewFrom_, true),
+                  paint, session.View.PhotoWidth, session.View.PhotoHeight);
+}
+
+void TMainEditor::EndPaintPreview() {
+  if (ColorChooser) ColorChooser->OnChoiceChanged = {};
+  if (!paintPreview_.Held()) return;
+  paintPreview_.Restore(*session_.PaintLayer, *session_.PaintRecordLayer);
+  paintPreview_.Drop();
+}
+
+void TMainEditor::ApplyPaintChoice(const ColorSettings& chosen) {
+  TEditSession& session = session_;
+  const TPaintApply apply = ColorChooser->ChosenApply();
+  EndPaintPreview();  // the step's copies are taken of the work as it was
+  ApplyChosenColor(session, chosen);
+  session.PaintFinish = ColorChooser->ChosenFinish();
+  switch (apply) {
+    case TPaintApply::NewStrokes: break;
+    case TPaintApply::RecolourStrokes: RecolourSessionPaint(session, StrokesOf(previewFrom_, true)); break;
+    case TPaintApply::RecolourAll: RecolourSessionPaint(session, TRecolourTarget{true}); break;
+    case TPaintApply::FillBody: FillMarkedBody(session); break;
+  }
 }
 
 void TMainEditor::OpenPicker(QWidget* picker) {

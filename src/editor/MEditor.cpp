@@ -353,6 +353,7 @@ void TMainEditor::BounceUpAll(TButtonImage* except) {
 
 void TMainEditor::PickerClosed() {
   setEnabled(true);
+  EndPaintPreview();  // Cancel: the work as the chooser found it
   // What the picker changed ends the step that its opening (or the press) began.
   HistoryBegin(session_);
   if (session_.InMode(TMode::Tint) && session_.TintLayer) {

@@ -20,6 +20,7 @@
 #include "FinishedPicture.h"
 #include "MagneticPolygon.h"
 #include "Modes.h"
+#include "PaintCommands.h"
 #include "PictureFile.h"
 
 class TMusicPlayer;
@@ -326,6 +327,17 @@ class TMainEditor : public QWidget, public TEditorEnv {
   // Gives the colour chooser the session's ColorTarget to show and to receive its choice; false
   // without a chooser or a target.
   bool PrepareColorChooser();
+  // The paint colour's live preview: the work as the chooser opened it, the record value of the
+  // colour then in use (the strokes "recolour this colour" takes), and the preview drawn from
+  // the chooser's choice at most once per turn of the event loop.
+  TPaintSnapshot paintPreview_;
+  uint32_t previewFrom_ = 0;
+  bool previewPending_ = false;
+  void SchedulePaintPreview();
+  void DrawPaintPreview();
+  void EndPaintPreview();
+  // OK on the paint colour: the colour and finish taken, then what the chooser's choice asks.
+  void ApplyPaintChoice(const ColorSettings& chosen);
 
   TEditSession& session_;
   std::unique_ptr<TGlElementTextures> elementTextures_;

@@ -13,6 +13,11 @@ constexpr QRect kSquareRect(8, 8, kColorSquareWidth, kColorSquareHeight);
 constexpr QRect kHueMarkerRect(283, 8, 12, 10);
 constexpr QRect kSquareMarkerRect(73, 32, 11, 11);
 constexpr QRect kSwatchRect(191, 256, 102, 37);
+// The paint's two controls right of CANCEL: the finish beside a swatch half as tall, and what
+// OK does below them.
+constexpr QRect kFinishButtonRect(96, 256, 92, 19);
+constexpr QRect kApplyButtonRect(96, 275, 197, 19);
+constexpr QRect kPaintSwatchRect(191, 256, 102, 18);
 // The hue is read from this column of the bar picture, clear of any shading at its edges.
 constexpr int kHueColumn = 2;
 
@@ -50,6 +55,31 @@ void TColorChooser::BuildControls() {
   Swatch = new QLabel(this);
   Swatch->setGeometry(kSwatchRect);
   Swatch->setAutoFillBackground(true);
+
+  const auto makeChoice = [this](QRect at, const char* name) {
+    auto* b = new QPushButton(this);
+    b->setObjectName(QLatin1String(name));
+    b->setGeometry(at);
+    b->setFlat(true);
+    b->setFocusPolicy(Qt::NoFocus);
+    b->setStyleSheet(QStringLiteral("QPushButton { color: #e8ecf2; background: #2a2f38; border: 1px solid #5a6270;"
+                                    " font-size: 10px; padding: 0 2px; }"
+                                    "QPushButton:hover { border-color: #b8c4d6; }"));
+    b->hide();
+    return b;
+  };
+  FinishButton = makeChoice(kFinishButtonRect, "PaintFinishChoice");
+  ApplyButton = makeChoice(kApplyButtonRect, "PaintApplyChoice");
+  connect(FinishButton, &QPushButton::clicked, this, [this] {
+    finish_ = TPaintFinish((int(finish_) + 1) % kPaintFinishCount);
+    ShowPaintChoices();
+    if (OnChoiceChanged) OnChoiceChanged();
+  });
+  connect(ApplyButton, &QPushButton::clicked, this, [this] {
+    apply_ = TPaintApply((int(apply_) + 1) % kPaintApplyCount);
+    ShowPaintChoices();
+    if (OnChoiceChanged) OnChoiceChanged();
+  });
 
   // Created last so that they lie over the bar and the square.
   HueMarker = new TImage(this);
@@ -120,12 +150,30 @@ void TColorChooser::PickSquareAt(int x, int y) {
   SetSwatch(SquareColorAt(square_, pick.Column, pick.Row));
 }
 
+void TColorChooser::EditPaint(bool shown, TPaintFinish finish, TPaintApply apply) {
+  finish_ = finish;
+  apply_ = apply;
+  FinishButton->setVisible(shown);
+  ApplyButton->setVisible(shown);
+  Swatch->setGeometry(shown ? kPaintSwatchRect : kSwatchRect);
+  ShowPaintChoices();
+}
+
+void TColorChooser::ShowPaintChoices() {
+  FinishButton->setText(LangString(PaintFinishTextKey(finish_)));
+  FinishButton->setToolTip(LangString(QStringLiteral("WykonczenieLakieruWskazowka")));
+  ApplyButton->setText(LangString(PaintApplyTextKey(apply_)));
+  ApplyButton->setToolTip(LangString(QStringLiteral("ZastosowanieKoloruWskazowka")));
+}
+
 void TColorChooser::SetSwatch(uint32_t color) {
+  const bool changed = swatch_ != (color & 0xFFFFFF);
   swatch_ = color & 0xFFFFFF;
   QPalette pal = Swatch->palette();
   pal.setColor(QPalette::Window,
                QColor(swatch_ & 0xFF, (swatch_ >> 8) & 0xFF, (swatch_ >> 16) & 0xFF));
   Swatch->setPalette(pal);
+  if (changed && isVisible() && OnChoiceChanged) OnChoiceChanged();
 }
 
 void TColorChooser::ApplyChoice() {

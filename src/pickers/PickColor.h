@@ -2,11 +2,13 @@
 
 #include <QImage>
 #include <QLabel>
+#include <QPushButton>
 #include <QPoint>
 #include <cstdint>
 #include <functional>
 
 #include "EditRecords.h"
+#include "PaintCommands.h"
 #include "Picker.h"
 
 // The colour chooser: a hue bar, a saturation/brightness square drawn from the chosen hue, two
@@ -35,6 +37,17 @@ class TColorChooser : public TPickerWindow {
 
   uint8_t HueColor[3] = {0, 0, 0};  // the hue the square is drawn from
 
+  // The paint's controls beside the swatch, shown only when editing the paint colour: the
+  // finish, and what OK does with the colour. Both step on to the next choice when clicked.
+  void EditPaint(bool shown, TPaintFinish finish, TPaintApply apply);
+  TPaintFinish ChosenFinish() const { return finish_; }
+  TPaintApply ChosenApply() const { return apply_; }
+  QPushButton* FinishButton;
+  QPushButton* ApplyButton;
+  // Runs whenever the swatch, the finish or the apply choice changes while the window is open
+  // (the editor's live preview).
+  std::function<void()> OnChoiceChanged;
+
  protected:
   void ApplyChoice() override;  // OK: hands the window's colour to the receiver
 
@@ -44,6 +57,9 @@ class TColorChooser : public TPickerWindow {
   void PickHueAt(int y);
   void PickSquareAt(int x, int y);
   void SetSwatch(uint32_t color);
+  void ShowPaintChoices();
+  TPaintFinish finish_ = TPaintFinish::Gloss;
+  TPaintApply apply_ = TPaintApply::NewStrokes;
 
   ColorSettings shown_;
   std::function<void(const ColorSettings&)> chosen_;

@@ -1,6 +1,7 @@
 #include "ColorMath.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 
 namespace {
@@ -146,5 +147,35 @@ ColorSettings ChosenColor(const uint8_t hue[3], int hueMarkerTop, int squareMark
   s.HueMarkerTop = hueMarkerTop;
   s.SquareMarkerLeft = squareMarkerLeft;
   s.SquareMarkerTop = squareMarkerTop;
+  return s;
+}
+
+ColorSettings ColorSettingsOf(uint32_t color, int squareWidth, int squareHeight, int barHeight) {
+  const int r = int(color & 0xFF), g = int((color >> 8) & 0xFF), b = int((color >> 16) & 0xFF);
+  const int high = std::max({r, g, b}), low = std::min({r, g, b});
+  // The square: brightness falls downwards, whiteness to the left.
+  const int row = int(std::lround((1.0 - high / 255.0) * (squareHeight - 1)));
+  const int column = high == 0 ? squareWidth - 1
+                               : int(std::lround((1.0 - double(low) / high) * (squareWidth - 1)));
+  int bestRow = 0, bestError = INT_MAX;
+  uint8_t bestHue[3] = {255, 0, 0};
+  for (int hueRow = 0; hueRow < barHeight; ++hueRow) {
+    const uint32_t h = HueBarColor(hueRow);
+    const uint8_t hue[3] = {uint8_t(h & 0xFF), uint8_t((h >> 8) & 0xFF), uint8_t((h >> 16) & 0xFF)};
+    const uint32_t p = ColorSquarePixel(hue, column, row, squareWidth, squareHeight);
+    const int error = std::abs(int(p & 0xFF) - r) + std::abs(int((p >> 8) & 0xFF) - g) +
+                      std::abs(int((p >> 16) & 0xFF) - b);
+    if (error < bestError) {
+      bestError = error;
+      bestRow = hueRow;
+      std::copy(hue, hue + 3, bestHue);
+    }
+  }
+  ColorSettings s;
+  s.Color = color & 0xFFFFFF;
+  std::copy(bestHue, bestHue + 3, s.Hue);
+  s.HueMarkerTop = bestRow - kHueMarkerOffset;
+  s.SquareMarkerLeft = column - kSquareMarkerOffset;
+  s.SquareMarkerTop = row - kSquareMarkerOffset;
   return s;
 }

@@ -53,3 +53,8 @@ TSquarePick PickSquare(int x, int y, int squareWidth = kColorSquareWidth,
 // marker's reference point.
 ColorSettings ChosenColor(const uint8_t hue[3], int hueMarkerTop, int squareMarkerLeft,
                           int squareMarkerTop, const QImage& square);
+
+// The chooser's settings that show color: the hue row, and the square position, whose pixel
+// comes closest to it; Color is color itself.
+ColorSettings ColorSettingsOf(uint32_t color, int squareWidth = kColorSquareWidth,
+                              int squareHeight = kColorSquareHeight, int barHeight = kHueBarHeight);

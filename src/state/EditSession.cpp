@@ -7,7 +7,7 @@
 
 // The polygon's mask was zeroed page by page as it was made: it takes no memory until a polygon
 // is drawn.
-TEditSession::TEditSession() { ClearMask(Polygon); }
+TEditSession::TEditSession() : PaintRecordLayer(std::make_unique<TTiledLayer>()) { ClearMask(Polygon); }
 
 // The history goes first: its steps hold tiles of the layers.
 TEditSession::~TEditSession() { History.reset(); }

@@ -33,6 +33,8 @@ class TElementTextures;
 // files and names) is indexed by TLayerIndex.
 enum TLayerIndex : int { LayerPhoto, LayerSelection, LayerTint, LayerPaintArea, LayerPaint };
 inline constexpr int kLayerCount = 5;
+// The history's index of the paint record, kept beside the five layers (it is never drawn).
+inline constexpr int kLayerPaintRecord = kLayerCount;
 
 // The small editing state besides layers and elements. Undo brings back the first part (what an
 // edit changes); a project keeps all of it.
@@ -64,6 +66,9 @@ class TEditSession {
   int ElementCategory = CategoryNone;  // a TElementCategory; CategoryNone outside element modes
 
   std::unique_ptr<TTiledLayer> PhotoLayer, SelectionLayer, TintLayer, PaintAreaLayer, PaintLayer;
+  // For each painted pixel, the colour and finish it was painted with (PaintCommands.h); made
+  // with the session, undone with the paint.
+  std::unique_ptr<TTiledLayer> PaintRecordLayer;
   // The layers' holders and the layers (null until made), by index.
   std::array<std::unique_ptr<TTiledLayer>*, kLayerCount> LayerHolders();
   std::array<TTiledLayer*, kLayerCount> Layers() const;

@@ -482,8 +482,10 @@ void ApplyEditState(TEditSession& session, const TEditState& s) {
 
 void TEditSession::StartHistory() {
   const auto layers = Layers();
+  std::vector<TTiledLayer*> held(layers.begin(), layers.end());
+  held.push_back(PaintRecordLayer.get());  // at kLayerPaintRecord
   History = std::make_unique<THistory>(
-      std::vector<TTiledLayer*>(layers.begin(), layers.end()),
+      std::move(held),
       [this] { return CaptureEditState(*this); },
       [this](const TEditState& s) { ApplyEditState(*this, s); }, THistory::DefaultBudget,
       [this](TPlacedElement& e) {

@@ -16,6 +16,7 @@
 
 #include "Brush.h"
 #include "Elements.h"
+#include "PaintCommands.h"
 #include "Photo.h"
 #include "PictureFile.h"
 #include "PngDecode.h"
@@ -28,6 +29,8 @@ constexpr char kMimeType[] = "image/openraster";
 constexpr char kOwnEntry[] = "carstyler/project.xml";
 constexpr int kOwnVersion = 1;
 constexpr char kSourceEntry[] = "carstyler/source";
+// The paint record, in the editor's own folder: other programs ignore it.
+constexpr char kPaintRecordEntry[] = "carstyler/paintrecord.png";
 constexpr int kThumbnailSide = 256;
 constexpr int kMaxElements = 10000;
 // What the view and the elements' corners can hold: far beyond what zooming and dragging reach,
@@ -118,8 +121,8 @@ QByteArray StackXml(const TProject& p, const std::array<QString, kLayerCount>& n
 }
 
 // The entries besides the masks: mimetype, stack.xml, five layers, the finished picture, its
-// thumbnail, the editor's own XML and the photo file.
-constexpr int kFixedProjectEntries = 6 + kLayerCount;
+// thumbnail, the editor's own XML, the paint record and the photo file.
+constexpr int kFixedProjectEntries = 7 + kLayerCount;
 
 // How many mask entries the project writes: each shared mask once.
 int MaskEntryCount(const TProject& p) {
@@ -148,6 +151,7 @@ QByteArray OwnXml(const TProject& p, const std::vector<QString>& maskEntries) {
   x.writeAttribute(QStringLiteral("model"), p.ShadingModel == TShadingModel::Natural
                                                 ? QStringLiteral("natural")
                                                 : QStringLiteral("shift"));
+  x.writeAttribute(QStringLiteral("finish"), QLatin1String(PaintFinishName(p.PaintFinish)));
   WriteColor(x, p.PaintColor);
   x.writeEndElement();
   x.writeStartElement(QStringLiteral("brush"));
@@ -366,6 +370,11 @@ bool ParseOwnXml(const QByteArray& bytes, TProject& p, std::vector<QString>& mas
         p.ShadingModel = TShadingModel::Shift;
       else
         return false;
+      const QString finish = a.value(QLatin1String("finish")).toString();
+      if (finish.isEmpty())
+        p.PaintFinish = TPaintFinish::Gloss;
+      else if (!PaintFinishFromName(finish, p.PaintFinish))
+        return false;
       x.skipCurrentElement();
       paint = true;
     } else if (x.name() == QLatin1String("brush")) {
@@ -481,6 +490,12 @@ TProject CaptureProject(const TEditSession& session) {
       std::memcpy(image.scanLine(y), layers[size_t(i)]->Pixel(0, y), size_t(p.Width) * 4);
     p.Layers[size_t(i)] = std::move(image);
   }
+  if (session.PaintRecordLayer) {
+    QImage record(p.Width, p.Height, QImage::Format_RGBA8888);
+    for (int y = 0; y < p.Height; ++y)
+      std::memcpy(record.scanLine(y), session.PaintRecordLayer->Pixel(0, y), size_t(p.Width) * 4);
+    p.PaintRecord = std::move(record);
+  }
   return p;
 }
 
@@ -504,6 +519,12 @@ void ApplyProject(TEditSession& session, const TProject& p) {
     for (int y = 0; y < p.Height; ++y)
       std::memcpy(layer.Pixel(0, y), image.constScanLine(y), size_t(p.Width) * 4);
     layer.UploadTiles(false);
+  }
+  if (session.PaintRecordLayer) {
+    session.PaintRecordLayer->Fill(0);
+    if (!p.PaintRecord.isNull())
+      for (int y = 0; y < p.Height; ++y)
+        std::memcpy(session.PaintRecordLayer->Pixel(0, y), p.PaintRecord.constScanLine(y), size_t(p.Width) * 4);
   }
   session.PhotoLayer->Width = p.Width;
   session.PhotoLayer->Height = p.Height;
@@ -546,6 +567,9 @@ QByteArray EncodeProject(const TProject& p, const QImage& merged,
                              ? p.Layers[0].convertToFormat(QImage::Format_RGB888)
                              : merged;
   auto mergedPng = std::async(std::launch::async, [picture] { return EncodePng(picture); });
+  std::future<QByteArray> recordPng;
+  if (!p.PaintRecord.isNull())
+    recordPng = std::async(std::launch::async, [record = p.PaintRecord] { return EncodePng(record); });
   const QImage thumb =
       picture.width() > kThumbnailSide || picture.height() > kThumbnailSide
           ? picture.scaled(kThumbnailSide, kThumbnailSide, Qt::KeepAspectRatio,
@@ -562,6 +586,7 @@ QByteArray EncodeProject(const TProject& p, const QImage& merged,
   entries.emplace_back(QStringLiteral("Thumbnails/thumbnail.png"), EncodePng(thumb));
   const std::vector<QString> maskEntries = MaskEntries(p);
   entries.emplace_back(QLatin1String(kOwnEntry), OwnXml(p, maskEntries));
+  if (recordPng.valid()) entries.emplace_back(QLatin1String(kPaintRecordEntry), recordPng.get());
   if (SourceWritten(p)) entries.emplace_back(QLatin1String(kSourceEntry), p.Source.Bytes);
   for (size_t i = 0; i < p.Elements.size(); ++i)
     if (maskEntries[i] == MaskEntry(i))  // each shared mask once, with its first element
@@ -704,6 +729,17 @@ TUserError DecodeProject(const QByteArray& bytes, const QString& fileName, TProj
                    {QLatin1String(kLayerFiles[badLayer]), QString::number(badSize.width()),
                     QString::number(badSize.height()), QString::number(p.Width),
                     QString::number(p.Height)});
+  // A project from before the record, or one whose record is unreadable, opens with all its
+  // paint counting as one colour.
+  if (zip.Has(QLatin1String(kPaintRecordEntry))) {
+    QByteArray png;
+    QSize declared;
+    if (zip.Read(QLatin1String(kPaintRecordEntry), kMaxProjectEntryBytes, png).Key.isEmpty() &&
+        DecodePng(png, QSize(p.Width, p.Height), p.PaintRecord, declared))
+      p.PaintRecord.convertTo(QImage::Format_RGBA8888);
+    else
+      p.PaintRecord = QImage();
+  }
   // A mask entry named by several elements is read once and shared by them.
   qint64 maskPixels = 0;
   std::map<QString, QImage> readMasks;

@@ -4,7 +4,8 @@
 // entry is the uncompressed "mimetype", a "stack.xml" naming the layers, one PNG per layer in
 // data/, the finished picture as "mergedimage.png" and a thumbnail; everything else the editor
 // needs (elements, colours, opacities, the view) is in "carstyler/project.xml" with the
-// inscriptions' masks beside it, which other programs ignore. No widgets and no OpenGL.
+// inscriptions' masks and the paint record beside it, which other programs ignore. No widgets
+// and no OpenGL.
 
 #include <QByteArray>
 #include <QImage>
@@ -47,6 +48,9 @@ struct TProject : TEditSettings {
   int Width = 0;
   int Height = 0;
   std::array<QImage, kLayerCount> Layers;  // by TLayerIndex
+  // The paint record (Format_RGBA8888, the photo's size); null for a project saved before there
+  // was one, whose paint then counts as one colour.
+  QImage PaintRecord;
   std::vector<TPlacedElement> Elements;  // indices 0 ... LastElementIndex
   TProjectView View;
   // The photo file itself, kept so the finished picture can be made at the photo's own size.

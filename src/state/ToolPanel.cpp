@@ -135,6 +135,7 @@ TPhotoStatus LoadPhoto(TEditSession& session, const QString& fileName, bool mirr
   session.TintColor = session.DefaultLayerColor;
   LoadPhotoIntoLayers(bitmap, *session.PhotoLayer, *session.SelectionLayer, *session.TintLayer, *session.PaintAreaLayer,
                       *session.PaintLayer, session.TintColor.Color);
+  if (session.PaintRecordLayer) session.PaintRecordLayer->Fill(0);
   session.PaintColor = session.DefaultLayerColor;
   FitPhoto(session.View, bitmap.width(), bitmap.height());
   session.Files.RememberPhotoFolder(fileName);
@@ -162,6 +163,7 @@ void MirrorPhotoAndElements(TEditSession& session) {
       (*layer)->MirrorHorizontally(w, h);
       Upload(**layer);
     }
+    if (session.PaintRecordLayer) session.PaintRecordLayer->MirrorHorizontally(w, h);
     session.Source.Mirrored = !session.Source.Mirrored;
   };
   THistoryStep step(session);
@@ -288,12 +290,14 @@ void ClearPaint(TEditorEnv& env) {
   THistoryStep step(session);
   HistoryTouchLayer(session, LayerPaintArea);
   HistoryTouchLayer(session, LayerPaint);
+  HistoryTouchLayer(session, kLayerPaintRecord);
   AbandonPolygon(session.Polygon);
   ClearMask(session.Polygon);
   session.PaintAreaLayer->Fill(0);
   Upload(*session.PaintAreaLayer);
   session.PaintLayer->Fill(0);
   Upload(*session.PaintLayer);
+  session.PaintRecordLayer->Fill(0);
   session.Polygon.PaintLimitedToArea = false;
   env.ReleaseButtons(false);
 }

@@ -461,7 +461,7 @@ TEST_F(ProjectFile, SharedMasksAreWrittenOnceSoWhatOpensSavesAndReopens) {
     ASSERT_TRUE(SaveProjectAs(env, path));
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    EXPECT_EQ(ReadZip(f.readAll()).size(), 11u) << "ten fixed entries and the one mask";
+    EXPECT_EQ(ReadZip(f.readAll()).size(), 12u) << "eleven fixed entries (the paint record among them) and the one mask";
   }
 
   // Distinct masks beyond what a reader takes: the save is refused with its reason, the old
