@@ -11,5 +11,5 @@ void BeginPaintStroke(TPaintStroke& stroke, TShadingModel model, uint32_t color,
   const TTiledLayer& body = layers.LimitedToArea ? layers.PaintArea : selection;
   stroke.Table = NaturalShadeTable(color, MeasureBody(layers.Photo, body, photoWidth, photoHeight));
   if (!stroke.Shaded) stroke.Shaded = std::make_unique<TTiledLayer>();
-  ShadePhoto(layers.Photo, stroke.Table, *stroke.Shaded);
+  ShadeMaterial(layers.Photo, body, photoWidth, photoHeight, color, finish, *stroke.Shaded);
 }

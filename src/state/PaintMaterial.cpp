@@ -1,0 +1,325 @@
+#include "PaintMaterial.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <vector>
+
+#include "NaturalPaint.h"
+#include "TiledLayer.h"
+
+namespace {
+
+// The light on the body (the luminance a white diffuse surface would have there) for the median
+// luminance of the photo around it, and the share of that light a gloss body mirrors at its
+// median pixel.
+constexpr double kLightPerSurround = 1.3;
+constexpr double kReflectionPerLight = 0.2;
+constexpr double kWhiteAlbedo = 0.8;
+// By source paint (black, dark, mid, silver, light): how much of the body's low-pass variation is
+// the light's rather than the reflections'.
+constexpr double kShadingPower[] = {0.6, 0.7, 0.9, 1.0, 1.0};
+
+double DecodeSrgb(double c) {
+  return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+}
+double EncodeSrgb(double v) {
+  return v <= 0.0031308 ? 12.92 * v : 1.055 * std::pow(v, 1.0 / 2.4) - 0.055;
+}
+
+const std::array<float, 256>& LinearOfByte() {
+  static const std::array<float, 256> table = [] {
+    std::array<float, 256> t{};
+    for (int i = 0; i < 256; ++i) t[i] = static_cast<float>(DecodeSrgb(i / 255.0));
+    return t;
+  }();
+  return table;
+}
+
+// Linear light back to a byte, indexed by the square root of the value so that the shadows,
+// where a byte spans little light, are resolved as finely as the highlights.
+constexpr int kEncodeSteps = 4096;
+const std::array<uint8_t, kEncodeSteps + 1>& ByteOfRootLinear() {
+  static const std::array<uint8_t, kEncodeSteps + 1> table = [] {
+    std::array<uint8_t, kEncodeSteps + 1> t{};
+    for (int i = 0; i <= kEncodeSteps; ++i) {
+      const double root = static_cast<double>(i) / kEncodeSteps;
+      t[i] = static_cast<uint8_t>(std::lround(EncodeSrgb(root * root) * 255.0));
+    }
+    return t;
+  }();
+  return table;
+}
+inline uint8_t ToByte(float linear) {
+  const float root = std::sqrt(std::clamp(linear, 0.0f, 1.0f));
+  return ByteOfRootLinear()[static_cast<int>(root * kEncodeSteps + 0.5f)];
+}
+
+inline float Luminance(float r, float g, float b) { return 0.2126f * r + 0.7152f * g + 0.0722f * b; }
+
+// Box blur with the window cut at the edges (sums, not means: callers divide by the blurred
+// weight), in place, rows then columns.
+void BoxSum(std::vector<float>& v, int w, int h, int r) {
+  std::vector<float> line(static_cast<size_t>(std::max(w, h)));
+  const auto pass = [&](int count, int lines, size_t step, size_t lineStep) {
+    for (int l = 0; l < lines; ++l) {
+      float* base = v.data() + l * lineStep;
+      for (int i = 0; i < count; ++i) line[i] = base[i * step];
+      double run = 0;
+      for (int i = 0; i < std::min(r, count); ++i) run += line[i];
+      for (int i = 0; i < count; ++i) {
+        if (i + r < count) run += line[i + r];
+        if (i - r - 1 >= 0) run -= line[i - r - 1];
+        base[i * step] = static_cast<float>(run);
+      }
+    }
+  };
+  pass(w, h, 1, static_cast<size_t>(w));
+  pass(h, w, static_cast<size_t>(w), 1);
+}
+
+// A smooth low-pass of value over the body: the weighted mean under two box windows, and the
+// pixel's own value where the body's weight is too thin to say.
+std::vector<float> BodyLowPass(const std::vector<float>& value, const std::vector<float>& weight,
+                               int w, int h, int radius) {
+  std::vector<float> num(value.size()), den(weight);
+  for (size_t i = 0; i < value.size(); ++i) num[i] = value[i] * weight[i];
+  for (int k = 0; k < 2; ++k) {
+    BoxSum(num, w, h, radius);
+    BoxSum(den, w, h, radius);
+  }
+  const float thin = 0.02f * static_cast<float>((2 * radius + 1) * (2 * radius + 1)) *
+                     static_cast<float>((2 * radius + 1) * (2 * radius + 1));
+  for (size_t i = 0; i < value.size(); ++i) num[i] = den[i] > thin ? num[i] / den[i] : value[i];
+  return num;
+}
+
+// A stable value in [0, 1) for a photo position: the metallic flake.
+inline float PositionHash(int x, int y) {
+  uint32_t v = static_cast<uint32_t>(x) * 0x9E3779B1u ^ static_cast<uint32_t>(y) * 0x85EBCA77u;
+  v ^= v >> 15;
+  v *= 0x2C1B3C6Du;
+  v ^= v >> 12;
+  v *= 0x297A2D39u;
+  v ^= v >> 15;
+  return static_cast<float>(v >> 8) * (1.0f / 16777216.0f);
+}
+
+double WeightedMedian(std::vector<std::pair<float, float>>& valueWeight) {
+  if (valueWeight.empty()) return 0;
+  std::sort(valueWeight.begin(), valueWeight.end());
+  double total = 0;
+  for (const auto& vw : valueWeight) total += vw.second;
+  double run = 0;
+  for (const auto& vw : valueWeight) {
+    run += vw.second;
+    if (run >= 0.5 * total) return vw.first;
+  }
+  return valueWeight.back().first;
+}
+
+struct TBody {
+  int W = 0, H = 0;
+  std::vector<float> Weight;  // the mask's alpha, 0 ... 1, or 1 everywhere for no mask
+  bool Any = false;
+};
+
+TBody ReadBody(const TTiledLayer& mask, int w, int h) {
+  TBody body{w, h, std::vector<float>(static_cast<size_t>(w) * h), false};
+  for (int y = 0; y < h; ++y) {
+    const uint8_t* m = mask.Pixel(0, y);
+    for (int x = 0; x < w; ++x) {
+      body.Weight[static_cast<size_t>(y) * w + x] = m[4 * x + 3] * (1.0f / 255.0f);
+      body.Any = body.Any || m[4 * x + 3] != 0;
+    }
+  }
+  if (!body.Any) std::fill(body.Weight.begin(), body.Weight.end(), 1.0f);
+  return body;
+}
+
+TMaterialSource MeasureFrom(const TTiledLayer& photo, const TBody& body,
+                            const std::vector<float>& luminance) {
+  const auto& lin = LinearOfByte();
+  const int w = body.W, h = body.H;
+  std::vector<std::pair<float, float>> ch[3], lum, around;
+  double area = 0;
+  for (int y = 0; y < h; ++y) {
+    const uint8_t* p = photo.Pixel(0, y);
+    for (int x = 0; x < w; ++x, p += 4) {
+      const size_t i = static_cast<size_t>(y) * w + x;
+      const float wt = body.Weight[i];
+      if (wt < 0.5f) {
+        around.push_back({luminance[i], 1.0f});
+        continue;
+      }
+      area += 1;
+      for (int c = 0; c < 3; ++c) ch[c].push_back({lin[p[c]], wt});
+      lum.push_back({luminance[i], wt});
+    }
+  }
+  TMaterialSource s;
+  if (lum.empty()) return s;
+  double median[3];
+  for (int c = 0; c < 3; ++c) median[c] = WeightedMedian(ch[c]);
+  const double medianLum = WeightedMedian(lum);
+  // The light is judged by the surroundings (the exposure), which a black body cannot show;
+  // with nothing around the body it is the body's own median as on a mid paint.
+  const double aroundLum = around.empty() ? 2.5 * medianLum : WeightedMedian(around);
+  // A light body shows the light itself: taken as white paint, it sets a floor to the light.
+  s.Light = std::max({1e-3, kLightPerSurround * aroundLum,
+                      medianLum / (kWhiteAlbedo + kReflectionPerLight)});
+  // Part of every pixel of gloss paint is mirrored sky and surroundings.
+  const double floor = kReflectionPerLight * s.Light;
+  for (int c = 0; c < 3; ++c)
+    s.Albedo[c] = std::clamp((median[c] - floor) / s.Light, 0.004, 0.95);
+  const double albedoLum = 0.2126 * s.Albedo[0] + 0.7152 * s.Albedo[1] + 0.0722 * s.Albedo[2];
+  const double chroma = std::max({s.Albedo[0], s.Albedo[1], s.Albedo[2]}) -
+                        std::min({s.Albedo[0], s.Albedo[1], s.Albedo[2]});
+  (void)medianLum;
+  if (albedoLum < 0.04) {
+    s.Class = TSourcePaint::Black;
+  } else if (albedoLum < 0.12) {
+    s.Class = TSourcePaint::Dark;
+  } else if (albedoLum < 0.4 || chroma > 0.15) {
+    s.Class = TSourcePaint::Mid;
+  } else if (albedoLum < 0.7) {
+    s.Class = TSourcePaint::Silver;
+  } else {
+    s.Class = TSourcePaint::Light;
+  }
+  s.ShadingPower = kShadingPower[static_cast<int>(s.Class)];
+  s.Radius = std::clamp(static_cast<int>(std::lround(std::sqrt(area) / 14)), 2, 64);
+  return s;
+}
+
+std::vector<float> PhotoLuminance(const TTiledLayer& photo, int w, int h) {
+  const auto& lin = LinearOfByte();
+  std::vector<float> out(static_cast<size_t>(w) * h);
+  for (int y = 0; y < h; ++y) {
+    const uint8_t* p = photo.Pixel(0, y);
+    for (int x = 0; x < w; ++x, p += 4)
+      out[static_cast<size_t>(y) * w + x] = Luminance(lin[p[0]], lin[p[1]], lin[p[2]]);
+  }
+  return out;
+}
+
+}  // namespace
+
+TMaterialSource MeasureMaterialSource(const TTiledLayer& photo, const TTiledLayer& mask,
+                                      int width, int height) {
+  width = std::clamp(width, 0, TTiledLayer::Side);
+  height = std::clamp(height, 0, TTiledLayer::Side);
+  const TBody body = ReadBody(mask, width, height);
+  const std::vector<float> luminance = PhotoLuminance(photo, width, height);
+  TMaterialSource s = MeasureFrom(photo, body, luminance);
+  const std::vector<float> low = BodyLowPass(luminance, body.Weight, width, height, s.Radius);
+  std::vector<std::pair<float, float>> lowOnBody;
+  for (size_t i = 0; i < low.size(); ++i)
+    if (body.Weight[i] >= 0.5f) lowOnBody.push_back({low[i], 1.0f});
+  if (!lowOnBody.empty()) s.MedianLowPass = std::max(1e-4, WeightedMedian(lowOnBody));
+  return s;
+}
+
+void ShadeMaterial(const TTiledLayer& photo, const TTiledLayer& mask, int width, int height,
+                   uint32_t color, TPaintFinish finish, TTiledLayer& shaded) {
+  ShadeMaterial(photo, mask, width, height, MeasureMaterialSource(photo, mask, width, height),
+                color, finish, shaded);
+}
+
+void ShadeMaterial(const TTiledLayer& photo, const TTiledLayer& mask, int width, int height,
+                   const TMaterialSource& source, uint32_t color, TPaintFinish finish,
+                   TTiledLayer& shaded) {
+  const int w = std::clamp(width, 0, TTiledLayer::Side);
+  const int h = std::clamp(height, 0, TTiledLayer::Side);
+  if (w == 0 || h == 0) return;
+  const auto& lin = LinearOfByte();
+  const TBody body = ReadBody(mask, w, h);
+  const std::vector<float> luminance = PhotoLuminance(photo, w, h);
+  const std::vector<float> low = BodyLowPass(luminance, body.Weight, w, h, source.Radius);
+
+  float target[3];
+  for (int c = 0; c < 3; ++c) target[c] = lin[(color >> (8 * c)) & 0xFF];
+  const float targetMax = std::max({target[0], target[1], target[2], 1e-4f});
+  const float albedo[3] = {static_cast<float>(source.Albedo[0]),
+                           static_cast<float>(source.Albedo[1]),
+                           static_cast<float>(source.Albedo[2])};
+  const float albedoLum = std::max(1e-4f, Luminance(albedo[0], albedo[1], albedo[2]));
+  const float light = static_cast<float>(source.Light);
+  const float medianLow = static_cast<float>(std::max(1e-4, source.MedianLowPass));
+  const float power = static_cast<float>(source.ShadingPower);
+
+  // Pass one: the light on the paint and the mirrored part, per pixel.
+  const size_t n = static_cast<size_t>(w) * h;
+  std::vector<float> lightAt(n), mirrored(3 * n);
+  for (int y = 0; y < h; ++y) {
+    const uint8_t* p = photo.Pixel(0, y);
+    for (int x = 0; x < w; ++x, p += 4) {
+      const size_t i = static_cast<size_t>(y) * w + x;
+      float d = light * std::pow(std::max(low[i], 1e-5f) / medianLow, power);
+      // Darker than the old paint in that light: a shadow, and all of the pixel is the paint's.
+      d = std::min(d, luminance[i] / albedoLum);
+      lightAt[i] = d;
+      for (int c = 0; c < 3; ++c) mirrored[3 * i + c] = std::max(0.0f, lin[p[c]] - albedo[c] * d);
+    }
+  }
+
+  // What the finish does with the mirrored part: gloss keeps it, satin and matte spread and
+  // dim it, metallic and chrome colour it.
+  std::vector<float> spread;
+  if (finish == TPaintFinish::Satin || finish == TPaintFinish::Matte) {
+    std::vector<float> mirroredLum(n);
+    for (size_t i = 0; i < n; ++i)
+      mirroredLum[i] = Luminance(mirrored[3 * i], mirrored[3 * i + 1], mirrored[3 * i + 2]);
+    spread = BodyLowPass(mirroredLum, body.Weight, w, h, std::max(2, source.Radius));
+  }
+  float tint[3], chromeTint[3];
+  for (int c = 0; c < 3; ++c) {
+    tint[c] = 0.35f + 0.65f * target[c] / targetMax;
+    chromeTint[c] = 0.6f + 0.4f * target[c] / targetMax;
+  }
+  const TOkLab targetLab = ColorToOkLab(color);
+
+  for (int y = 0; y < h; ++y) {
+    uint8_t* out = shaded.Pixel(0, y);
+    for (int x = 0; x < w; ++x, out += 4) {
+      const size_t i = static_cast<size_t>(y) * w + x;
+      const float d = lightAt[i];
+      const float* r = &mirrored[3 * i];
+      float v[3];
+      switch (finish) {
+        case TPaintFinish::Gloss:
+          for (int c = 0; c < 3; ++c) v[c] = target[c] * d + r[c];
+          break;
+        case TPaintFinish::Satin:
+          for (int c = 0; c < 3; ++c) v[c] = target[c] * d * 1.05f + 0.3f * r[c] + 0.25f * spread[i];
+          break;
+        case TPaintFinish::Matte:
+          for (int c = 0; c < 3; ++c) v[c] = target[c] * d * 1.12f + 0.12f * spread[i];
+          break;
+        case TPaintFinish::Metallic: {
+          // Fine flake: each pixel's flakes catch the light a little more or less.
+          const float flake = 0.82f + 0.36f * PositionHash(x, y);
+          for (int c = 0; c < 3; ++c) v[c] = target[c] * d * flake + r[c] * tint[c];
+          break;
+        }
+        case TPaintFinish::Pearl: {
+          // The hue turns with the light: brighter faces lean one way, darker the other.
+          const float turn = 0.7f * std::clamp(std::log2(std::max(d, 1e-4f) / light), -1.0f, 1.0f);
+          const double cs = std::cos(turn), sn = std::sin(turn);
+          const uint32_t turned = OkLabToColor({targetLab.L, targetLab.a * cs - targetLab.b * sn,
+                                                targetLab.a * sn + targetLab.b * cs});
+          for (int c = 0; c < 3; ++c) v[c] = lin[(turned >> (8 * c)) & 0xFF] * d + r[c];
+          break;
+        }
+        case TPaintFinish::Chrome: {
+          // A mirror: the reflections amplified, the colour only a tint over them.
+          const float mirror = Luminance(r[0], r[1], r[2]);
+          for (int c = 0; c < 3; ++c) v[c] = chromeTint[c] * (0.15f * d + 2.4f * mirror + 0.03f);
+          break;
+        }
+      }
+      for (int c = 0; c < 3; ++c) out[c] = ToByte(v[c]);
+      out[3] = 0;
+    }
+  }
+}
