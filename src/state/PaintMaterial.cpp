@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "NaturalPaint.h"
@@ -60,38 +61,88 @@ inline float Luminance(float r, float g, float b) { return 0.2126f * r + 0.7152f
 // Box blur with the window cut at the edges (sums, not means: callers divide by the blurred
 // weight), in place, rows then columns.
 void BoxSum(std::vector<float>& v, int w, int h, int r) {
-  std::vector<float> line(static_cast<size_t>(std::max(w, h)));
-  const auto pass = [&](int count, int lines, size_t step, size_t lineStep) {
-    for (int l = 0; l < lines; ++l) {
-      float* base = v.data() + l * lineStep;
-      for (int i = 0; i < count; ++i) line[i] = base[i * step];
-      double run = 0;
-      for (int i = 0; i < std::min(r, count); ++i) run += line[i];
-      for (int i = 0; i < count; ++i) {
-        if (i + r < count) run += line[i + r];
-        if (i - r - 1 >= 0) run -= line[i - r - 1];
-        base[i * step] = static_cast<float>(run);
-      }
+  std::vector<float> line(static_cast<size_t>(w));
+  for (int y = 0; y < h; ++y) {
+    float* row = v.data() + static_cast<size_t>(y) * w;
+    std::copy(row, row + w, line.begin());
+    double run = 0;
+    for (int i = 0; i < std::min(r, w); ++i) run += line[i];
+    for (int i = 0; i < w; ++i) {
+      if (i + r < w) run += line[i + r];
+      if (i - r - 1 >= 0) run -= line[i - r - 1];
+      row[i] = static_cast<float>(run);
     }
-  };
-  pass(w, h, 1, static_cast<size_t>(w));
-  pass(h, w, static_cast<size_t>(w), 1);
+  }
+  // Columns: a running sum per column, rows added and dropped whole, so memory is read in order.
+  std::vector<float> in(v);
+  std::vector<double> run(static_cast<size_t>(w), 0.0);
+  for (int y = 0; y < std::min(r, h); ++y) {
+    const float* row = in.data() + static_cast<size_t>(y) * w;
+    for (int x = 0; x < w; ++x) run[x] += row[x];
+  }
+  for (int y = 0; y < h; ++y) {
+    if (y + r < h) {
+      const float* add = in.data() + static_cast<size_t>(y + r) * w;
+      for (int x = 0; x < w; ++x) run[x] += add[x];
+    }
+    if (y - r - 1 >= 0) {
+      const float* drop = in.data() + static_cast<size_t>(y - r - 1) * w;
+      for (int x = 0; x < w; ++x) run[x] -= drop[x];
+    }
+    float* out = v.data() + static_cast<size_t>(y) * w;
+    for (int x = 0; x < w; ++x) out[x] = static_cast<float>(run[x]);
+  }
 }
 
 // A smooth low-pass of value over the body: the weighted mean under two box windows, and the
-// pixel's own value where the body's weight is too thin to say.
+// pixel's own value where the body's weight is too thin to say. Wide windows are summed on a
+// grid of cells a quarter of the radius across and read back bilinearly: the result is as smooth
+// and the cost a small part.
 std::vector<float> BodyLowPass(const std::vector<float>& value, const std::vector<float>& weight,
                                int w, int h, int radius) {
-  std::vector<float> num(value.size()), den(weight);
-  for (size_t i = 0; i < value.size(); ++i) num[i] = value[i] * weight[i];
+  const int cell = std::max(1, radius / 4);
+  const int r = std::max(1, radius / cell);
+  const int cw = (w + cell - 1) / cell, ch = (h + cell - 1) / cell;
+  std::vector<float> num(static_cast<size_t>(cw) * ch, 0.0f), den(num.size(), 0.0f);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const size_t i = static_cast<size_t>(y) * w + x;
+      const size_t c = static_cast<size_t>(y / cell) * cw + x / cell;
+      num[c] += value[i] * weight[i];
+      den[c] += weight[i];
+    }
   for (int k = 0; k < 2; ++k) {
-    BoxSum(num, w, h, radius);
-    BoxSum(den, w, h, radius);
+    BoxSum(num, cw, ch, r);
+    BoxSum(den, cw, ch, r);
   }
-  const float thin = 0.02f * static_cast<float>((2 * radius + 1) * (2 * radius + 1)) *
-                     static_cast<float>((2 * radius + 1) * (2 * radius + 1));
-  for (size_t i = 0; i < value.size(); ++i) num[i] = den[i] > thin ? num[i] / den[i] : value[i];
-  return num;
+  const float window = static_cast<float>((2 * r + 1) * (2 * r + 1));
+  const float thin = 0.02f * static_cast<float>(cell * cell) * window * window;
+  std::vector<float> out(value.size());
+  if (cell == 1) {
+    for (size_t i = 0; i < value.size(); ++i) out[i] = den[i] > thin ? num[i] / den[i] : value[i];
+    return out;
+  }
+  for (int y = 0; y < h; ++y) {
+    const float fy = std::clamp((y + 0.5f) / cell - 0.5f, 0.0f, static_cast<float>(ch - 1));
+    const int y0 = static_cast<int>(fy), y1 = std::min(y0 + 1, ch - 1);
+    const float ty = fy - y0;
+    for (int x = 0; x < w; ++x) {
+      const float fx = std::clamp((x + 0.5f) / cell - 0.5f, 0.0f, static_cast<float>(cw - 1));
+      const int x0 = static_cast<int>(fx), x1 = std::min(x0 + 1, cw - 1);
+      const float tx = fx - x0;
+      const auto at = [&](const std::vector<float>& g) {
+        const float top = g[static_cast<size_t>(y0) * cw + x0] * (1 - tx) +
+                          g[static_cast<size_t>(y0) * cw + x1] * tx;
+        const float bottom = g[static_cast<size_t>(y1) * cw + x0] * (1 - tx) +
+                             g[static_cast<size_t>(y1) * cw + x1] * tx;
+        return top * (1 - ty) + bottom * ty;
+      };
+      const size_t i = static_cast<size_t>(y) * w + x;
+      const float d = at(den);
+      out[i] = d > thin ? at(num) / d : value[i];
+    }
+  }
+  return out;
 }
 
 // A stable value in [0, 1) for a photo position: the metallic flake.
@@ -105,18 +156,32 @@ inline float PositionHash(int x, int y) {
   return static_cast<float>(v >> 8) * (1.0f / 16777216.0f);
 }
 
-double WeightedMedian(std::vector<std::pair<float, float>>& valueWeight) {
-  if (valueWeight.empty()) return 0;
-  std::sort(valueWeight.begin(), valueWeight.end());
-  double total = 0;
-  for (const auto& vw : valueWeight) total += vw.second;
-  double run = 0;
-  for (const auto& vw : valueWeight) {
-    run += vw.second;
-    if (run >= 0.5 * total) return vw.first;
+// The median of values 0 ... 1 of linear light by weight, from a histogram over the square
+// root of the value (as fine in the shadows as ToByte).
+class TMedian {
+ public:
+  void Add(float value, float weight) {
+    const float root = std::sqrt(std::clamp(value, 0.0f, 1.0f));
+    Bins[static_cast<int>(root * kEncodeSteps + 0.5f)] += weight;
+    Total += weight;
   }
-  return valueWeight.back().first;
-}
+  bool Empty() const { return Total <= 0; }
+  double Value() const {
+    double run = 0;
+    for (int i = 0; i <= kEncodeSteps; ++i) {
+      run += Bins[i];
+      if (run >= 0.5 * Total) {
+        const double root = static_cast<double>(i) / kEncodeSteps;
+        return root * root;
+      }
+    }
+    return 1;
+  }
+
+ private:
+  std::vector<double> Bins = std::vector<double>(kEncodeSteps + 1, 0.0);
+  double Total = 0;
+};
 
 struct TBody {
   int W = 0, H = 0;
@@ -141,7 +206,7 @@ TMaterialSource MeasureFrom(const TTiledLayer& photo, const TBody& body,
                             const std::vector<float>& luminance) {
   const auto& lin = LinearOfByte();
   const int w = body.W, h = body.H;
-  std::vector<std::pair<float, float>> ch[3], lum, around;
+  TMedian ch[3], lum, around;
   double area = 0;
   for (int y = 0; y < h; ++y) {
     const uint8_t* p = photo.Pixel(0, y);
@@ -149,22 +214,22 @@ TMaterialSource MeasureFrom(const TTiledLayer& photo, const TBody& body,
       const size_t i = static_cast<size_t>(y) * w + x;
       const float wt = body.Weight[i];
       if (wt < 0.5f) {
-        around.push_back({luminance[i], 1.0f});
+        around.Add(luminance[i], 1.0f);
         continue;
       }
       area += 1;
-      for (int c = 0; c < 3; ++c) ch[c].push_back({lin[p[c]], wt});
-      lum.push_back({luminance[i], wt});
+      for (int c = 0; c < 3; ++c) ch[c].Add(lin[p[c]], wt);
+      lum.Add(luminance[i], wt);
     }
   }
   TMaterialSource s;
-  if (lum.empty()) return s;
+  if (lum.Empty()) return s;
   double median[3];
-  for (int c = 0; c < 3; ++c) median[c] = WeightedMedian(ch[c]);
-  const double medianLum = WeightedMedian(lum);
+  for (int c = 0; c < 3; ++c) median[c] = ch[c].Value();
+  const double medianLum = lum.Value();
   // The light is judged by the surroundings (the exposure), which a black body cannot show;
   // with nothing around the body it is the body's own median as on a mid paint.
-  const double aroundLum = around.empty() ? 2.5 * medianLum : WeightedMedian(around);
+  const double aroundLum = around.Empty() ? 2.5 * medianLum : around.Value();
   // A light body shows the light itself: taken as white paint, it sets a floor to the light.
   s.Light = std::max({1e-3, kLightPerSurround * aroundLum,
                       medianLum / (kWhiteAlbedo + kReflectionPerLight)});
@@ -213,11 +278,40 @@ TMaterialSource MeasureMaterialSource(const TTiledLayer& photo, const TTiledLaye
   const std::vector<float> luminance = PhotoLuminance(photo, width, height);
   TMaterialSource s = MeasureFrom(photo, body, luminance);
   const std::vector<float> low = BodyLowPass(luminance, body.Weight, width, height, s.Radius);
-  std::vector<std::pair<float, float>> lowOnBody;
+  TMedian lowOnBody;
   for (size_t i = 0; i < low.size(); ++i)
-    if (body.Weight[i] >= 0.5f) lowOnBody.push_back({low[i], 1.0f});
-  if (!lowOnBody.empty()) s.MedianLowPass = std::max(1e-4, WeightedMedian(lowOnBody));
+    if (body.Weight[i] >= 0.5f) lowOnBody.Add(low[i], 1.0f);
+  if (!lowOnBody.Empty()) s.MedianLowPass = std::max(1e-4, lowOnBody.Value());
   return s;
+}
+
+uint64_t MaterialFingerprint(const TTiledLayer& photo, const TTiledLayer& mask, int width,
+                             int height, uint32_t color, TPaintFinish finish) {
+  const int w = std::clamp(width, 0, TTiledLayer::Side);
+  const int h = std::clamp(height, 0, TTiledLayer::Side);
+  // FNV-style mixing of 64-bit words, each row's photo then its mask's alpha; the word mix
+  // is strong enough that a changed pixel changes the result.
+  uint64_t hash = 0xCBF29CE484222325ull;
+  const auto mix = [&hash](uint64_t v) {
+    hash ^= v + 0x9E3779B97F4A7C15ull + (hash << 6) + (hash >> 2);
+    hash *= 0x100000001B3ull;
+  };
+  mix(static_cast<uint64_t>(w) << 32 | static_cast<uint32_t>(h));
+  mix(static_cast<uint64_t>(color) << 8 | static_cast<uint8_t>(finish));
+  for (int y = 0; y < h; ++y) {
+    const uint8_t* p = photo.Pixel(0, y);
+    const uint8_t* m = mask.Pixel(0, y);
+    uint64_t rowPhoto = 0, rowMask = 0;
+    for (int x = 0; x < w; ++x) {
+      uint32_t colour;
+      std::memcpy(&colour, p + 4 * x, 4);
+      rowPhoto = (rowPhoto ^ (colour & 0xFFFFFFu)) * 0x100000001B3ull;
+      rowMask = (rowMask ^ m[4 * x + 3]) * 0x100000001B3ull;
+    }
+    mix(rowPhoto);
+    mix(rowMask);
+  }
+  return hash;
 }
 
 void ShadeMaterial(const TTiledLayer& photo, const TTiledLayer& mask, int width, int height,

@@ -39,6 +39,10 @@ TMaterialSource MeasureMaterialSource(const TTiledLayer& photo, const TTiledLaye
 // left as it was.
 void ShadeMaterial(const TTiledLayer& photo, const TTiledLayer& mask, int width, int height,
                    uint32_t color, TPaintFinish finish, TTiledLayer& shaded);
+// A fingerprint of everything ShadeMaterial reads: equal fingerprints, equal results (a
+// 64-bit hash of the photo's colour bytes, the mask's alpha, the size, colour and finish).
+uint64_t MaterialFingerprint(const TTiledLayer& photo, const TTiledLayer& mask, int width,
+                             int height, uint32_t color, TPaintFinish finish);
 // The same with the source given (measured or overridden).
 void ShadeMaterial(const TTiledLayer& photo, const TTiledLayer& mask, int width, int height,
                    const TMaterialSource& source, uint32_t color, TPaintFinish finish,

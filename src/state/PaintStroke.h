@@ -20,6 +20,9 @@ struct TPaintStroke {
   TPaintFinish Finish = TPaintFinish::Gloss;
   TShadeTable Table{};  // the natural model's colour for each grey level, as a summary
   std::unique_ptr<TTiledLayer> Shaded;  // the photo in the paint's material, made once
+  // What Shaded was made from, so that the next stroke in the same paint over the same photo
+  // and body reuses it instead of evaluating the material again.
+  uint64_t ShadedFrom = 0;
 };
 
 // Starts a stroke in model with color and finish. The natural model measures the body under the paint area

@@ -12,6 +12,7 @@
 
 #include "NaturalPaint.h"
 #include "PaintMaterial.h"
+#include "PaintStroke.h"
 #include "TiledLayer.h"
 
 // The paint model against ray-traced ground truth: the same car under the same light rendered in
@@ -290,6 +291,41 @@ TEST(PaintMaterial, RepaintedRendersMatchTheTracedPaint) {
     after += p.After.MeanDeltaE;
   }
   EXPECT_LE(after, 0.5 * before) << "over all pairs";
+}
+
+// A stroke in the same paint over the same photo and body reuses the material made for the last
+// one; any change to what it is made from makes it anew.
+TEST(PaintMaterial, StrokesReuseTheMaterialUntilItsInputsChange) {
+  const TScene s = LoadScene("demo");
+  TTiledLayer paint;
+  auto photo = std::make_unique<TTiledLayer>();
+  ToLayer(Load("demo-black-gloss"), *photo);
+  const TStampLayers layers{paint, *photo, *s.Mask, false};
+  const uint32_t red = ChosenColour(kPaints[4]), blue = ChosenColour(kPaints[5]);
+  auto expected = std::make_unique<TTiledLayer>();
+  const auto matches = [&](uint32_t colour, TPaintFinish finish, const TPaintStroke& stroke) {
+    ShadeMaterial(*photo, *s.Mask, s.W, s.H, colour, finish, *expected);
+    for (int y = 0; y < s.H; ++y)
+      if (std::memcmp(expected->Pixel(0, y), stroke.Shaded->Pixel(0, y), 4 * s.W) != 0) return false;
+    return true;
+  };
+  TPaintStroke stroke;
+  BeginPaintStroke(stroke, TShadingModel::Natural, red, TPaintFinish::Gloss, layers, *s.Mask, s.W, s.H);
+  EXPECT_TRUE(matches(red, TPaintFinish::Gloss, stroke));
+  const uint64_t first = stroke.ShadedFrom;
+  BeginPaintStroke(stroke, TShadingModel::Natural, red, TPaintFinish::Gloss, layers, *s.Mask, s.W, s.H);
+  EXPECT_EQ(stroke.ShadedFrom, first);
+  BeginPaintStroke(stroke, TShadingModel::Natural, blue, TPaintFinish::Gloss, layers, *s.Mask, s.W, s.H);
+  EXPECT_TRUE(matches(blue, TPaintFinish::Gloss, stroke)) << "another colour";
+  BeginPaintStroke(stroke, TShadingModel::Natural, blue, TPaintFinish::Matte, layers, *s.Mask, s.W, s.H);
+  EXPECT_TRUE(matches(blue, TPaintFinish::Matte, stroke)) << "another finish";
+  photo->Pixel(160, 120)[1] ^= 1;
+  BeginPaintStroke(stroke, TShadingModel::Natural, blue, TPaintFinish::Matte, layers, *s.Mask, s.W, s.H);
+  EXPECT_TRUE(matches(blue, TPaintFinish::Matte, stroke)) << "one photo pixel changed";
+  s.Mask->Pixel(100, 150)[3] ^= 0x80;
+  const uint64_t beforeMask = stroke.ShadedFrom;
+  BeginPaintStroke(stroke, TShadingModel::Natural, blue, TPaintFinish::Matte, layers, *s.Mask, s.W, s.H);
+  EXPECT_NE(stroke.ShadedFrom, beforeMask) << "one body pixel changed";
 }
 
 // The finishes on the black demo car painted red: each surface's highlights against its body.
