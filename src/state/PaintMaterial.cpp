@@ -379,21 +379,29 @@ void ShadeMaterial(const TTiledLayer& photo, const TTiledLayer& mask, int width,
       const size_t i = static_cast<size_t>(y) * w + x;
       const float d = lightAt[i];
       const float* r = &mirrored[3 * i];
+      // The pixel's fine detail above its low-pass, and the small part of it that is the
+      // camera's grain rather than a reflection's edge: finishes that dim the reflections keep it.
+      const float fine = luminance[i] - low[i];
+      const float grainLimit = 0.004f + 0.02f * low[i];
+      const float grain = std::clamp(fine, -grainLimit, grainLimit);
       float v[3];
       switch (finish) {
         case TPaintFinish::Gloss:
           for (int c = 0; c < 3; ++c) v[c] = target[c] * d + r[c];
           break;
         case TPaintFinish::Satin:
-          for (int c = 0; c < 3; ++c) v[c] = target[c] * d * 1.05f + 0.3f * r[c] + 0.25f * spread[i];
+          for (int c = 0; c < 3; ++c)
+            v[c] = target[c] * d * 1.05f + 0.3f * r[c] + 0.25f * spread[i] + 0.7f * grain;
           break;
         case TPaintFinish::Matte:
-          for (int c = 0; c < 3; ++c) v[c] = target[c] * d * 1.12f + 0.12f * spread[i];
+          for (int c = 0; c < 3; ++c) v[c] = target[c] * d * 1.12f + 0.12f * spread[i] + grain;
           break;
         case TPaintFinish::Metallic: {
           // Fine flake: each pixel's flakes catch the light a little more or less.
           const float flake = 0.82f + 0.36f * PositionHash(x, y);
-          for (int c = 0; c < 3; ++c) v[c] = target[c] * d * flake + r[c] * tint[c];
+          // The reflections take the colour; their fine detail (and the camera's) stays.
+          for (int c = 0; c < 3; ++c)
+            v[c] = target[c] * d * flake + r[c] * tint[c] + (1 - tint[c]) * fine;
           break;
         }
         case TPaintFinish::Pearl: {

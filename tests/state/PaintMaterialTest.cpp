@@ -7,9 +7,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
+#include "FinishedPicture.h"
 #include "NaturalPaint.h"
 #include "PaintMaterial.h"
 #include "PaintStroke.h"
@@ -380,6 +382,80 @@ TEST(PaintFinish, EachFinishShowsTheLightItsOwnWay) {
     turned += std::min(d, 360.0 - d) > 5.0;
   }
   EXPECT_GT(turned, static_cast<int>(gloss.Hue.size() / 6));
+}
+
+}  // namespace
+
+namespace {
+
+// The finished picture at twice the editing size: the material painted on the editing layers is
+// laid over a full-size photo with the camera's fine grain, which the editing size averages away.
+// The painted body keeps as much fine detail as the material evaluated on the full-size photo
+// itself has.
+TEST(PaintMaterial, FullSizePictureKeepsTheCamerasDetail) {
+  const TScene s = LoadScene("demo");
+  const QImage render = Load("demo-black-gloss");
+  QImage full(2 * s.W, 2 * s.H, QImage::Format_RGB888);
+  std::mt19937 random(7);
+  std::normal_distribution<double> grain(0, 6);
+  for (int y = 0; y < full.height(); ++y)
+    for (int x = 0; x < full.width(); ++x) {
+      const double g = grain(random);
+      for (int c = 0; c < 3; ++c)
+        full.scanLine(y)[3 * x + c] = static_cast<uint8_t>(
+            std::clamp(render.constScanLine(y / 2)[3 * (x / 2) + c] + g + 0.5, 0.0, 255.0));
+    }
+  // The editing size is the full size's even pixels, as the prepared photo samples it.
+  auto photo = std::make_unique<TTiledLayer>();
+  for (int y = 0; y < s.H; ++y)
+    for (int x = 0; x < s.W; ++x) {
+      const uint8_t* p = full.constScanLine(2 * y) + 6 * x;
+      uint8_t* q = photo->Pixel(x, y);
+      std::copy(p, p + 3, q);
+      q[3] = s.Mask->Pixel(x, y)[3] ? 0 : 255;
+    }
+  std::vector<uint8_t> body(static_cast<size_t>(full.width()) * full.height());
+  for (int y = 0; y < full.height(); ++y)
+    for (int x = 0; x < full.width(); ++x)
+      body[static_cast<size_t>(y) * full.width() + x] =
+          s.Inner[static_cast<size_t>(y / 2) * s.W + x / 2] ? 255 : 0;
+
+  for (TPaintFinish finish : {TPaintFinish::Gloss, TPaintFinish::Satin, TPaintFinish::Matte,
+                              TPaintFinish::Metallic, TPaintFinish::Pearl, TPaintFinish::Chrome}) {
+    auto paint = std::make_unique<TTiledLayer>();
+    auto tint = std::make_unique<TTiledLayer>();
+    ShadeMaterial(*photo, *s.Mask, s.W, s.H, ChosenColour(kPaints[4]), finish, *paint);
+    for (int y = 0; y < s.H; ++y)
+      for (int x = 0; x < s.W; ++x) paint->Pixel(x, y)[3] = s.Mask->Pixel(x, y)[3];
+    TFinishLayers layers;
+    layers.Photo = photo.get();
+    layers.Paint = paint.get();
+    layers.Tint = tint.get();
+    layers.Width = s.W;
+    layers.Height = s.H;
+    layers.PaintOpacity = 1;
+    QImage finished = full.copy();
+    ASSERT_TRUE(FinishAtSourceSize(finished, layers, {2, 0, 0},
+                                   [](QImage&, int, int, TElementGroup) { return true; }));
+    // The material made on the full-size photo: what the full-size picture would ideally be.
+    auto fullPhoto = std::make_unique<TTiledLayer>(), fullMask = std::make_unique<TTiledLayer>();
+    auto ideal = std::make_unique<TTiledLayer>();
+    ToLayer(full, *fullPhoto);
+    for (int y = 0; y < full.height(); ++y)
+      for (int x = 0; x < full.width(); ++x)
+        fullMask->Pixel(x, y)[3] = s.Mask->Pixel(x / 2, y / 2)[3];
+    ShadeMaterial(*fullPhoto, *fullMask, full.width(), full.height(), ChosenColour(kPaints[4]),
+                  finish, *ideal);
+    QImage idealPicture = full.copy();
+    for (int y = 0; y < full.height(); ++y)
+      for (int x = 0; x < full.width(); ++x)
+        std::copy(ideal->Pixel(x, y), ideal->Pixel(x, y) + 3, idealPicture.scanLine(y) + 3 * x);
+    const TPaintFidelity f = MeasurePaintFidelity(idealPicture.constBits(), finished.constBits(),
+                                                  body.data(), full.width(), full.height());
+    std::printf("finish %d: detail kept at full size %.3f\n", static_cast<int>(finish), f.DetailRatio);
+    EXPECT_GE(f.DetailRatio, 0.9) << static_cast<int>(finish);
+    EXPECT_LE(f.DetailRatio, 1.15) << static_cast<int>(finish);
+  }
 }
 
 }  // namespace
