@@ -14,12 +14,17 @@ namespace {
 // The light on the body (the luminance a white diffuse surface would have there) for the median
 // luminance of the photo around it, and the share of that light a gloss body mirrors at its
 // median pixel.
-constexpr double kLightPerSurround = 1.3;
+constexpr double kLightPerSurround = 1.15;
 constexpr double kReflectionPerLight = 0.2;
 constexpr double kWhiteAlbedo = 0.8;
+// Gloss lacquer takes the light it mirrors from what reaches the pigment; matte diffuses more of
+// it and spreads what it mirrors into a broad sheen.
+constexpr float kGlossDiffuse = 0.95f;
+constexpr float kMatteDiffuse = 1.12f;
+constexpr float kMatteSheen = 0.5f;
 // By source paint (black, dark, mid, silver, light): how much of the body's low-pass variation is
 // the light's rather than the reflections'.
-constexpr double kShadingPower[] = {0.6, 0.7, 0.9, 1.0, 1.0};
+constexpr double kShadingPower[] = {0.9, 0.9, 0.9, 1.0, 1.0};
 
 double DecodeSrgb(double c) {
   return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
@@ -206,7 +211,7 @@ TMaterialSource MeasureFrom(const TTiledLayer& photo, const TBody& body,
                             const std::vector<float>& luminance) {
   const auto& lin = LinearOfByte();
   const int w = body.W, h = body.H;
-  TMedian ch[3], lum, around;
+  TMedian ch[3], lum, around, aroundChannel[3];
   double area = 0;
   for (int y = 0; y < h; ++y) {
     const uint8_t* p = photo.Pixel(0, y);
@@ -215,6 +220,7 @@ TMaterialSource MeasureFrom(const TTiledLayer& photo, const TBody& body,
       const float wt = body.Weight[i];
       if (wt < 0.5f) {
         around.Add(luminance[i], 1.0f);
+        for (int c = 0; c < 3; ++c) aroundChannel[c].Add(lin[p[c]], 1.0f);
         continue;
       }
       area += 1;
@@ -234,14 +240,19 @@ TMaterialSource MeasureFrom(const TTiledLayer& photo, const TBody& body,
   s.Light = std::max({1e-3, kLightPerSurround * aroundLum,
                       medianLum / (kWhiteAlbedo + kReflectionPerLight)});
   // Part of every pixel of gloss paint is mirrored sky and surroundings.
+  // The light's colour, from the surroundings it falls on (sky light is bluer than the sun's).
+  if (!around.Empty() && aroundLum > 1e-4) {
+    for (int c = 0; c < 3; ++c)
+      s.LightColour[c] = std::clamp(aroundChannel[c].Value() / aroundLum, 0.5, 2.0);
+  }
   const double floor = kReflectionPerLight * s.Light;
   for (int c = 0; c < 3; ++c)
-    s.Albedo[c] = std::clamp((median[c] - floor) / s.Light, 0.004, 0.95);
+    s.Albedo[c] =
+        std::clamp((median[c] - floor * s.LightColour[c]) / (s.Light * s.LightColour[c]), 0.004, 0.95);
   const double albedoLum = 0.2126 * s.Albedo[0] + 0.7152 * s.Albedo[1] + 0.0722 * s.Albedo[2];
   const double chroma = std::max({s.Albedo[0], s.Albedo[1], s.Albedo[2]}) -
                         std::min({s.Albedo[0], s.Albedo[1], s.Albedo[2]});
-  (void)medianLum;
-  if (albedoLum < 0.04) {
+    if (albedoLum < 0.04) {
     s.Class = TSourcePaint::Black;
   } else if (albedoLum < 0.12) {
     s.Class = TSourcePaint::Dark;
@@ -253,7 +264,7 @@ TMaterialSource MeasureFrom(const TTiledLayer& photo, const TBody& body,
     s.Class = TSourcePaint::Light;
   }
   s.ShadingPower = kShadingPower[static_cast<int>(s.Class)];
-  s.Radius = std::clamp(static_cast<int>(std::lround(std::sqrt(area) / 14)), 2, 64);
+  s.Radius = std::clamp(static_cast<int>(std::lround(std::sqrt(area) / 28)), 2, 64);
   return s;
 }
 
@@ -331,12 +342,16 @@ void ShadeMaterial(const TTiledLayer& photo, const TTiledLayer& mask, int width,
   const std::vector<float> luminance = PhotoLuminance(photo, w, h);
   const std::vector<float> low = BodyLowPass(luminance, body.Weight, w, h, source.Radius);
 
-  float target[3];
-  for (int c = 0; c < 3; ++c) target[c] = lin[(color >> (8 * c)) & 0xFF];
+  // The paints as the light shows them: colour times the light's colour.
+  float target[3], lightColour[3];
+  for (int c = 0; c < 3; ++c) {
+    lightColour[c] = static_cast<float>(source.LightColour[c]);
+    target[c] = lin[(color >> (8 * c)) & 0xFF] * lightColour[c];
+  }
   const float targetMax = std::max({target[0], target[1], target[2], 1e-4f});
-  const float albedo[3] = {static_cast<float>(source.Albedo[0]),
-                           static_cast<float>(source.Albedo[1]),
-                           static_cast<float>(source.Albedo[2])};
+  const float albedo[3] = {static_cast<float>(source.Albedo[0]) * lightColour[0],
+                           static_cast<float>(source.Albedo[1]) * lightColour[1],
+                           static_cast<float>(source.Albedo[2]) * lightColour[2]};
   const float albedoLum = std::max(1e-4f, Luminance(albedo[0], albedo[1], albedo[2]));
   const float light = static_cast<float>(source.Light);
   const float medianLow = static_cast<float>(std::max(1e-4, source.MedianLowPass));
@@ -387,14 +402,14 @@ void ShadeMaterial(const TTiledLayer& photo, const TTiledLayer& mask, int width,
       float v[3];
       switch (finish) {
         case TPaintFinish::Gloss:
-          for (int c = 0; c < 3; ++c) v[c] = target[c] * d + r[c];
+          for (int c = 0; c < 3; ++c) v[c] = target[c] * d * kGlossDiffuse + r[c];
           break;
         case TPaintFinish::Satin:
           for (int c = 0; c < 3; ++c)
             v[c] = target[c] * d * 1.05f + 0.3f * r[c] + 0.25f * spread[i] + 0.7f * grain;
           break;
         case TPaintFinish::Matte:
-          for (int c = 0; c < 3; ++c) v[c] = target[c] * d * 1.12f + 0.12f * spread[i] + grain;
+          for (int c = 0; c < 3; ++c) v[c] = target[c] * d * kMatteDiffuse + kMatteSheen * spread[i] + grain;
           break;
         case TPaintFinish::Metallic: {
           // Fine flake: each pixel's flakes catch the light a little more or less.
@@ -410,7 +425,7 @@ void ShadeMaterial(const TTiledLayer& photo, const TTiledLayer& mask, int width,
           const double cs = std::cos(turn), sn = std::sin(turn);
           const uint32_t turned = OkLabToColor({targetLab.L, targetLab.a * cs - targetLab.b * sn,
                                                 targetLab.a * sn + targetLab.b * cs});
-          for (int c = 0; c < 3; ++c) v[c] = lin[(turned >> (8 * c)) & 0xFF] * d + r[c];
+          for (int c = 0; c < 3; ++c) v[c] = lin[(turned >> (8 * c)) & 0xFF] * lightColour[c] * d + r[c];
           break;
         }
         case TPaintFinish::Chrome: {

@@ -23,6 +23,7 @@ struct TMaterialSource {
   TSourcePaint Class = TSourcePaint::Mid;
   double Albedo[3] = {0.2, 0.2, 0.2};  // the old paint's colour in linear light, per channel
   double Light = 1;                    // the body's median light on a white surface
+  double LightColour[3] = {1, 1, 1};   // per channel, over its luminance
   double MedianLowPass = 0.2;          // the body's median low-pass luminance, linear
   double ShadingPower = 1;             // how much of the low-pass variation is the light's
   int Radius = 4;                      // of the low-pass, pixels

@@ -168,12 +168,13 @@ void ToLayer(const QImage& image, TTiledLayer& layer) {
 
 struct TMeasure {
   double MeanDeltaE = 0, P90 = 0, Correlation = 0;
+  double LightnessBias = 0;  // mean L* painted less true
 };
 
 TMeasure Compare(const TTiledLayer& painted, const QImage& truth, const std::vector<uint8_t>& inner,
                  int w, int h) {
   std::vector<double> dE;
-  double s0 = 0, s1 = 0, s00 = 0, s11 = 0, s01 = 0;
+  double s0 = 0, s1 = 0, s00 = 0, s11 = 0, s01 = 0, bias = 0;
   const auto luma = [](const uint8_t* p) { return 0.2126 * p[0] + 0.7152 * p[1] + 0.0722 * p[2]; };
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x) {
@@ -181,6 +182,7 @@ TMeasure Compare(const TTiledLayer& painted, const QImage& truth, const std::vec
       const uint8_t* p = painted.Pixel(x, y);
       const uint8_t* t = truth.constScanLine(y) + 3 * x;
       dE.push_back(DeltaE2000(Lab(p), Lab(t)));
+      bias += Lab(p).L - Lab(t).L;
       const double a = luma(p), b = luma(t);
       s0 += a;
       s1 += b;
@@ -192,6 +194,7 @@ TMeasure Compare(const TTiledLayer& painted, const QImage& truth, const std::vec
   if (dE.empty()) return m;
   const double n = static_cast<double>(dE.size());
   for (double d : dE) m.MeanDeltaE += d / n;
+  m.LightnessBias = bias / n;
   std::nth_element(dE.begin(), dE.begin() + static_cast<long>(0.9 * n), dE.end());
   m.P90 = dE[static_cast<size_t>(0.9 * n)];
   const double v0 = s00 / n - (s0 / n) * (s0 / n), v1 = s11 / n - (s1 / n) * (s1 / n);
@@ -269,14 +272,14 @@ std::vector<TPair> MeasureAllPairs() {
 TEST(PaintMaterial, RepaintedRendersMatchTheTracedPaint) {
   const std::vector<TPair> pairs = MeasureAllPairs();
   ASSERT_FALSE(pairs.empty());
-  std::printf("%-7s %-7s %-7s %-6s | natural: dE  p90   corr | material: dE  p90   corr\n",
+  std::printf("%-7s %-7s %-7s %-6s | natural: dE  p90   corr | material: dE  p90   corr  dL*\n",
               "scene", "source", "target", "finish");
   for (const TPair& p : pairs) {
-    std::printf("%-7s %-7s %-7s %-6s |      %5.2f %5.2f %5.3f |      %5.2f %5.2f %5.3f\n",
+    std::printf("%-7s %-7s %-7s %-6s |      %5.2f %5.2f %5.3f |      %5.2f %5.2f %5.3f %5.1f\n",
                 p.Scene.c_str(), p.Source.c_str(), p.Target.c_str(),
                 p.Finish == TPaintFinish::Matte ? "matte" : "gloss", p.Before.MeanDeltaE,
                 p.Before.P90, p.Before.Correlation, p.After.MeanDeltaE, p.After.P90,
-                p.After.Correlation);
+                p.After.Correlation, p.After.LightnessBias);
   }
   // What the material reaches on these renders (the table above), held so that it does not
   // slip back; on black cars, where the grey-level table fails worst, at least 30 % better.
@@ -284,15 +287,15 @@ TEST(PaintMaterial, RepaintedRendersMatchTheTracedPaint) {
   for (const TPair& p : pairs) {
     const std::string what = p.Scene + " " + p.Source + " -> " + p.Target +
                              (p.Finish == TPaintFinish::Matte ? " matte" : " gloss");
-    EXPECT_LE(p.After.MeanDeltaE, 14.5) << what;
-    EXPECT_LE(p.After.P90, 30.0) << what;
+    EXPECT_LE(p.After.MeanDeltaE, 11.0) << what;
+    EXPECT_LE(p.After.P90, 27.5) << what;
     if (p.Source == "black" && p.Finish == TPaintFinish::Gloss) {
       EXPECT_LE(p.After.MeanDeltaE, 0.7 * p.Before.MeanDeltaE) << what;
     }
     before += p.Before.MeanDeltaE;
     after += p.After.MeanDeltaE;
   }
-  EXPECT_LE(after, 0.5 * before) << "over all pairs";
+  EXPECT_LE(after, 0.35 * before) << "over all pairs";
 }
 
 // A stroke in the same paint over the same photo and body reuses the material made for the last
