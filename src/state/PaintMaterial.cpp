@@ -356,6 +356,7 @@ void ShadeMaterial(const TTiledLayer& photo, const TTiledLayer& mask, int width,
   const float light = static_cast<float>(source.Light);
   const float medianLow = static_cast<float>(std::max(1e-4, source.MedianLowPass));
   const float power = static_cast<float>(source.ShadingPower);
+  const float keepColoured = 1.0f - 0.8f * std::clamp(albedoLum / 0.3f, 0.0f, 1.0f);
 
   // Pass one: the light on the paint and the mirrored part, per pixel.
   const size_t n = static_cast<size_t>(w) * h;
@@ -368,7 +369,17 @@ void ShadeMaterial(const TTiledLayer& photo, const TTiledLayer& mask, int width,
       // Darker than the old paint in that light: a shadow, and all of the pixel is the paint's.
       d = std::min(d, luminance[i] / albedoLum);
       lightAt[i] = d;
-      for (int c = 0; c < 3; ++c) mirrored[3 * i + c] = std::max(0.0f, lin[p[c]] - albedo[c] * d);
+      float r[3];
+      for (int c = 0; c < 3; ++c) r[c] = std::max(0.0f, lin[p[c]] - albedo[c] * d);
+      // On a light paint what is left over is partly light of another colour (warm sun beside
+      // blue sky) rather than a reflection: keep the part common to all channels, and of the
+      // coloured rest the less the lighter the paint.
+      const float common = std::min({r[0] / lightColour[0], r[1] / lightColour[1],
+                                     r[2] / lightColour[2]});
+      for (int c = 0; c < 3; ++c) {
+        const float neutral = common * lightColour[c];
+        mirrored[3 * i + c] = neutral + keepColoured * (r[c] - neutral);
+      }
     }
   }
 

@@ -288,7 +288,7 @@ TEST(PaintMaterial, RepaintedRendersMatchTheTracedPaint) {
     const std::string what = p.Scene + " " + p.Source + " -> " + p.Target +
                              (p.Finish == TPaintFinish::Matte ? " matte" : " gloss");
     EXPECT_LE(p.After.MeanDeltaE, 11.0) << what;
-    EXPECT_LE(p.After.P90, 27.5) << what;
+    EXPECT_LE(p.After.P90, 22.0) << what;
     if (p.Source == "black" && p.Finish == TPaintFinish::Gloss) {
       EXPECT_LE(p.After.MeanDeltaE, 0.7 * p.Before.MeanDeltaE) << what;
     }
