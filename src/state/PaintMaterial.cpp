@@ -16,6 +16,9 @@ namespace {
 // median pixel.
 constexpr double kLightPerSurround = 1.15;
 constexpr double kReflectionPerLight = 0.2;
+// The surroundings that judge the light: within this share of the body's size around it (the
+// ground and what stands beside the car, not the far sky).
+constexpr double kSurroundMargin = 0.1;
 constexpr double kWhiteAlbedo = 0.8;
 // Gloss lacquer takes the light it mirrors from what reaches the pigment; matte diffuses more of
 // it and spreads what it mirrors into a broad sheen.
@@ -212,6 +215,22 @@ TMaterialSource MeasureFrom(const TTiledLayer& photo, const TBody& body,
   const auto& lin = LinearOfByte();
   const int w = body.W, h = body.H;
   TMedian ch[3], lum, around, aroundChannel[3];
+  // The surroundings are what lies near the body: its bounding box widened by a margin.
+  int left = w, right = -1, top = h, bottom = -1;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x)
+      if (body.Weight[static_cast<size_t>(y) * w + x] >= 0.5f) {
+        left = std::min(left, x);
+        right = std::max(right, x);
+        top = std::min(top, y);
+        bottom = std::max(bottom, y);
+      }
+  const int marginX = static_cast<int>(kSurroundMargin * (right - left + 1));
+  const int marginY = static_cast<int>(kSurroundMargin * (bottom - top + 1));
+  left -= marginX;
+  right += marginX;
+  top -= marginY;
+  bottom += marginY;
   double area = 0;
   for (int y = 0; y < h; ++y) {
     const uint8_t* p = photo.Pixel(0, y);
@@ -219,6 +238,7 @@ TMaterialSource MeasureFrom(const TTiledLayer& photo, const TBody& body,
       const size_t i = static_cast<size_t>(y) * w + x;
       const float wt = body.Weight[i];
       if (wt < 0.5f) {
+        if (x < left || x > right || y < top || y > bottom) continue;
         around.Add(luminance[i], 1.0f);
         for (int c = 0; c < 3; ++c) aroundChannel[c].Add(lin[p[c]], 1.0f);
         continue;

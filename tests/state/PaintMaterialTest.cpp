@@ -287,15 +287,15 @@ TEST(PaintMaterial, RepaintedRendersMatchTheTracedPaint) {
   for (const TPair& p : pairs) {
     const std::string what = p.Scene + " " + p.Source + " -> " + p.Target +
                              (p.Finish == TPaintFinish::Matte ? " matte" : " gloss");
-    EXPECT_LE(p.After.MeanDeltaE, 11.0) << what;
-    EXPECT_LE(p.After.P90, 22.0) << what;
+    EXPECT_LE(p.After.MeanDeltaE, 9.5) << what;
+    EXPECT_LE(p.After.P90, 21.5) << what;
     if (p.Source == "black" && p.Finish == TPaintFinish::Gloss) {
       EXPECT_LE(p.After.MeanDeltaE, 0.7 * p.Before.MeanDeltaE) << what;
     }
     before += p.Before.MeanDeltaE;
     after += p.After.MeanDeltaE;
   }
-  EXPECT_LE(after, 0.35 * before) << "over all pairs";
+  EXPECT_LE(after, 0.3 * before) << "over all pairs";
 }
 
 // A stroke in the same paint over the same photo and body reuses the material made for the last
