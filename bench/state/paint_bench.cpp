@@ -180,6 +180,16 @@ void BM_ShadeMaterial(benchmark::State& st) {
 }
 BENCHMARK(BM_ShadeMaterial)->Arg(0)->Arg(3)->Unit(benchmark::kMillisecond);
 
+// What a stroke in the paint of the last one costs to start: the fingerprint that finds the
+// material already made.
+void BM_MaterialFingerprint(benchmark::State& st) {
+  auto f = std::make_unique<DabFixture>();
+  for (auto _ : st)
+    benchmark::DoNotOptimize(
+        MaterialFingerprint(f->photo, f->area, 2048, 1536, 0x3264C8, TPaintFinish::Gloss));
+}
+BENCHMARK(BM_MaterialFingerprint)->Unit(benchmark::kMillisecond);
+
 // Making the table, once per stroke.
 void BM_NaturalShadeTable(benchmark::State& st) {
   for (auto _ : st) benchmark::DoNotOptimize(NaturalShadeTable(0x3264C8, {0.6, 0.12}));
