@@ -12,6 +12,7 @@
 #include "Brush.h"
 #include "Hints.h"
 #include "NaturalPaint.h"
+#include "PaintMaterial.h"
 #include "PaintReference.h"
 #include "Polygon.h"
 #include "TiledLayer.h"
@@ -148,6 +149,46 @@ BENCHMARK(BM_PaintDabNatural<static_cast<int>(TDabPath::Fastest)>)
     ->Name("BM_PaintDabNaturalFastest")
     ->ArgsProduct({{0, 1}, {0, 1}})
     ->Unit(benchmark::kMicrosecond);
+
+// The material's dab, the photo shaded by the material when the stroke started: set beside
+// BM_PaintDabNaturalFastest/0/1 (today's natural dab from the table's shading).
+void BM_PaintDabMaterial(benchmark::State& st) {
+  auto f = std::make_unique<DabFixture>();
+  const TStampLayers layers{f->paint, f->photo, f->area, false};
+  auto shaded = std::make_unique<TTiledLayer>();
+  ShadeMaterial(f->photo, f->area, 2048, 1536, 0x3264C8, TPaintFinish::Gloss, *shaded);
+  int i = 0;
+  for (auto _ : st) {
+    const int step = i % 600;
+    const int left = 40 + step * 3, top = 40 + ((i / 600) * 97) % 1850;
+    PaintDabShaded(TDabPath::Fastest, layers, f->brush, left, top, *shaded);
+    ++i;
+    benchmark::DoNotOptimize(f->paint.Pixels);
+  }
+}
+BENCHMARK(BM_PaintDabMaterial)->Unit(benchmark::kMicrosecond);
+
+// Evaluating the material over a 2048 x 1536 photo, once per stroke; beside BM_ShadePhoto.
+void BM_ShadeMaterial(benchmark::State& st) {
+  auto f = std::make_unique<DabFixture>();
+  auto shaded = std::make_unique<TTiledLayer>();
+  for (auto _ : st) {
+    ShadeMaterial(f->photo, f->area, 2048, 1536, 0x3264C8, static_cast<TPaintFinish>(st.range(0)),
+                  *shaded);
+    benchmark::DoNotOptimize(shaded->Pixels);
+  }
+}
+BENCHMARK(BM_ShadeMaterial)->Arg(0)->Arg(3)->Unit(benchmark::kMillisecond);
+
+// What a stroke in the paint of the last one costs to start: the fingerprint that finds the
+// material already made.
+void BM_MaterialFingerprint(benchmark::State& st) {
+  auto f = std::make_unique<DabFixture>();
+  for (auto _ : st)
+    benchmark::DoNotOptimize(
+        MaterialFingerprint(f->photo, f->area, 2048, 1536, 0x3264C8, TPaintFinish::Gloss));
+}
+BENCHMARK(BM_MaterialFingerprint)->Unit(benchmark::kMillisecond);
 
 // Making the table, once per stroke.
 void BM_NaturalShadeTable(benchmark::State& st) {

@@ -9,7 +9,10 @@ void BeginPaintStroke(TPaintStroke& stroke, TShadingModel model, uint32_t color,
   stroke.Finish = finish;
   if (model != TShadingModel::Natural) return;
   const TTiledLayer& body = layers.LimitedToArea ? layers.PaintArea : selection;
+  const uint64_t from = MaterialFingerprint(layers.Photo, body, photoWidth, photoHeight, color, finish);
+  if (stroke.Shaded && stroke.ShadedFrom == from) return;
   stroke.Table = NaturalShadeTable(color, MeasureBody(layers.Photo, body, photoWidth, photoHeight));
   if (!stroke.Shaded) stroke.Shaded = std::make_unique<TTiledLayer>();
-  ShadePhoto(layers.Photo, stroke.Table, *stroke.Shaded);
+  ShadeMaterial(layers.Photo, body, photoWidth, photoHeight, color, finish, *stroke.Shaded);
+  stroke.ShadedFrom = from;
 }

@@ -1,7 +1,7 @@
 #pragma once
 
 // The paint stroke being painted. Each stroke keeps the shading model it started with. The
-// natural model's table is made from the marked body and applied to the photo once per stroke,
+// natural model's material is evaluated over the photo from the marked body once per stroke,
 // so its dabs cost what the shift's do.
 
 #include <cstdint>
@@ -9,19 +9,20 @@
 
 #include "Brush.h"
 #include "NaturalPaint.h"
+#include "PaintMaterial.h"
 #include "TiledLayer.h"
 
 // How paint takes the photo's light: the grey shift, or the natural model in OKLab lightness.
 enum class TShadingModel : uint8_t { Shift, Natural };
-// The look of the paint's surface over the photo's light. Gloss is the paint as it has always
-// looked; the grey shift knows no other.
-enum class TPaintFinish : uint8_t { Gloss, Satin, Matte, Metallic, Pearl, Chrome };
 
 struct TPaintStroke {
   TShadingModel Model = TShadingModel::Shift;
   TPaintFinish Finish = TPaintFinish::Gloss;
-  TShadeTable Table{};  // the natural model's colours for this stroke
-  std::unique_ptr<TTiledLayer> Shaded;  // the photo in those colours, made once
+  TShadeTable Table{};  // the natural model's colour for each grey level, as a summary
+  std::unique_ptr<TTiledLayer> Shaded;  // the photo in the paint's material, made once
+  // What Shaded was made from, so that the next stroke in the same paint over the same photo
+  // and body reuses it instead of evaluating the material again.
+  uint64_t ShadedFrom = 0;
 };
 
 // Starts a stroke in model with color and finish. The natural model measures the body under the paint area

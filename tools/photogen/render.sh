@@ -8,6 +8,9 @@
 #   tools/photogen/render.sh demo       only the start-up photo
 #   tools/photogen/render.sh dark       only the black car (the BMP's scene)
 #   tools/photogen/render.sh masks      only the body masks (seconds each)
+#   tools/photogen/render.sh paints     the repainting ground truth: three scenes'
+#                                       cars in six paints, gloss and matte, with
+#                                       their body masks, at 320x240 (seconds each)
 #   THREADS=4 tools/photogen/render.sh  use more cores
 set -eu
 
@@ -66,5 +69,29 @@ if want masks; then
     name=${scene%%:*} size=${scene#*:}
     render "$name.pov" "${size%%:*}" "${size#*:}" "-A +Q7" "$gen/$name-mask.png" Declare=BodyMask=1
     convert "$gen/$name-mask.png" -threshold 50% -morphology Close Disk:2 -type Bilevel -strip "$masks/$name.png"
+  done
+fi
+if want paints; then
+  # The same car and light in black, white, silver, mid grey, red and blue, each
+  # gloss and matte, with its body mask: what a repaint of one is compared with.
+  # Colours are linear light, as the scenes are traced (assumed_gamma 1).
+  truth="$root/tests/fixtures/painttruth"
+  mkdir -p "$truth"
+  for name in demo profil auto2; do
+    render "$name.pov" 320 240 "-A +Q7" "$gen/$name-truthmask.png" Declare=BodyMask=1
+    convert "$gen/$name-truthmask.png" -threshold 50% -morphology Close Disk:1 -type Grayscale \
+      -strip "$truth/$name-mask.png"
+    for paint in black:0.018:0.018:0.02 white:0.86:0.86:0.84 silver:0.6:0.61:0.63 \
+                 grey:0.2:0.2:0.2 red:0.55:0.02:0.02 blue:0.03:0.08:0.45; do
+      colour=${paint%%:*} rgb=${paint#*:}
+      r=${rgb%%:*} gb=${rgb#*:}
+      g=${gb%%:*} b=${gb#*:}
+      for finish in gloss:0 matte:1; do
+        shot="$name-$colour-${finish%%:*}"
+        render "$name.pov" 320 240 "+A0.2 +AM2 +R2" "$gen/$shot.png" \
+          Declare=PaintR="$r" Declare=PaintG="$g" Declare=PaintB="$b" Declare=PaintMatte="${finish#*:}"
+        convert "$gen/$shot.png" -strip -type TrueColor PNG24:"$truth/$shot.png"
+      done
+    done
   done
 fi
