@@ -1,14 +1,13 @@
 #pragma once
 
 // The work's journal file: a header, then records. The photo file's bytes come once (with the
-// name the work is known by), then a
-// snapshot of the whole work (in the project file's encoding), then one record per history step,
-// undo and redo, holding the tiles the event changed as they are afterwards and the small
-// state. Each record is framed by its length and closed by a CRC-32 of its body, so a reader
-// tells a record cut short by a crash (dropped) from one damaged in the middle (the work is
-// brought back up to it). Zeros after the last record (space allocated ahead and never written)
-// end the records. Pure data: no files, threads, widgets or OpenGL; a reader of files supplies
-// the bytes through TJournalInput.
+// name the work is known by), then a snapshot of the whole work (in the project file's encoding),
+// then one record per history step, undo and redo, holding the tiles the event changed as they
+// are afterwards and the small state. Each record is framed by its length and closed by a CRC-32
+// of its body, so a reader tells a record cut short by a crash (dropped) from one damaged in the
+// middle (the work is brought back up to it). Zeros after the last record (space allocated
+// ahead and never written) end the records. Pure data: no files, threads, widgets or OpenGL; a
+// reader of files supplies the bytes through TJournalInput.
 
 #include <QByteArray>
 #include <QSize>
