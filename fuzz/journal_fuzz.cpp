@@ -46,10 +46,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (contents.GoodBytes > bytes.size()) std::abort();
   for (const TJournalRecord& r : contents.Records) {
     TPhotoSource source;
+    QString workName;
     TJournalSnapshot snapshot;
     TJournalStep step;
     switch (r.Type) {
-      case TJournalRecordType::Source: DecodeJournalSource(r.Payload, source); break;
+      case TJournalRecordType::Source: DecodeJournalSource(r.Payload, source, &workName); break;
       case TJournalRecordType::Snapshot: DecodeJournalSnapshot(r.Payload, snapshot); break;
       case TJournalRecordType::Step:
         if (DecodeJournalStep(r.Payload, step)) CheckStep(step);

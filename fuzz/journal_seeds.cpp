@@ -29,7 +29,9 @@ SeedList Seeds() {
   TPhotoSource source;
   source.Bytes = QByteArray("not really a photo");
   source.Size = QSize(4, 3);
-  const QByteArray sourcePayload = EncodeJournalSource(source);
+  // Named (the photo's file name) and, as version 1 wrote it, unnamed.
+  const QByteArray sourcePayload = EncodeJournalSource(source, QStringLiteral("zdjęcie auta.jpg"));
+  const QByteArray unnamedSourcePayload = EncodeJournalSource(source);
   const QByteArray snapshotPayload = EncodeJournalSnapshot({true, false, QByteArray("PK\3\4")});
   const QByteArray stepPayload = EncodeJournalStep(SampleStep());
   QByteArray file = JournalHeader();
@@ -47,7 +49,7 @@ SeedList Seeds() {
   claiming[0] = 0;
   claiming[1] = 0x40;  // 4 MB
   QByteArray lying = JournalHeader();
-  AppendJournalRecord(lying, TJournalRecordType::Source, sourcePayload);
+  AppendJournalRecord(lying, TJournalRecordType::Source, unnamedSourcePayload);
   AppendJournalRecord(lying, TJournalRecordType::Snapshot, snapshotPayload);
   AppendJournalRecord(lying, TJournalRecordType::Step, claiming);
   return {

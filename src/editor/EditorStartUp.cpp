@@ -43,10 +43,15 @@ void TMainEditor::OfferRecovery() {
   // on in it, and the others wait for the next start.
   for (size_t i = 0; i < scan.Recoverable.size(); ++i) {
     TLeftJournal& left = scan.Recoverable[i];
-    const QString question = LangString(QStringLiteral("DziennikOdzyskac"))
-                                 .arg(QLocale().toString(left.LastChanged, QLocale::LongFormat))
-                                 .arg(left.PhotoSize.width())
-                                 .arg(left.PhotoSize.height());
+    // A journal that kept no name (the sample photo, or one an older version wrote) tells the
+    // photo's size alone.
+    const QString when = QLocale().toString(left.LastChanged, QLocale::LongFormat);
+    const QString width = QString::number(left.PhotoSize.width());
+    const QString height = QString::number(left.PhotoSize.height());
+    const QString question =
+        left.WorkName.isEmpty()
+            ? LangString(QStringLiteral("DziennikOdzyskacBezNazwy")).arg(when, width, height)
+            : LangString(QStringLiteral("DziennikOdzyskac")).arg(when, width, height, ShownName(left.WorkName));
     if (!dialogs_->Ask(TQuestion::Editor, LangString(QStringLiteral("Pytanie")), question)) {
       if (dialogs_->Ask(TQuestion::Editor, LangString(QStringLiteral("Pytanie")),
                         LangString(QStringLiteral("DziennikUsunac"))))

@@ -318,22 +318,63 @@ bool ParseJournalStep(const QByteArray& raw, TJournalStep& step) {
   return s.status() == QDataStream::Ok && s.atEnd();
 }
 
-QByteArray EncodeJournalSource(const TPhotoSource& source) {
+namespace {
+
+// The source record's flags byte.
+constexpr uint8_t kSourceMirrored = 1, kSourceNamed = 2;
+constexpr qsizetype kSourceHeadBytes = 9;
+
+}  // namespace
+
+QByteArray EncodeJournalSource(const TPhotoSource& source, const QString& workName) {
+  QByteArray name = workName.toUtf8();
+  // Cut at a character, not inside one.
+  for (qsizetype chars = workName.size(); name.size() > kMaxJournalWorkNameBytes && chars > 0;) {
+    --chars;
+    if (chars > 0 && workName[chars - 1].isHighSurrogate()) --chars;
+    name = workName.left(chars).toUtf8();
+  }
   QByteArray out;
   PutU32(out, uint32_t(std::max(0, source.Size.width())));
   PutU32(out, uint32_t(std::max(0, source.Size.height())));
-  out.append(char(source.Mirrored ? 1 : 0));
+  out.append(char((source.Mirrored ? kSourceMirrored : 0) | (name.isEmpty() ? 0 : kSourceNamed)));
+  if (!name.isEmpty()) {
+    out.append(char(name.size() & 0xFF));
+    out.append(char(name.size() >> 8));
+    out.append(name);
+  }
   out.append(source.Bytes);
   return out;
 }
 
-bool DecodeJournalSource(const QByteArray& payload, TPhotoSource& source) {
-  if (payload.size() < 9) return false;
+bool DecodeJournalSourceHead(const QByteArray& payload, TJournalSourceHead& head) {
+  if (payload.size() < kSourceHeadBytes) return false;
   const uint32_t w = GetU32(payload.constData()), h = GetU32(payload.constData() + 4);
-  if (w > 1u << 20 || h > 1u << 20) return false;
-  source.Size = QSize(int(w), int(h));
-  source.Mirrored = payload[8] != 0;
-  source.Bytes = payload.mid(9);
+  const uint8_t flags = uint8_t(payload[8]);
+  if (w > 1u << 20 || h > 1u << 20 || (flags & ~(kSourceMirrored | kSourceNamed)) != 0) return false;
+  head.Size = QSize(int(w), int(h));
+  head.Mirrored = (flags & kSourceMirrored) != 0;
+  head.WorkName.clear();
+  head.BytesAt = kSourceHeadBytes;
+  if (flags & kSourceNamed) {
+    if (payload.size() < kSourceHeadBytes + 2) return false;
+    const auto* p = reinterpret_cast<const unsigned char*>(payload.constData()) + kSourceHeadBytes;
+    const qsizetype length = qsizetype(p[0]) | qsizetype(p[1]) << 8;
+    if (length == 0 || length > kMaxJournalWorkNameBytes || payload.size() < kSourceHeadBytes + 2 + length)
+      return false;
+    head.WorkName = QString::fromUtf8(payload.constData() + kSourceHeadBytes + 2, length);
+    head.BytesAt = kSourceHeadBytes + 2 + length;
+  }
+  return true;
+}
+
+bool DecodeJournalSource(const QByteArray& payload, TPhotoSource& source, QString* workName) {
+  TJournalSourceHead head;
+  if (!DecodeJournalSourceHead(payload, head)) return false;
+  source.Size = head.Size;
+  source.Mirrored = head.Mirrored;
+  source.Bytes = payload.mid(head.BytesAt);
+  if (workName) *workName = std::move(head.WorkName);
   return true;
 }
 
@@ -408,7 +449,7 @@ TJournalContents ReadJournal(TJournalInput& in, qint64 bound) {
   if (size < kJournalHeaderBytes || std::memcmp(header, kJournalMagic, sizeof kJournalMagic) != 0)
     return c;
   c.Version = GetU32(header + sizeof kJournalMagic);
-  if (c.Version != kJournalVersion) {
+  if (c.Version < kOldestJournalVersion || c.Version > kJournalVersion) {
     c.Header = c.Version > kJournalVersion ? TJournalHeader::Newer : TJournalHeader::Foreign;
     return c;
   }

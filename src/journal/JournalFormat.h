@@ -1,15 +1,17 @@
 #pragma once
 
-// The work's journal file: a header, then records. The photo file's bytes come once, then a
-// snapshot of the whole work (in the project file's encoding), then one record per history step,
-// undo and redo, holding the tiles the event changed as they are afterwards and the small
-// state. Each record is framed by its length and closed by a CRC-32 of its body, so a reader
-// tells a record cut short by a crash (dropped) from one damaged in the middle (the work is
-// brought back up to it). Zeros after the last record (space allocated ahead and never written)
-// end the records. Pure data: no files, threads, widgets or OpenGL; a reader of files supplies
-// the bytes through TJournalInput.
+// The work's journal file: a header, then records. The photo file's bytes come once (with the
+// name the work is known by), then a snapshot of the whole work (in the project file's encoding),
+// then one record per history step, undo and redo, holding the tiles the event changed as they
+// are afterwards and the small state. Each record is framed by its length and closed by a CRC-32
+// of its body, so a reader tells a record cut short by a crash (dropped) from one damaged in the
+// middle (the work is brought back up to it). Zeros after the last record (space allocated
+// ahead and never written) end the records. Pure data: no files, threads, widgets or OpenGL; a
+// reader of files supplies the bytes through TJournalInput.
 
 #include <QByteArray>
+#include <QSize>
+#include <QString>
 #include <cstdint>
 #include <vector>
 
@@ -18,7 +20,9 @@
 #include "ProjectFile.h"
 
 inline constexpr char kJournalMagic[8] = {'C', 'S', 'J', 'O', 'U', 'R', 'N', 'L'};
-inline constexpr uint32_t kJournalVersion = 1;
+// Version 2 added the work's name to the source record; version 1 journals are read as well.
+inline constexpr uint32_t kJournalVersion = 2;
+inline constexpr uint32_t kOldestJournalVersion = 1;
 inline constexpr int kJournalHeaderBytes = 12;  // magic, then the version (little-endian)
 // Framing around a record's body: its length before, its CRC-32 after.
 inline constexpr int kJournalFrameBytes = 8;
@@ -58,8 +62,20 @@ bool InflateJournalStep(const QByteArray& payload, QByteArray& raw);
 uint32_t JournalStepClaimedBytes(const QByteArray& payload);
 bool ParseJournalStep(const QByteArray& raw, TJournalStep& step);
 
-QByteArray EncodeJournalSource(const TPhotoSource& source);
-bool DecodeJournalSource(const QByteArray& payload, TPhotoSource& source);
+// The source record: the photo's upright size, whether it is mirrored, the name the work is known
+// by (the photo's or project's file name without its folder, cut to kMaxJournalWorkNameBytes;
+// empty for none), then the photo file's bytes. Journals of version 1 hold no name.
+inline constexpr int kMaxJournalWorkNameBytes = 1024;
+QByteArray EncodeJournalSource(const TPhotoSource& source, const QString& workName = {});
+// The record's head alone, without copying the photo's bytes.
+struct TJournalSourceHead {
+  QSize Size;
+  bool Mirrored = false;
+  QString WorkName;
+  qsizetype BytesAt = 0;  // where the photo file's bytes begin in the payload
+};
+bool DecodeJournalSourceHead(const QByteArray& payload, TJournalSourceHead& head);
+bool DecodeJournalSource(const QByteArray& payload, TPhotoSource& source, QString* workName = nullptr);
 
 // A snapshot: whether the work held unsaved changes then, and the work as a project (its photo
 // file left out: the source record has it, with the mirror set as the snapshot says).

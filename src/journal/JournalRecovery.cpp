@@ -258,16 +258,17 @@ bool ReadRegularJournal(const QString& path, qint64 bound, TLeftJournal& left) {
 }
 
 // Whether the journal has a source and a snapshot that decode: the work can start from them.
-bool HasUsableStart(const TJournalContents& c, QSize& photoSize) {
+bool HasUsableStart(const TJournalContents& c, TLeftJournal& left) {
   const TJournalStart start = StartOf(c);
   if (start.Snapshot < 0) return false;
-  TPhotoSource source;
+  TJournalSourceHead source;
   TJournalSnapshot snapshot;
   // The source's head alone: the photo's bytes are not copied for this.
-  if (!DecodeJournalSource(c.Records[size_t(start.Source)].Payload.left(9), source) ||
+  if (!DecodeJournalSourceHead(c.Records[size_t(start.Source)].Payload, source) ||
       !DecodeJournalSnapshot(c.Records[size_t(start.Snapshot)].Payload, snapshot))
     return false;
-  photoSize = source.Size;
+  left.PhotoSize = source.Size;
+  left.WorkName = source.WorkName;
   return true;
 }
 
@@ -305,11 +306,11 @@ TJournalScan FindLeftJournals(const QString& folder, const QString& own, size_t 
     const bool empty = c.Header == TJournalHeader::Empty ||
                        (c.Header == TJournalHeader::Ours && c.Records.empty() &&
                         c.Damage == TJournalDamage::None);
-    if (empty || (HasUsableStart(c, left.PhotoSize) && !HoldsUnsavedWork(c))) {
+    if (empty || (HasUsableStart(c, left) && !HoldsUnsavedWork(c))) {
       DeleteJournal(left);
       continue;
     }
-    if (c.Header != TJournalHeader::Ours || !HasUsableStart(c, left.PhotoSize)) {
+    if (c.Header != TJournalHeader::Ours || !HasUsableStart(c, left)) {
       const QString moved = SetAsideJournal(left);
       if (!moved.isEmpty()) scan.SetAside << moved;
       continue;
@@ -355,9 +356,10 @@ TJournalRestore RestoreJournal(TEditSession& session, const TJournalContents& c,
   // The steps inflate while the snapshot decodes.
   TStepInflater steps(c, first, end);
   TPhotoSource source;
+  QString workName;
   TJournalSnapshot snapshot;
   TProject project;
-  if (!DecodeJournalSource(c.Records[size_t(start.Source)].Payload, source) ||
+  if (!DecodeJournalSource(c.Records[size_t(start.Source)].Payload, source, &workName) ||
       !DecodeJournalSnapshot(c.Records[size_t(start.Snapshot)].Payload, snapshot) ||
       !DecodeProject(snapshot.Project, QString(), project).Key.isEmpty())
     return TJournalRestore::Failed;
@@ -366,6 +368,8 @@ TJournalRestore RestoreJournal(TEditSession& session, const TJournalContents& c,
 
   if (session.History) session.History->Clear();
   ApplyProject(session, project);
+  // The name goes on into the journal's next snapshots.
+  session.Files.RememberRecoveredWork(workName);
   TKnownColors known;
   size_t replayed = 0;
   TJournalStep step;

@@ -22,6 +22,7 @@ struct TLeftJournal {
   std::unique_ptr<TJournalLock> Lock;  // held: no other editor takes it meanwhile
   QDateTime LastChanged;
   QSize PhotoSize;  // the photo's own size, as the journal's source record tells it
+  QString WorkName;  // the photo's or project's file name it tells; empty when it has none
   TJournalContents Contents;
 };
 
@@ -60,7 +61,8 @@ enum class TJournalRestore : uint8_t {
   TooLong,     // the steps claim more than the history's budget allows: replayed up to there
   Failed,      // nothing usable: the session is as it was
 };
-// Brings the journal's work into session (whose layers and history exist). Element textures are
+// Brings the journal's work into session (whose layers and history exist), known by the name the
+// journal kept (session.Files has no work file then). Element textures are
 // left for the caller to make (ElementTextures->Restore). The history is cleared first. The
 // steps replayed claim at most four times the history's budget in pixels and small state (a
 // journal the writer keeps never comes near), so the time taken follows the work's size and

@@ -340,9 +340,12 @@ void TWorkJournal::Append(const QByteArray& record) {
   unsynced_ = true;
   fileEnd_ += record.size();
   // The room ahead is topped up once half of it is used; on a full disk it shrinks instead.
+  if (allocatedEnd_ - fileEnd_ < ReserveBytes() / 2) AllocateRoomAhead();
+}
+
+void TWorkJournal::AllocateRoomAhead() {
   const int64_t reserve = ReserveBytes();
-  if (allocatedEnd_ - fileEnd_ < reserve / 2 && AllocateAhead(fd_, fileEnd_, reserve))
-    allocatedEnd_ = fileEnd_ + reserve;
+  if (AllocateAhead(fd_, fileEnd_, reserve)) allocatedEnd_ = fileEnd_ + reserve;
 }
 
 void TWorkJournal::Restart(bool unsaved) {
@@ -371,12 +374,12 @@ void TWorkJournal::Restart(bool unsaved) {
   pending->Height = project.Height;
   pending_ = pending;
   Post([this, project = std::move(project), source = std::move(source), unsaved, path = path_,
-        pending]() mutable {
+        pending, workName = session_.Files.WorkName()]() mutable {
     if (!pending->CopyInto(snapshotLayers_)) return;
     if (probing_) return;  // nothing to write it to; the journal starts again once it can
     project.Layers = snapshotLayers_;
     QByteArray start = JournalHeader();
-    AppendJournalRecord(start, TJournalRecordType::Source, EncodeJournalSource(source));
+    AppendJournalRecord(start, TJournalRecordType::Source, EncodeJournalSource(source, workName));
     const TJournalSnapshot snapshot{unsaved, source.Mirrored,
                                     EncodeProject(project, QImage(), LayerNames())};
     AppendJournalRecord(start, TJournalRecordType::Snapshot, EncodeJournalSnapshot(snapshot));
@@ -577,13 +580,16 @@ void TWorkJournal::Adopt(const QString& path, std::unique_ptr<TJournalLock> lock
     lockHeld_ = true;
     // A failed journal leaves the recovered file as it is until it starts afresh.
     if (probing_) return;
+    // Cutting the file frees the room its writer had allocated ahead too: it is taken again as
+    // after a start, so a disk filling up does not stop the next records and snapshot at once.
     if (::truncate(name.constData(), goodBytes) != 0) return Fail();
     fd_ = ::open(name.constData(), O_WRONLY | O_APPEND | O_CLOEXEC);
     if (fd_ < 0) return Fail();
     unsynced_ = true;
     fileEnd_ = allocatedEnd_ = goodBytes;
-    lastStartBytes_ = goodBytes;  // about the size of its start
-    if (AllocateAhead(fd_, fileEnd_, ReserveBytes())) allocatedEnd_ = fileEnd_ + ReserveBytes();
+    // The start and the steps after it: never less room than its start needs.
+    lastStartBytes_ = goodBytes;
+    AllocateRoomAhead();
   });
   Flush();
   if (!lock_) {

@@ -117,6 +117,9 @@ class TWorkJournal {
   // Allocates [offset, offset + length) without changing the file's size.
   bool AllocateAhead(int fd, int64_t offset, int64_t length);
   int64_t ReserveBytes() const;
+  // Allocates ReserveBytes() past the file's end; on a full disk the room already allocated is all
+  // there is.
+  void AllocateRoomAhead();
 
   TEditSession& session_;
   QString folder_;

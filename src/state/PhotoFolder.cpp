@@ -24,10 +24,21 @@ QString TWorkFiles::PhotoDialogFolder(const QString& programDir) const {
 void TWorkFiles::Forget() {
   lastPhotoFolder_.clear();
   workFile_.clear();
+  recoveredName_.clear();
 }
 
 void TWorkFiles::RememberWorkFile(const QString& file) {
   workFile_ = IsFile(file) ? file : QString();
+  recoveredName_.clear();
+}
+
+QString TWorkFiles::WorkName() const {
+  return workFile_.isEmpty() ? recoveredName_ : QFileInfo(workFile_).fileName();
+}
+
+void TWorkFiles::RememberRecoveredWork(const QString& name) {
+  workFile_.clear();
+  recoveredName_ = name;
 }
 
 QString SuggestedSavePath(const QString& lastFolder, const QString& workFile,

@@ -18,10 +18,16 @@ class TWorkFiles {
   // The file the work came from or was last saved as; empty for the sample photo.
   void RememberWorkFile(const QString& file);
   QString WorkFile() const { return workFile_; }
+  // The name the work is known by: its work file's name without the folder, or for work brought
+  // back from a journal the name the journal kept (its file is then not known); empty for none.
+  QString WorkName() const;
+  // Work brought back from a journal: no work file, known by name.
+  void RememberRecoveredWork(const QString& name);
 
  private:
   QString lastPhotoFolder_;
   QString workFile_;
+  QString recoveredName_;
 };
 
 // The path a save dialog starts with: lastFolder (the folder this kind of file was last saved

@@ -172,18 +172,18 @@ void MirrorPhotoAndElements(TEditSession& session) {
   MirrorElementsWithPhoto(session, session.View.PhotoWidth);
 }
 
+QString ShownName(const QString& name) {
+  return name.size() <= kShownNameChars
+             ? name
+             : name.left(kShownNameChars / 2 - 1) + QChar(0x2026) + name.right(kShownNameChars / 2 - 1);
+}
+
 TUserError MissingPicturesError(const QStringList& missing) {
   // A few names, each shortened, then how many more: a project naming thousands of pictures
   // must not make a message box taller than the screen.
   constexpr int kNamed = 5;
-  constexpr int kNameChars = 60;
   QStringList named;
-  for (int i = 0; i < missing.size() && i < kNamed; ++i) {
-    const QString& name = missing[i];
-    named << (name.size() <= kNameChars
-                  ? name
-                  : name.left(kNameChars / 2 - 1) + QChar(0x2026) + name.right(kNameChars / 2 - 1));
-  }
+  for (int i = 0; i < missing.size() && i < kNamed; ++i) named << ShownName(missing[i]);
   TUserError error{QStringLiteral("ProjektBrakObrazkow"), {named.join(QStringLiteral(", "))}, {}, {}};
   if (missing.size() > kNamed) {
     error.DetailKey = QStringLiteral("ProjektBrakObrazkowWiecej");

@@ -58,6 +58,10 @@ bool OpenProjectFile(TEditorEnv& env, const QString& fileName);
 // The message naming the catalog pictures an opened project lacks: the first few, shortened,
 // and how many more.
 TUserError MissingPicturesError(const QStringList& missing);
+// A name as a message shows it: one longer than kShownNameChars loses its middle to an
+// ellipsis, so a message box never grows wider than the screen.
+inline constexpr int kShownNameChars = 60;
+QString ShownName(const QString& name);
 // Saves the session as a project file, reporting a failure.
 bool SaveProjectAs(TEditorEnv& env, const QString& fileName);
 

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QMessageBox>
 #include <QTemporaryDir>
 #include <QTest>
@@ -46,11 +47,19 @@ bool Started(const TBackdrop* back) {
 
 class Sequence : public ::testing::Test {
  protected:
-  void SetUp() override { SetProgramDir(CARSTYLER_BIN_DIR); }
+  void SetUp() override {
+    SetProgramDir(CARSTYLER_BIN_DIR);
+    // A journal folder of this test's own: another program started at the same time (these tests
+    // run side by side) would otherwise be told about at start, in a message box nobody closes.
+    ASSERT_TRUE(state_.isValid());
+    qputenv("XDG_DATA_HOME", QFile::encodeName(state_.path()));
+    qputenv("XDG_STATE_HOME", QFile::encodeName(state_.path()));
+  }
   void TearDown() override {
     delete back_;
     FreeLangIni();
   }
+  QTemporaryDir state_;
   // Starts the backdrop with short timers and waits for the start sequence.
   void Start() {
     back_ = new TBackdrop(TBackTiming{20, 60});

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QLocale>
 #include <QTemporaryDir>
 #include <cstring>
@@ -18,6 +19,7 @@
 #include "ProjectFile.h"
 #include "JournalFormat.h"
 #include "JournalRecovery.h"
+#include "ToolPanel.h"
 #include "WorkJournal.h"
 
 namespace {
@@ -149,6 +151,67 @@ TEST_F(RecoveryTest, EveryLeftWorkIsOfferedTheNewestFirstUntilOneIsRestored) {
     EXPECT_EQ(errors.size(), c.olderRestored ? 0 : 1);
     E().StopJournal();
     session.History->Undo();
+  }
+}
+
+// The question names the work by its photo's file name beside the photo's size; a journal an
+// older version wrote keeps no name and is offered by the size alone. The recovered work keeps
+// its name in the journal's next snapshot.
+TEST_F(RecoveryTest, TheQuestionNamesThePhotoAndAnOldJournalTellsItsSizeAlone) {
+  QTemporaryDir dir;
+  const QString folder = dir.path() + QStringLiteral("/journal");
+  const QString name = QStringLiteral("Zażółć auto.png");
+  QImage image(640, 400, QImage::Format_RGB888);
+  image.fill(QColor(30, 120, 200));
+  ASSERT_TRUE(image.save(dir.filePath(name)));
+  ASSERT_TRUE(E().OpenPhoto(dir.filePath(name), false));
+  const TProject edited = LeaveJournal(session, E(), folder, QStringLiteral("named.journal"), 0xC0000000u);
+  QFile file(folder + QStringLiteral("/named.journal"));
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  const QByteArray named = file.readAll();
+  file.remove();
+  // The same work as the first version wrote it: its version in the header, no name.
+  const TJournalContents contents = ParseJournal(named);
+  ASSERT_EQ(contents.Records.size(), 3u);
+  TPhotoSource source;
+  ASSERT_TRUE(DecodeJournalSource(contents.Records[0].Payload, source));
+  QByteArray old = JournalHeader();
+  old[8] = 1;
+  AppendJournalRecord(old, TJournalRecordType::Source, EncodeJournalSource(source));
+  for (size_t i = 1; i < contents.Records.size(); ++i)
+    AppendJournalRecord(old, contents.Records[i].Type, contents.Records[i].Payload);
+
+  const QString left = folder + QStringLiteral("/left.journal");
+  for (const bool isOld : {false, true}) {
+    SCOPED_TRACE(isOld ? "first version" : "named");
+    QFile out(left);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    out.write(isOld ? old : named);
+    out.close();
+    const QString when = QLocale().toString(QFileInfo(left).lastModified(), QLocale::LongFormat);
+    E().StartJournal(folder);
+    answers = {true};
+    questions.clear();
+    errors.clear();
+    E().OfferRecovery();
+    ASSERT_EQ(questions.size(), 1);
+    EXPECT_EQ(questions[0], isOld ? LangString(QStringLiteral("DziennikOdzyskacBezNazwy")).arg(when, QStringLiteral("640"), QStringLiteral("400"))
+                                  : LangString(QStringLiteral("DziennikOdzyskac")).arg(when, QStringLiteral("640"), QStringLiteral("400"), name));
+    EXPECT_TRUE(errors.isEmpty());
+    EXPECT_TRUE(SameLayers(CaptureProject(session), edited));
+    // A mirror starts the journal afresh from a snapshot of the recovered work.
+    MirrorPhotoAndElements(session);
+    E().Journal()->Flush();
+    ASSERT_EQ(E().Journal()->Path(), left);
+    ASSERT_TRUE(out.open(QIODevice::ReadOnly));
+    const TJournalContents again = ParseJournal(out.readAll());
+    out.close();
+    ASSERT_EQ(again.Records.size(), 2u);
+    TJournalSourceHead head;
+    ASSERT_TRUE(DecodeJournalSourceHead(again.Records[0].Payload, head));
+    EXPECT_EQ(head.WorkName, isOld ? QString() : name);
+    EXPECT_TRUE(head.Mirrored);
+    E().StopJournal();
   }
 }
 

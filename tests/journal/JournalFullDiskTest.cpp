@@ -335,6 +335,65 @@ TEST_F(JournalFullDiskKill, AKillAfterTheJournalCameBackLosesNothing) {
   ExpectSameWork(got.Session, want.Session);
 }
 
+// A journal carried on after recovery is cut to its good records, which frees the room its writer
+// had allocated ahead; the room is taken again, so on a disk that fills right after recovery
+// the next snapshot still goes in.
+TEST_F(JournalFullDiskKill, ARecoveredJournalKeepsRoomForItsNextSnapshot) {
+  int argc = 1;
+  char name[] = "journal_full_disk_test";
+  char* argv[] = {name, nullptr};
+  QCoreApplication app(argc, argv);
+  const QString folder = dir_.path() + QStringLiteral("/journal");
+  TFillingDisk disk(TDisk::SmallFileSystem, folder);
+  if (!disk.Ready()) GTEST_SKIP() << "this process may not mount a file system";
+
+  // The work a killed editor left, its last record cut short by the kill.
+  const QString left = folder + QStringLiteral("/left.journal");
+  {
+    TWork w;
+    ASSERT_TRUE(LoadPhoto(w.Session, photo_, false).Ok());
+    TWorkJournal journal(w.Session, folder);
+    MixedEdits(w.Session, 0x40102030u);
+    journal.Flush();
+    QByteArray bytes = ReadAll(journal.Path());
+    QByteArray torn;
+    AppendJournalRecord(torn, TJournalRecordType::Step, QByteArray(4096, 'x'));
+    bytes += torn.left(torn.size() / 2);
+    QFile f(left);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+  }
+  TJournalScan scan = FindLeftJournals(folder);
+  ASSERT_EQ(scan.Recoverable.size(), 1u);
+  TLeftJournal& found = scan.Recoverable[0];
+  ASSERT_EQ(found.Contents.Damage, TJournalDamage::TornTail);
+  const qint64 startBytes = found.Contents.Records[1].End;
+  TWork w;
+  qint64 used = 0;
+  ASSERT_EQ(RestoreJournal(w.Session, found.Contents, &used), TJournalRestore::Whole);
+  TWorkJournal journal(w.Session, folder);
+  int failures = 0;
+  journal.OnFailure = [&] { ++failures; };
+  journal.Adopt(found.Path, std::move(found.Lock), used);
+  struct stat st {};
+  ASSERT_EQ(::stat(QFile::encodeName(left).constData(), &st), 0);
+  EXPECT_EQ(st.st_size, used);
+  // Room for a start as large as the last and for some steps.
+  EXPECT_GE(int64_t(st.st_blocks) * 512, int64_t(st.st_size) + startBytes + (int64_t(2) << 20));
+
+  disk.Fill(journal);
+  MirrorPhotoAndElements(w.Session);  // a snapshot
+  Rect(w.Session, LayerPaint, 700, 400, 760, 460, 0xFF0000FFu);
+  Settle(journal);
+  EXPECT_FALSE(journal.Failed());
+  EXPECT_EQ(failures, 0);
+  const TJournalContents contents = ParseJournal(ReadAll(journal.Path()));
+  EXPECT_EQ(contents.Damage, TJournalDamage::None);
+  TWork got;
+  ASSERT_EQ(RestoreJournal(got.Session, contents), TJournalRestore::Whole);
+  ExpectSameWork(got.Session, w.Session);
+}
+
 TEST(JournalFormat, ZerosAfterTheLastRecordAreAnUnwrittenEndNotDamage) {
   QByteArray good = JournalHeader();
   AppendJournalRecord(good, TJournalRecordType::Source, QByteArray(20, 'p'));

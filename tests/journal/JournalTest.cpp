@@ -590,6 +590,79 @@ TEST_F(JournalTest, CompactionKeepsTheFileBoundedAndTheWorkWhole) {
   ExpectSameWork(got.Session, want.Session, "compacted");
 }
 
+// The journal names the work by its file without the folder: the photo's, the project's, none
+// for the sample; a name too long is cut at a character. Recovered work keeps the name.
+TEST_F(JournalTest, TheSourceRecordNamesTheWorksFileWithoutItsFolder) {
+  const QString longName = QString(700, QChar(0x17C)) + QStringLiteral(".png");  // 'ż': two bytes each
+  const struct {
+    const char* what;
+    QString workFile;  // empty: as LoadPhoto left it
+    QString name;
+  } cases[] = {{"photo", {}, QStringLiteral("photo.png")},
+               {"project", QStringLiteral("/home/user/garaż/moje auto.ora"), QStringLiteral("moje auto.ora")},
+               {"sample", QStringLiteral(":/res/DEMO_FOTO"), {}},
+               {"long", dir_.path() + u'/' + longName, longName.left(kMaxJournalWorkNameBytes / 2)}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TWork w;
+    ASSERT_TRUE(LoadPhoto(w.Session, photo_, false).Ok());
+    if (!c.workFile.isEmpty()) w.Session.Files.RememberWorkFile(c.workFile);
+    TWorkJournal journal(w.Session, folder_);
+    Edits()[0](w.Session);
+    journal.Flush();
+    const TJournalContents contents = ParseJournal(ReadAll(journal.Path()));
+    ASSERT_EQ(contents.Records.size(), 3u);
+    TJournalSourceHead head;
+    ASSERT_TRUE(DecodeJournalSourceHead(contents.Records[0].Payload, head));
+    EXPECT_EQ(head.WorkName, c.name);
+    EXPECT_EQ(head.Size, QSize(kWidth, kHeight));
+    TWork got;
+    got.Session.Files.RememberWorkFile(photo_);
+    ASSERT_EQ(RestoreJournal(got.Session, contents), TJournalRestore::Whole);
+    EXPECT_EQ(got.Session.Files.WorkName(), c.name);
+    EXPECT_TRUE(got.Session.Files.WorkFile().isEmpty());  // only its name is known
+  }
+}
+
+TEST(JournalFormat, SourceRecordsCarryTheNameAndThoseWithoutOneStillDecode) {
+  TPhotoSource source;
+  source.Bytes = QByteArray("\x89PNG photo bytes");
+  source.Size = QSize(640, 400);
+  source.Mirrored = true;
+  // As the first version wrote it: the size, the mirror, the bytes.
+  QByteArray old;
+  for (const uint32_t v : {640u, 400u}) old.append(reinterpret_cast<const char*>(&v), 4);
+  old.append('\1');
+  old.append(source.Bytes);
+  const struct {
+    const char* what;
+    QByteArray payload;
+    QString name;
+  } good[] = {{"named", EncodeJournalSource(source, QStringLiteral("Zażółć auto.jpg")), QStringLiteral("Zażółć auto.jpg")},
+              {"unnamed", EncodeJournalSource(source), {}},
+              {"first version", old, {}}};
+  for (const auto& c : good) {
+    SCOPED_TRACE(c.what);
+    TPhotoSource back;
+    QString name = QStringLiteral("stale");
+    ASSERT_TRUE(DecodeJournalSource(c.payload, back, &name));
+    EXPECT_EQ(name, c.name);
+    EXPECT_EQ(back.Bytes, source.Bytes);
+    EXPECT_EQ(back.Size, source.Size);
+    EXPECT_TRUE(back.Mirrored);
+  }
+  EXPECT_EQ(EncodeJournalSource(source), old);
+  // A flag no version writes, a name running past the record or of no bytes.
+  const QByteArray named = good[0].payload;
+  QByteArray unknownFlag = named, pastTheEnd = named.left(9 + 2 + 5), empty = named;
+  unknownFlag[8] = char(unknownFlag[8] | 4);
+  empty[9] = empty[10] = 0;
+  for (const QByteArray& bad : {unknownFlag, pastTheEnd, empty, named.left(10)}) {
+    TPhotoSource back;
+    EXPECT_FALSE(DecodeJournalSource(bad, back));
+  }
+}
+
 TEST(JournalFormat, StepRecordsRoundTripAndRejectWhatIsMalformed) {
   TJournalStep step;
   step.Kind = TJournalStepKind::Redo;
