@@ -33,7 +33,8 @@ std::vector<TEditorPartPlace> EditorLayout() {
       {0, 672, 145, 33},
       {0, 708, 145, 33}};
   for (int slot = 1; slot <= kToolSlotCount; ++slot)
-    layout.push_back({ToolSlotPart(slot), slotRects[slot - 1], "TOOLS", slot == 1 ? K::Button : K::Switch});
+    layout.push_back({ToolSlotPart(slot), slotRects[slot - 1], "TOOLS",
+                      slot == 1 ? K::Button : K::Switch});
   const TEditorPartPlace rest[] = {
       {P::ZoomToolButton,  {0, 609, 72, 58},    "ZOOM",    K::Switch},
       {P::MoveToolButton,  {72, 609, 70, 58},   "MOVE",    K::Switch},

@@ -22,7 +22,7 @@ enum class TEditorPart {
   TrackLabel,
   VolumeTrack,
   VolumeKnob,
-  FirstModeButton,  // one per mode, in the order of TMode
+  FirstModeButton,                               // one per mode, in the order of TMode
   FirstToolSlot = FirstModeButton + kModeCount,  // slots 1 to kToolSlotCount
   ZoomToolButton = FirstToolSlot + kToolSlotCount,
   MoveToolButton,
@@ -55,29 +55,29 @@ inline TEditorPart ToolSlotPart(int slot) {  // slot 1 .. kToolSlotCount
 
 // What kind of widget a part is.
 enum class TEditorPartKind {
-  Picture,          // a still picture
-  Button,           // an image button that springs back up
-  Switch,           // an image button that stays down until clicked again
-  FramedButton,     // a springing image button filling a frame of its own at the rectangle
-  FramedSwitch,     // the same, staying down
-  Label,            // text
-  HiddenLabel,      // text shown only for measurements
-  HiddenPushButton, // a plain push button shown only for measurements
-  LineEdit,         // a line of text input
-  BrushSlider,      // a brush slider with its knob
-  ShadingSwitch,    // the paint's shading switch
-  MagneticSwitch,   // the polygon's magnetic edges switch
-  GLPanel,          // the drawing panel
-  HintPanel         // the passing notes
+  Picture,           // a still picture
+  Button,            // an image button that springs back up
+  Switch,            // an image button that stays down until clicked again
+  FramedButton,      // a springing image button filling a frame of its own at the rectangle
+  FramedSwitch,      // the same, staying down
+  Label,             // text
+  HiddenLabel,       // text shown only for measurements
+  HiddenPushButton,  // a plain push button shown only for measurements
+  LineEdit,          // a line of text input
+  BrushSlider,       // a brush slider with its knob
+  ShadingSwitch,     // the paint's shading switch
+  MagneticSwitch,    // the polygon's magnetic edges switch
+  GLPanel,           // the drawing panel
+  HintPanel          // the passing notes
 };
 
 // Where one part of the window goes and how it looks.
 struct TEditorPartPlace {
   TEditorPart Part;
-  QRect Rect;          // in the window
-  const char* Skin;    // an image button's skin name; a push button's or line's text
+  QRect Rect;        // in the window
+  const char* Skin;  // an image button's skin name; a push button's or line's text
   TEditorPartKind Kind;
-  QRect Knob = {};     // a brush slider's knob, inside the slider
+  QRect Knob = {};  // a brush slider's knob, inside the slider
 };
 
 // The main window's layout, one place per part in the order of TEditorPart.

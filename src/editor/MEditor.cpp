@@ -110,8 +110,10 @@ TMainEditor::TMainEditor(TEditSession& session, QWidget* parent)
   TrackLabel = static_cast<QLabel*>(part(P::TrackLabel));
   VolumeTrack = static_cast<TImage*>(part(P::VolumeTrack));
   VolumeKnob = static_cast<TImage*>(part(P::VolumeKnob));
-  for (int i = 0; i < kModeCount; ++i) ModeButtons[i] = button(ModeButtonPart(static_cast<TMode>(i)));
-  for (int slot = 1; slot <= kToolSlotCount; ++slot) toolSlots_[slot - 1] = button(ToolSlotPart(slot));
+  for (int i = 0; i < kModeCount; ++i)
+    ModeButtons[i] = button(ModeButtonPart(static_cast<TMode>(i)));
+  for (int slot = 1; slot <= kToolSlotCount; ++slot)
+    toolSlots_[slot - 1] = button(ToolSlotPart(slot));
   ZoomToolButton = button(P::ZoomToolButton);
   MoveToolButton = button(P::MoveToolButton);
   SizeSlider = static_cast<TBrushSlider*>(part(P::SizeSlider));
@@ -212,14 +214,11 @@ void TMainEditor::SetWindowCursor(const QCursor& cursor) {
 }
 
 TMainEditorProbe TMainEditor::Probe() {
-  return {BackgroundImage, PlayButton, StopButton, PauseButton, NextButton, OpenMusicButton,
-          TrackFrame, TrackLabel, VolumeTrack, VolumeKnob, ModeButtons, toolSlots_,
-          ZoomToolButton, MoveToolButton, SizeSlider, SoftnessSlider, ShadingSwitch,
-          MagneticEdges.get(), MinimiseButton, ExitButton, DrawingPanel, OneToOneFrame,
-          OneToOneButton, HelpFrame, HelpButton, ZoomInButton, ZoomOutButton, FrameTimeLabel,
-          CodeWordEdit, Hints, FrameTimer, MusicTimer, ColorChooser, ElementsChooser,
-          InscriptionEditor, BackgroundTextures, Player.get(), UndoButton, RedoButton,
-          DrawEveryTick, UseFrameCache, FixedFrameTimeMs, FramesDrawn};
+  return {PlayButton,     StopButton,     ModeButtons,   toolSlots_,       ZoomToolButton,
+          MoveToolButton, SizeSlider,     SoftnessSlider, ShadingSwitch,   MagneticEdges.get(),
+          ExitButton,     DrawingPanel,   OneToOneButton, HelpButton,      FrameTimeLabel,
+          Hints,          FrameTimer,     MusicTimer,    Player.get(),     UndoButton,
+          RedoButton,     UseFrameCache,  FixedFrameTimeMs, FramesDrawn};
 }
 
 void TMainEditor::SetDialogs(TEditorDialogs* dialogs) {

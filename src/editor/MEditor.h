@@ -38,7 +38,8 @@ struct TLeftJournal;
 class TFullSizePhoto;
 
 // The editor's main window: drawing panel, mode buttons, tool panel, player controls. Its code
-// is split by concern: construction, skins and modes (MEditor.cpp); the drawing panel's frame,
+// is split by concern: where its parts go (EditorLayout.cpp); construction, skins and modes
+// (MEditor.cpp); the drawing panel's frame,
 // mouse and view tools (EditorPanel.cpp); the tool panel, photo opening and the brush sliders
 // (EditorTools.cpp); keys, the wheel and drops (EditorInput.cpp); the finished picture
 // (Export.cpp). The tool panel's commands live in ToolPanel.cpp and reach the window through
@@ -68,9 +69,9 @@ class TMainEditor : public QWidget, public TEditorEnv {
   // Builds what the first frame shows; the rest waits for that frame (FinishStartUp).
   void StartUp();
   // The part of start-up the first frame does not show: the music starts, the element catalog is
-  // read, then AfterStartUp runs. Each step runs once, on its own turn of the event loop after
-  // the first frame with the photo is on screen (EditorStartUp.cpp); called directly, it runs
-  // the steps still due at once.
+  // read, then StartUpDone is signalled. Each step runs once, on its own turn of the event loop
+  // after the first frame with the photo is on screen (EditorStartUp.cpp); called directly, it
+  // runs the steps still due at once.
   void FinishStartUp();
   bool StartUpFinished() const { return startUpFinished_; }
   // Keeps a journal of the work in folder from now on; at start-up, work an editor left behind
@@ -383,39 +384,26 @@ class TMainEditor : public QWidget, public TEditorEnv {
 };
 
 
-// The main window's parts as tests and measurements reach them; the program itself goes through
-// the window's functions.
+// The main window's parts that tests and measurements reach; the program itself goes through the
+// window's functions.
 struct TMainEditorProbe {
-  TImage* BackgroundImage;
-  TButtonImage *PlayButton, *StopButton, *PauseButton, *NextButton, *OpenMusicButton, *TrackFrame;
-  QLabel* TrackLabel;
-  TImage *VolumeTrack, *VolumeKnob;
+  TButtonImage *PlayButton, *StopButton;
   const std::array<TButtonImage*, kModeCount>& ModeButtons;
   const std::array<TButtonImage*, kToolSlotCount>& ToolSlots;  // slot n at n - 1
   TButtonImage *ZoomToolButton, *MoveToolButton;
   TBrushSlider *SizeSlider, *SoftnessSlider;
   TButtonImage* ShadingSwitch;
   TMagneticPolygon* MagneticEdges;
-  TButtonImage *MinimiseButton, *ExitButton;
+  TButtonImage* ExitButton;
   TGLPanel* DrawingPanel;
-  QWidget* OneToOneFrame;
-  TButtonImage* OneToOneButton;
-  QWidget* HelpFrame;
-  TButtonImage* HelpButton;
-  QPushButton *ZoomInButton, *ZoomOutButton;
+  TButtonImage *OneToOneButton, *HelpButton;
   QLabel* FrameTimeLabel;
-  QLineEdit* CodeWordEdit;
   THintPanel* Hints;
   QTimer& FrameTimer;
   QTimer& MusicTimer;
-  TColorChooser* ColorChooser;
-  TElementsChooser* ElementsChooser;
-  TInscriptionEditor* InscriptionEditor;
-  const uint32_t (&BackgroundTextures)[4];
   TMusicPlayer* Player;
   TButtonImage *UndoButton, *RedoButton;
   // The frame's measuring switches (see the window's members of the same names).
-  bool& DrawEveryTick;
   bool& UseFrameCache;
   int64_t& FixedFrameTimeMs;
   const int64_t& FramesDrawn;
