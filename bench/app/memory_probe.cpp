@@ -99,14 +99,14 @@ class TDriver {
     QApplication::sendEvent(button, &leave);
   }
   void ClickSlot(int n) { ClickButton(editor_.ToolSlots().at(size_t(n - 1))); }
-  void ClickMode(TMode mode) { ClickButton(editor_.ModeButtons[size_t(mode)]); }
+  void ClickMode(TMode mode) { ClickButton(editor_.Probe().ModeButtons[size_t(mode)]); }
 
   QPoint PanelPos(QPointF photo) const {
     const TPointF p = PhotoToPanel(session_.View, float(photo.x()), float(photo.y()));
     return {int(std::lround(p.x)), int(std::lround(p.y))};
   }
   void Move(QPoint p, bool held) {
-    QWidget* w = editor_.DrawingPanel;
+    QWidget* w = editor_.Probe().DrawingPanel;
     if (held) {
       QTest::mouseMove(w, p);
       return;
@@ -122,15 +122,15 @@ class TDriver {
   }
   void ClickCorner(QPointF photo) {
     PointAt(photo);
-    QTest::mousePress(editor_.DrawingPanel, Qt::LeftButton, {}, PanelPos(photo));
-    QTest::mouseRelease(editor_.DrawingPanel, Qt::LeftButton, {}, PanelPos(photo));
+    QTest::mousePress(editor_.Probe().DrawingPanel, Qt::LeftButton, {}, PanelPos(photo));
+    QTest::mouseRelease(editor_.Probe().DrawingPanel, Qt::LeftButton, {}, PanelPos(photo));
   }
   void Stroke(const std::vector<QPointF>& photo) {
     PointAt(photo.front());
-    QTest::mousePress(editor_.DrawingPanel, Qt::LeftButton, {}, PanelPos(photo.front()));
+    QTest::mousePress(editor_.Probe().DrawingPanel, Qt::LeftButton, {}, PanelPos(photo.front()));
     for (const QPointF& q : photo) Move(PanelPos(q), true);
     Move(PanelPos(photo.back()), true);
-    QTest::mouseRelease(editor_.DrawingPanel, Qt::LeftButton, {}, PanelPos(photo.back()));
+    QTest::mouseRelease(editor_.Probe().DrawingPanel, Qt::LeftButton, {}, PanelPos(photo.back()));
   }
   // What the stage leaves once its work is done: the frame drawn, the journal written.
   void Settle() {

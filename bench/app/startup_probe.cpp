@@ -144,7 +144,7 @@ int RunEditor(int argc, char** argv, const QString& binDir, double spawnedMs) {
   // Connected after the backdrop's own handler: runs once the windows exist.
   QObject::connect(&back.StartTimer, &QTimer::timeout, [&] {
     marks.Mark("windows");
-    TGLPanel* panel = back.MainEditor->DrawingPanel;
+    TGLPanel* panel = back.MainEditor->Probe().DrawingPanel;
     QObject::connect(panel, &QOpenGLWidget::frameSwapped, [&marks, panel] {
       // The check's own read-back is not the editor's time.
       const double at = NowMs();

@@ -200,19 +200,18 @@ int main(int argc, char** argv) {
   OpenLangIni();
   static TEditSession session;  // outlives the windows: the probe ends without tearing down
   auto* editor = new TMainEditor(session);
-  editor->ColorChooser = new TColorChooser();
-  editor->ElementsChooser = new TElementsChooser(session);
-  editor->InscriptionEditor = new TInscriptionEditor(session);
+  editor->SetPickers(
+      {new TColorChooser(), new TElementsChooser(session), new TInscriptionEditor(session)});
   editor->ShowCentred();
-  if (!QTest::qWaitFor([editor] { return editor->DrawingPanel->GLReady(); }, 10000)) return 1;
+  if (!QTest::qWaitFor([editor] { return editor->Probe().DrawingPanel->GLReady(); }, 10000)) return 1;
   if (!QTest::qWaitFor([editor] { return editor->StartUpFinished(); }, 10000)) return 1;
-  editor->DrawingPanel->installEventFilter(&g_paints);
+  editor->Probe().DrawingPanel->installEventFilter(&g_paints);
   QTest::qWait(2000);  // start-up settles
   std::printf("resident after start-up: %ld MB\n", ResidentKb() / 1024);
   const TIdle start = MeasureIdle(ms);
   std::printf("%-34s %6.1f%% of one core, %5.1f frames/s\n", "after start-up", 100 * start.CoreShare,
               start.FramesPerSecond);
-  editor->Player->StopClick(editor->StopButton);
+  editor->Probe().Player->StopClick(editor->Probe().StopButton);
   QTest::qWait(500);
   const TIdle stopped = MeasureIdle(ms);
   std::printf("%-34s %6.1f%% of one core, %5.1f frames/s\n", "music stopped", 100 * stopped.CoreShare,
@@ -230,7 +229,7 @@ int main(int argc, char** argv) {
       worst = std::max(worst, idle.CoreShare);
       std::printf("%-34s %6.1f%% of one core, %5.1f frames/s, last frame drawn in %s ms\n", c.Name,
                   100 * idle.CoreShare, idle.FramesPerSecond,
-                  qPrintable(editor->FrameTimeLabel->text()));
+                  qPrintable(editor->Probe().FrameTimeLabel->text()));
       std::fflush(stdout);
       session.PointerAction = ActionNone;
       editor->AbandonPolygonTool();
@@ -238,7 +237,7 @@ int main(int argc, char** argv) {
     std::printf("highest: %.1f%% of one core\n", 100 * worst);
   }
   editor->ModeClick(TMode::Photo);
-  editor->Player->PlayClick(editor->PlayButton);
+  editor->Probe().Player->PlayClick(editor->Probe().PlayButton);
   const TIdle music = MeasureIdle(ms);
   std::printf("%-34s %6.1f%% of one core, %5.1f frames/s\n", "photo, 20 elements, music playing",
               100 * music.CoreShare, music.FramesPerSecond);

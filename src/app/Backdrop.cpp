@@ -55,14 +55,17 @@ void TBackdrop::StartEditor() {
   // The colour chooser comes before the editor: the editor's default colours follow its square.
   ColorChooser = new TColorChooser();
   MainEditor = new TMainEditor(*session_);
-  MainEditor->ColorChooser = ColorChooser;
-  MainEditor->OnHiddenForCredits = [this] { StartCredits(); };
-  MainEditor->WriteOnBackdrop = [this](const QString& text, const QFont& font, const QColor& color,
-                                       QPoint at) { WriteText(text, font, color, at); };
+  MainEditor->SetPickers({ColorChooser, nullptr, nullptr});
+  connect(MainEditor, &TMainEditor::HiddenForCredits, this, [this] { StartCredits(); });
+  connect(MainEditor, &TMainEditor::WriteOnBackdrop, this,
+          [this](const QString& text, const QFont& font, const QColor& color, QPoint at) {
+            WriteText(text, font, color, at);
+          });
   // What the first frame does not show is made once it is on screen.
-  MainEditor->AfterStartUp = [this] { StartRest(); };
+  connect(MainEditor, &TMainEditor::StartUpDone, this, [this] { StartRest(); });
   MainEditor->StartJournal(DefaultJournalFolder());
-  SetArrowCursor({MainEditor, MainEditor->OneToOneFrame, MainEditor->HelpFrame, ColorChooser, this});
+  MainEditor->SetWindowCursor(ScreenCursor(32));
+  SetArrowCursor({ColorChooser, this});
 
   MainEditor->ShowCentred();
   StartTimer.stop();
@@ -77,8 +80,7 @@ void TBackdrop::SetArrowCursor(std::initializer_list<QWidget*> windows) {
 void TBackdrop::StartRest() {
   if (!ElementsChooser) ElementsChooser = new TElementsChooser(*session_);
   if (!InscriptionEditor) InscriptionEditor = new TInscriptionEditor(*session_);
-  MainEditor->ElementsChooser = ElementsChooser;
-  MainEditor->InscriptionEditor = InscriptionEditor;
+  MainEditor->SetPickers({ColorChooser, ElementsChooser, InscriptionEditor});
   SetArrowCursor({ElementsChooser, InscriptionEditor});
   LoadCredits();
 }

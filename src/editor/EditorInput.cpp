@@ -279,7 +279,7 @@ bool Fit(TMainEditor& e) {
   return true;
 }
 
-bool Help(TMainEditor& e) { return e.HelpClick(e.HelpButton), true; }
+bool Help(TMainEditor& e) { return e.HelpClick(nullptr), true; }
 
 // What the right button does on the panel.
 bool SwitchToolOff(TMainEditor& e) {
@@ -294,7 +294,7 @@ bool SwitchToolOff(TMainEditor& e) {
 bool RemoveLastRun(TMainEditor& e) {
   TEditSession& session = e.Session();
   if (session.PointerAction != ActionPolygon) return false;
-  e.MagneticEdges->RemoveLast(session.Polygon);
+  e.MagneticTool().RemoveLast(session.Polygon);
   return true;
 }
 

@@ -139,7 +139,7 @@ bool TMainEditor::RunStartUpStep() {
       OfferRecovery();
       return true;
     case 3:
-      if (AfterStartUp) AfterStartUp();
+      emit StartUpDone();
       startUpFinished_ = true;
       malloc_trim(0);  // what start-up made and let go stays free in the heaps otherwise
 

@@ -57,17 +57,6 @@ void TMainEditor::ToolSlotClick(int slot, TButtonImage* sender) {
   clickedSlot_ = nullptr;
 }
 
-void TMainEditor::ToolSlot2Click(TButtonImage* sender) { ToolSlotClick(2, sender); }
-void TMainEditor::ToolSlot3Click(TButtonImage* sender) { ToolSlotClick(3, sender); }
-void TMainEditor::ToolSlot4Click(TButtonImage* sender) { ToolSlotClick(4, sender); }
-void TMainEditor::ToolSlot5Click(TButtonImage* sender) { ToolSlotClick(5, sender); }
-void TMainEditor::ToolSlot6Click(TButtonImage* sender) { ToolSlotClick(6, sender); }
-void TMainEditor::ToolSlot7Click(TButtonImage* sender) { ToolSlotClick(7, sender); }
-void TMainEditor::ToolSlot8Click(TButtonImage* sender) { ToolSlotClick(8, sender); }
-void TMainEditor::ToolSlot9Click(TButtonImage* sender) { ToolSlotClick(9, sender); }
-void TMainEditor::ToolSlot10Click(TButtonImage* sender) { ToolSlotClick(10, sender); }
-void TMainEditor::ToolSlot11Click(TButtonImage* sender) { ToolSlotClick(11, sender); }
-
 void TMainEditor::ReleaseButtons(bool keepClicked) {
   BounceUpAll(keepClicked ? clickedSlot_ : nullptr);
 }

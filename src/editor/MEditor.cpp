@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QMetaMethod>
 #include <QPainter>
 #include <QRandomGenerator>
 #include <QScreen>
@@ -41,20 +42,44 @@ void TMainEditor::TCurrentTileSink::UploadTile(uint32_t texture, const uint8_t* 
   if (MakeCurrentGL()) TGLTileSink::UploadTile(texture, rgba);
 }
 
-TButtonImage* TMainEditor::MakeButton(int left, int top, int width, int height,
-                                      const QString& caption, bool bounceUp, QWidget* parent) {
+TButtonImage* TMainEditor::MakeButton(const QRect& rect, const QString& caption, bool bounceUp,
+                                      QWidget* parent) {
   auto* b = new TButtonImage(parent ? parent : this);
-  b->setGeometry(left, top, width, height);
+  b->setGeometry(rect);
   b->SetCaption(caption);
   b->BounceUp = bounceUp;
   buttons_.push_back(b);
   return b;
 }
 
-TImage* TMainEditor::MakeImage(int left, int top, int width, int height) {
-  auto* i = new TImage(this);
-  i->setGeometry(left, top, width, height);
-  return i;
+QWidget* TMainEditor::MakePart(const TEditorPartPlace& place) {
+  using K = TEditorPartKind;
+  const QString skin = QString::fromLatin1(place.Skin);
+  QWidget* made = nullptr;
+  switch (place.Kind) {
+    case K::Picture: made = new TImage(this); break;
+    case K::Button: return MakeButton(place.Rect, skin, true);
+    case K::Switch: return MakeButton(place.Rect, skin, false);
+    case K::FramedButton:
+    case K::FramedSwitch: {
+      auto* frame = new QWidget(this);
+      frame->setGeometry(place.Rect);
+      return MakeButton(QRect(QPoint(0, 0), place.Rect.size()), skin,
+                        place.Kind == K::FramedButton, frame);
+    }
+    case K::Label:
+    case K::HiddenLabel: made = new QLabel(this); break;
+    case K::HiddenPushButton: made = new QPushButton(skin, this); break;
+    case K::LineEdit: made = new QLineEdit(skin, this); break;
+    case K::BrushSlider: return new TBrushSlider(this, place.Rect, place.Knob);
+    case K::ShadingSwitch: made = MakeShadingSwitch(session_, this); break;
+    case K::MagneticSwitch: made = MagneticEdges->MakeSwitch(this); break;
+    case K::GLPanel: made = new TGLPanel(this); break;
+    case K::HintPanel: made = new THintPanel(this); break;
+  }
+  made->setGeometry(place.Rect);
+  if (place.Kind == K::HiddenLabel || place.Kind == K::HiddenPushButton) made->hide();
+  return made;
 }
 
 TMainEditor::TMainEditor(TEditSession& session, QWidget* parent)
@@ -67,16 +92,47 @@ TMainEditor::TMainEditor(TEditSession& session, QWidget* parent)
   setWindowTitle(QStringLiteral("MainEditor"));
   setFixedSize(1024, 768);
 
-  BackgroundImage = MakeImage(0, 0, 1024, 768);
-  const int playerLefts[5] = {742, 783, 825, 866, 983};
-  TButtonImage** player[5] = {&PlayButton, &StopButton, &PauseButton, &NextButton,
-                              &OpenMusicButton};
-  for (int i = 0; i < 5; ++i)
-    *player[i] = MakeButton(playerLefts[i], 28, 35, 30, "PLAYER" + QString::number(i + 1), true);
-  TrackFrame = MakeButton(901, 25, 82, 49, QStringLiteral("PLAYER6"), true);
+  // The parts, made in the layout's order (their stacking and component order).
+  MagneticEdges = std::make_unique<TMagneticPolygon>();
+  std::array<QWidget*, kEditorPartCount> made{};
+  for (const TEditorPartPlace& place : EditorLayout())
+    made[static_cast<size_t>(place.Part)] = MakePart(place);
+  const auto part = [&made](TEditorPart p) { return made[static_cast<size_t>(p)]; };
+  const auto button = [&part](TEditorPart p) { return static_cast<TButtonImage*>(part(p)); };
+  using P = TEditorPart;
+  BackgroundImage = static_cast<TImage*>(part(P::Background));
+  PlayButton = button(P::PlayButton);
+  StopButton = button(P::StopButton);
+  PauseButton = button(P::PauseButton);
+  NextButton = button(P::NextButton);
+  OpenMusicButton = button(P::OpenMusicButton);
+  TrackFrame = button(P::TrackFrame);
+  TrackLabel = static_cast<QLabel*>(part(P::TrackLabel));
+  VolumeTrack = static_cast<TImage*>(part(P::VolumeTrack));
+  VolumeKnob = static_cast<TImage*>(part(P::VolumeKnob));
+  for (int i = 0; i < kModeCount; ++i)
+    ModeButtons[i] = button(ModeButtonPart(static_cast<TMode>(i)));
+  for (int slot = 1; slot <= kToolSlotCount; ++slot)
+    toolSlots_[slot - 1] = button(ToolSlotPart(slot));
+  ZoomToolButton = button(P::ZoomToolButton);
+  MoveToolButton = button(P::MoveToolButton);
+  SizeSlider = static_cast<TBrushSlider*>(part(P::SizeSlider));
+  SoftnessSlider = static_cast<TBrushSlider*>(part(P::SoftnessSlider));
+  ShadingSwitch = button(P::ShadingSwitch);
+  MinimiseButton = button(P::MinimiseButton);
+  ExitButton = button(P::ExitButton);
+  DrawingPanel = static_cast<TGLPanel*>(part(P::DrawingPanel));
+  OneToOneButton = button(P::OneToOneButton);
+  OneToOneFrame = OneToOneButton->parentWidget();
+  HelpButton = button(P::HelpButton);
+  HelpFrame = HelpButton->parentWidget();
+  ZoomInButton = static_cast<QPushButton*>(part(P::ZoomInButton));
+  ZoomOutButton = static_cast<QPushButton*>(part(P::ZoomOutButton));
+  FrameTimeLabel = static_cast<QLabel*>(part(P::FrameTimeLabel));
+  CodeWordEdit = static_cast<QLineEdit*>(part(P::CodeWordEdit));
+  Hints = static_cast<THintPanel*>(part(P::Hints));
+
   TrackFrame->SetEnabled(false);
-  TrackLabel = new QLabel(this);
-  TrackLabel->setGeometry(912, 32, 65, 33);
   TrackLabel->setAlignment(Qt::AlignCenter);
   TrackLabel->setAttribute(Qt::WA_TranslucentBackground);
   QFont titleFont(QStringLiteral("Tahoma"));
@@ -84,67 +140,24 @@ TMainEditor::TMainEditor(TEditSession& session, QWidget* parent)
   titleFont.setPixelSize(24);
   TrackLabel->setFont(titleFont);
   TrackLabel->setStyleSheet(QStringLiteral("color: #f2d9a6; background: transparent;"));
-  VolumeTrack = MakeImage(771, 58, 130, 21);
-  VolumeKnob = MakeImage(784, 62, 29, 16);
-
-  const int modeLefts[9] = {295, 355, 419, 482, 549, 612, 673, 737, 808};
-  const char* modeCaptions[9] = {"MZ", "ZL", "ML", "MP", "MN", "MA", "MF", "MB", "KN"};
-  for (int i = 0; i < kModeCount; ++i)
-    ModeButtons[i] = MakeButton(modeLefts[i], 91, 55, 55, modeCaptions[i], true);
-
-  ToolSlot1 = MakeButton(0, 338, 129, 30, QStringLiteral("TOOLS"), true);
-  TButtonImage** toolSlots[8] = {&ToolSlot2, &ToolSlot3, &ToolSlot4, &ToolSlot5,
-                             &ToolSlot6, &ToolSlot7, &ToolSlot8, &ToolSlot9};
-  const int slotTops[8] = {382, 382, 436, 436, 494, 494, 552, 552};
-  for (int i = 0; i < 8; ++i) {
-    const bool left = i % 2 == 0;
-    *toolSlots[i] = MakeButton(left ? 0 : 72, slotTops[i], left ? 72 : 70, 58, QStringLiteral("TOOLS"),
-                           false);
-  }
-  ToolSlot10 = MakeButton(0, 672, 145, 33, QStringLiteral("TOOLS"), false);
-  ToolSlot11 = MakeButton(0, 708, 145, 33, QStringLiteral("TOOLS"), false);
-  ZoomToolButton = MakeButton(0, 609, 72, 58, QStringLiteral("ZOOM"), false);
-  MoveToolButton = MakeButton(72, 609, 70, 58, QStringLiteral("MOVE"), false);
-
-  SizeSlider = new TBrushSlider(this, QRect(0, 672, 142, 29), QRect(118, 8, 9, 14));
-  SoftnessSlider = new TBrushSlider(this, QRect(0, 712, 142, 35), QRect(118, 13, 9, 14));
-  ShadingSwitch = MakeShadingSwitch(session_, this);
-  MagneticEdges = std::make_unique<TMagneticPolygon>();
-  MagneticEdges->MakeSwitch(this);
-
-  MinimiseButton = MakeButton(992, 0, 16, 16, QStringLiteral("X1"), true);
-  ExitButton = MakeButton(1008, 0, 16, 16, QStringLiteral("X2"), true);
-
-  DrawingPanel = new TGLPanel(this);
-  DrawingPanel->setGeometry(162, 154, TViewState::kPanelWidth, TViewState::kPanelHeight);
-
-  OneToOneFrame = new QWidget(this);
-  OneToOneFrame->setGeometry(158, 150, 27, 26);
-  OneToOneButton = MakeButton(0, 0, 27, 26, QStringLiteral("JEDEN"), true, OneToOneFrame);
-  HelpFrame = new QWidget(this);
-  HelpFrame->setGeometry(985, 151, 24, 25);
-  HelpButton = MakeButton(0, 0, 24, 25, QStringLiteral("HELP"), false, HelpFrame);
-
-  ZoomInButton = new QPushButton(QStringLiteral("+"), this);
-  ZoomInButton->setGeometry(8, 48, 17, 17);
-  ZoomInButton->hide();
-  ZoomOutButton = new QPushButton(QStringLiteral("-"), this);
-  ZoomOutButton->setGeometry(32, 48, 17, 17);
-  ZoomOutButton->hide();
-  FrameTimeLabel = new QLabel(this);
-  FrameTimeLabel->setGeometry(8, 72, 113, 17);
-  FrameTimeLabel->hide();
-  CodeWordEdit = new QLineEdit(QStringLiteral("CodeWordEdit"), this);
-  CodeWordEdit->setGeometry(-200, 112, 113, 21);
-  Hints = new THintPanel(this);
-  Hints->setGeometry(6, 252, 146, 80);
 
   FrameTimer.setInterval(50);
   MusicTimer.setInterval(1000);
 
-  // Handlers.
+  ConnectParts();
+  MakePlayer();
+
+  desktopDialogs_ = std::make_unique<TDesktopDialogs>(this);
+  dialogs_ = desktopDialogs_.get();
+  StartUp();
+}
+
+void TMainEditor::ConnectParts() {
   for (int i = 0; i < kModeCount; ++i)
     ModeButtons[i]->OnClick = [this, i](TButtonImage*) { ModeClick(static_cast<TMode>(i)); };
+  // Slot 1 is the tool panel's title; the others run their cell of the tool panel's table.
+  for (int slot = 2; slot <= kToolSlotCount; ++slot)
+    toolSlots_[slot - 1]->OnClick = [this, slot](TButtonImage* s) { ToolSlotClick(slot, s); };
   MinimiseButton->OnClick = [this](TButtonImage* s) { MinimiseClick(s); };
   ExitButton->OnClick = [this](TButtonImage* s) { ExitClick(s); };
   HelpButton->OnClick = [this](TButtonImage* s) { HelpClick(s); };
@@ -155,16 +168,6 @@ TMainEditor::TMainEditor(TEditSession& session, QWidget* parent)
   OneToOneButton->OnClick = [this](TButtonImage* s) { OneToOneClick(s); };
   connect(ZoomInButton, &QPushButton::clicked, this, [this] { ZoomInStep(); });
   connect(ZoomOutButton, &QPushButton::clicked, this, [this] { ZoomOutStep(); });
-  ToolSlot2->OnClick = [this](TButtonImage* s) { ToolSlot2Click(s); };
-  ToolSlot3->OnClick = [this](TButtonImage* s) { ToolSlot3Click(s); };
-  ToolSlot4->OnClick = [this](TButtonImage* s) { ToolSlot4Click(s); };
-  ToolSlot5->OnClick = [this](TButtonImage* s) { ToolSlot5Click(s); };
-  ToolSlot6->OnClick = [this](TButtonImage* s) { ToolSlot6Click(s); };
-  ToolSlot7->OnClick = [this](TButtonImage* s) { ToolSlot7Click(s); };
-  ToolSlot8->OnClick = [this](TButtonImage* s) { ToolSlot8Click(s); };
-  ToolSlot9->OnClick = [this](TButtonImage* s) { ToolSlot9Click(s); };
-  ToolSlot10->OnClick = [this](TButtonImage* s) { ToolSlot10Click(s); };
-  ToolSlot11->OnClick = [this](TButtonImage* s) { ToolSlot11Click(s); };
   SizeSlider->OnKnobMoved = [this](int knobLeft) {
     session_.BrushSize = BrushSizeFromKnob(knobLeft, SizeSlider->width());
     BrushSliderMoved();
@@ -181,7 +184,9 @@ TMainEditor::TMainEditor(TEditSession& session, QWidget* parent)
   DrawingPanel->OnGLReady = [this] { GLReady(); };
   connect(&FrameTimer, &QTimer::timeout, this, [this] { FrameTick(); });
   InstallInput();
+}
 
+void TMainEditor::MakePlayer() {
   TMusicPlayer::TControls music;
   music.PlayButton = PlayButton;
   music.StopButton = StopButton;
@@ -196,10 +201,24 @@ TMainEditor::TMainEditor(TEditSession& session, QWidget* parent)
   music.DialogParent = this;
   music.AbandonPolygon = [this] { AbandonPolygonTool(); };
   Player = std::make_unique<TMusicPlayer>(music);
+}
 
-  desktopDialogs_ = std::make_unique<TDesktopDialogs>(this);
-  dialogs_ = desktopDialogs_.get();
-  StartUp();
+void TMainEditor::SetPickers(const TEditorPickers& pickers) {
+  ColorChooser = pickers.Colors;
+  ElementsChooser = pickers.Elements;
+  InscriptionEditor = pickers.Inscriptions;
+}
+
+void TMainEditor::SetWindowCursor(const QCursor& cursor) {
+  for (QWidget* w : {static_cast<QWidget*>(this), OneToOneFrame, HelpFrame}) w->setCursor(cursor);
+}
+
+TMainEditorProbe TMainEditor::Probe() {
+  return {PlayButton,     StopButton,     ModeButtons,   toolSlots_,       ZoomToolButton,
+          MoveToolButton, SizeSlider,     SoftnessSlider, ShadingSwitch,   MagneticEdges.get(),
+          ExitButton,     DrawingPanel,   OneToOneButton, HelpButton,      FrameTimeLabel,
+          Hints,          FrameTimer,     MusicTimer,    Player.get(),     UndoButton,
+          RedoButton,     UseFrameCache,  FixedFrameTimeMs, FramesDrawn};
 }
 
 void TMainEditor::SetDialogs(TEditorDialogs* dialogs) {
@@ -218,10 +237,7 @@ TMainEditor::~TMainEditor() {
 std::vector<TButtonImage*> TMainEditor::ImageButtons() const { return buttons_; }
 
 std::vector<TButtonImage*> TMainEditor::ToolSlots() const {
-  std::vector<TButtonImage*> toolSlots;
-  for (TButtonImage* b : buttons_)
-    if (b->Caption() == QLatin1String("TOOLS")) toolSlots.push_back(b);
-  return toolSlots;
+  return {toolSlots_.begin(), toolSlots_.end()};
 }
 
 void TMainEditor::ShowCentred() {
@@ -312,8 +328,8 @@ void TMainEditor::ShowBodyThroughPhoto() {
 void TMainEditor::LoadTools(TMode mode) {
   if (!session_.InMode(mode)) {
     if (session_.InMode(TMode::Selection)) ShowBodyThroughPhoto();
-    ToolSlot10->move(mode == TMode::Stickers ? 0 : -200, ToolSlot10->y());
-    ToolSlot11->move(ModeState(mode).Category >= 0 ? 0 : -200, ToolSlot11->y());
+    toolSlots_[9]->setVisible(mode == TMode::Stickers);
+    toolSlots_[10]->setVisible(ModeState(mode).Category >= 0);
     session_.Mode = mode;
     // The saves are made here: the photo at its own size is decoded meanwhile.
     if (mode == TMode::Finish) PrepareFullSizePhoto();
@@ -401,7 +417,7 @@ void TMainEditor::HelpClick(TButtonImage*) {
 
 void TMainEditor::CodeWordChange() {
   if (CodeWordEdit->text() != QLatin1String("VANTEK") || !session_.InMode(TMode::Photo)) return;
-  if (!WriteOnBackdrop) return;
+  if (!isSignalConnected(QMetaMethod::fromSignal(&TMainEditor::WriteOnBackdrop))) return;
   QFont font(QStringLiteral("Comic Sans MS"));
   font.setPointSize(15);
   font.setBold(true);
@@ -410,7 +426,7 @@ void TMainEditor::CodeWordChange() {
   for (int i = 0; i <= 30; ++i)
     for (int j = 0; j <= 30; ++j) {
       const quint32 v = QRandomGenerator::global()->bounded(0xFFFFFFu);  // a colour as 0x00BBGGRR
-      WriteOnBackdrop(WebAddress, font, QColor(v & 0xFF, (v >> 8) & 0xFF, (v >> 16) & 0xFF),
+      emit WriteOnBackdrop(WebAddress, font, QColor(v & 0xFF, (v >> 8) & 0xFF, (v >> 16) & 0xFF),
                       QPoint(2 * i * w, 2 * j * h));
     }
 }
@@ -424,7 +440,7 @@ void TMainEditor::ShutdownSequence(bool closeVariant) {
     ReleaseGL();
     Player->ReleaseDevice();
   }
-  if (OnHiddenForCredits) OnHiddenForCredits();
+  emit HiddenForCredits();
 }
 
 void TMainEditor::closeEvent(QCloseEvent* e) {

@@ -14,6 +14,7 @@
 #include "ButtonImage.h"
 #include "EditorDialogs.h"
 #include "EditorEnv.h"
+#include "EditorLayout.h"
 #include "GLFuncs.h"
 #include "Image.h"
 #include "Frame.h"
@@ -37,13 +38,24 @@ struct TLeftJournal;
 class TFullSizePhoto;
 
 // The editor's main window: drawing panel, mode buttons, tool panel, player controls. Its code
-// is split by concern: construction, skins and modes (MEditor.cpp); the drawing panel's frame,
+// is split by concern: where its parts go (EditorLayout.cpp); construction, skins and modes
+// (MEditor.cpp); the drawing panel's frame,
 // mouse and view tools (EditorPanel.cpp); the tool panel, photo opening and the brush sliders
 // (EditorTools.cpp); keys, the wheel and drops (EditorInput.cpp); the finished picture
 // (Export.cpp). The tool panel's commands live in ToolPanel.cpp and reach the window through
 // TEditorEnv; every dialog goes through TEditorDialogs.
 // How making the finished picture ended.
 enum class TFinishResult { Done, Failed, Cancelled };
+
+// The pickers, made by the window's owner; null until made (the element chooser and the
+// inscription editor follow the editor's start-up).
+struct TEditorPickers {
+  TColorChooser* Colors = nullptr;
+  TElementsChooser* Elements = nullptr;
+  TInscriptionEditor* Inscriptions = nullptr;
+};
+
+struct TMainEditorProbe;
 
 class TMainEditor : public QWidget, public TEditorEnv {
   Q_OBJECT
@@ -57,13 +69,11 @@ class TMainEditor : public QWidget, public TEditorEnv {
   // Builds what the first frame shows; the rest waits for that frame (FinishStartUp).
   void StartUp();
   // The part of start-up the first frame does not show: the music starts, the element catalog is
-  // read, then AfterStartUp runs. Each step runs once, on its own turn of the event loop after
-  // the first frame with the photo is on screen (EditorStartUp.cpp); called directly, it runs
-  // the steps still due at once.
+  // read, then StartUpDone is signalled. Each step runs once, on its own turn of the event loop
+  // after the first frame with the photo is on screen (EditorStartUp.cpp); called directly, it
+  // runs the steps still due at once.
   void FinishStartUp();
   bool StartUpFinished() const { return startUpFinished_; }
-  // The last step: what the window's owner builds once the editor is up (the other windows).
-  std::function<void()> AfterStartUp;
   // Keeps a journal of the work in folder from now on; at start-up, work an editor left behind
   // there is offered back (OfferRecovery).
   void StartJournal(const QString& folder);
@@ -115,18 +125,6 @@ class TMainEditor : public QWidget, public TEditorEnv {
   void ZoomInStep();                            // zoom in one step
   void ZoomOutStep();                            // zoom out one step
 
-  // Tool panel slots 2 to 10: each runs its cell of the tool panel's table.
-  void ToolSlot2Click(TButtonImage* sender);
-  void ToolSlot3Click(TButtonImage* sender);
-  void ToolSlot4Click(TButtonImage* sender);
-  void ToolSlot5Click(TButtonImage* sender);
-  void ToolSlot6Click(TButtonImage* sender);
-  void ToolSlot7Click(TButtonImage* sender);
-  void ToolSlot8Click(TButtonImage* sender);
-  void ToolSlot9Click(TButtonImage* sender);
-  void ToolSlot10Click(TButtonImage* sender);
-  void ToolSlot11Click(TButtonImage* sender);
-
   // Opens a picker: the close callback re-enables the editor.
   void OpenPicker(QWidget* picker);
 
@@ -149,52 +147,21 @@ class TMainEditor : public QWidget, public TEditorEnv {
 
   // Every image button in component order.
   std::vector<TButtonImage*> ImageButtons() const;
-  std::vector<TButtonImage*> ToolSlots() const;  // the ten "TOOLS" buttons, slots 1..10
+  std::vector<TButtonImage*> ToolSlots() const;  // slots 1 .. kToolSlotCount
 
-  TImage* BackgroundImage;
-  TButtonImage *PlayButton, *StopButton, *PauseButton, *NextButton, *OpenMusicButton,
-      *TrackFrame;
-  QLabel* TrackLabel;
-  TImage *VolumeTrack, *VolumeKnob;
-  std::array<TButtonImage*, kModeCount> ModeButtons{};  // in the order of TMode
-  TButtonImage* ToolSlot1;
-  TButtonImage *ToolSlot2, *ToolSlot3, *ToolSlot4, *ToolSlot5, *ToolSlot6,
-      *ToolSlot7, *ToolSlot8, *ToolSlot9;
-  TButtonImage* ToolSlot10;
-  TButtonImage* ToolSlot11;  // the element modes' light switch, under slot 10
-  TButtonImage *ZoomToolButton, *MoveToolButton;
-  TBrushSlider *SizeSlider, *SoftnessSlider;
-  TButtonImage* ShadingSwitch;  // the shading switch under the brush sliders
+  // Hands the window its pickers (see TEditorPickers); null ones are not there yet.
+  void SetPickers(const TEditorPickers& pickers);
+  // The window's own cursor, on it and on the frames of its framed buttons.
+  void SetWindowCursor(const QCursor& cursor);
+  // The window's parts for tests and measurements to reach.
+  TMainEditorProbe Probe();
   // The polygon's magnetic edges: their switch, live path and background search.
-  std::unique_ptr<TMagneticPolygon> MagneticEdges;
-  TButtonImage *MinimiseButton, *ExitButton;
-  TGLPanel* DrawingPanel;
-  QWidget* OneToOneFrame;
-  TButtonImage* OneToOneButton;
-  QWidget* HelpFrame;
-  TButtonImage* HelpButton;
-  QPushButton *ZoomInButton, *ZoomOutButton;
-  QLabel* FrameTimeLabel;
-  QLineEdit* CodeWordEdit;
-  THintPanel* Hints;  // passing notes over the backdrop's tip area
-  QTimer FrameTimer;
-  QTimer MusicTimer;
-
-  // The pickers, made by the window's owner (the element chooser and the inscription editor once
-  // the editor is up); null until then.
-  TColorChooser* ColorChooser = nullptr;
-  TElementsChooser* ElementsChooser = nullptr;
-  TInscriptionEditor* InscriptionEditor = nullptr;
-
-  uint32_t BackgroundTextures[4] = {};
-  std::unique_ptr<TMusicPlayer> Player;
+  TMagneticPolygon& MagneticTool() { return *MagneticEdges; }
 
   // Every dialog the window shows goes through these: the real ones unless replaced; nullptr
   // restores the real ones.
   TEditorDialogs& Dialogs() const { return *dialogs_; }
   void SetDialogs(TEditorDialogs* dialogs);
-
-  QString LastProjectFolder;  // where the project dialogs open; the last one used in this run
 
   // The finished picture (Export.cpp): the composition at the photo's resolution as a 24-bit
   // picture; without a photo bitmap is left as it was. The finishing slots save, print and copy it.
@@ -214,15 +181,6 @@ class TMainEditor : public QWidget, public TEditorEnv {
   void SavePictureCommand();
   void PrintPictureCommand();
   void CopyPictureCommand();
-  QString LastPictureFolder;  // where the save dialog opens; the last folder saved to in this run
-
-  // Called once the editor is hidden for the credits (the backdrop starts its end timer).
-  std::function<void()> OnHiddenForCredits;
-
-  // Writes text straight onto the backdrop window (the hidden key word's greeting).
-  std::function<void(const QString&, const QFont&, const QColor&, QPoint)> WriteOnBackdrop;
-
-  QString WebAddress = QStringLiteral("www.carstyler.example");
 
   // The edit history, unsaved work, keys, the wheel, the middle button and drops
   // (EditorInput.cpp).
@@ -236,11 +194,66 @@ class TMainEditor : public QWidget, public TEditorEnv {
   void WheelZoom(int x, int y, int steps);
   // The frame timer: a frame only when something on the panel can have changed.
   void FrameTick();
+  TFrameCache& FrameCache() { return frameCache_; }
+  void MakeHistoryButtons();
+  void UpdateHistoryButtons();
+
+ signals:
+  // The start-up's last step: the window's owner builds what it makes once the editor is up
+  // (the other windows).
+  void StartUpDone();
+  // The editor is hidden for the credits (the backdrop starts its end timer).
+  void HiddenForCredits();
+  // Text to write straight onto the backdrop window (the hidden key word's greeting).
+  void WriteOnBackdrop(const QString& text, const QFont& font, const QColor& color, QPoint at);
+
+ protected:
+  void closeEvent(QCloseEvent*) override;
+
+ private:
+  TImage* BackgroundImage;
+  TButtonImage *PlayButton, *StopButton, *PauseButton, *NextButton, *OpenMusicButton,
+      *TrackFrame;
+  QLabel* TrackLabel;
+  TImage *VolumeTrack, *VolumeKnob;
+  std::array<TButtonImage*, kModeCount> ModeButtons{};  // in the order of TMode
+  std::array<TButtonImage*, kToolSlotCount> toolSlots_{};  // slot n at n - 1
+  TButtonImage *ZoomToolButton, *MoveToolButton;
+  TBrushSlider *SizeSlider, *SoftnessSlider;
+  TButtonImage* ShadingSwitch;  // the shading switch under the brush sliders
+  // The polygon's magnetic edges: their switch, live path and background search.
+  std::unique_ptr<TMagneticPolygon> MagneticEdges;
+  TButtonImage *MinimiseButton, *ExitButton;
+  TGLPanel* DrawingPanel;
+  QWidget* OneToOneFrame;
+  TButtonImage* OneToOneButton;
+  QWidget* HelpFrame;
+  TButtonImage* HelpButton;
+  QPushButton *ZoomInButton, *ZoomOutButton;
+  QLabel* FrameTimeLabel;
+  QLineEdit* CodeWordEdit;
+  THintPanel* Hints;  // passing notes over the backdrop's tip area
+  QTimer FrameTimer;
+  QTimer MusicTimer;
+
+  // The pickers (SetPickers).
+  TColorChooser* ColorChooser = nullptr;
+  TElementsChooser* ElementsChooser = nullptr;
+  TInscriptionEditor* InscriptionEditor = nullptr;
+
+  uint32_t BackgroundTextures[4] = {};
+  std::unique_ptr<TMusicPlayer> Player;
+
+  QString LastProjectFolder;  // where the project dialogs open; the last one used in this run
+
+  QString LastPictureFolder;  // where the save dialog opens; the last folder saved to in this run
+
+  QString WebAddress = QStringLiteral("www.carstyler.example");
+
   // Draws on every tick of the frame timer whether anything changed or not; for measurements.
   bool DrawEveryTick = false;
   // Frames drawn so far, and the picture of their still part that frames reuse.
   int64_t FramesDrawn = 0;
-  TFrameCache& FrameCache() { return frameCache_; }
   // False draws every frame whole, as frames were drawn before the cache.
   bool UseFrameCache = true;
   // From 0 on, the time that drives the pulses instead of the clock: frames to compare.
@@ -248,16 +261,14 @@ class TMainEditor : public QWidget, public TEditorEnv {
   // Undo and redo buttons in the mode bar, greyed while there is nothing to undo or redo.
   TButtonImage* UndoButton = nullptr;
   TButtonImage* RedoButton = nullptr;
-  void MakeHistoryButtons();
-  void UpdateHistoryButtons();
 
- protected:
-  void closeEvent(QCloseEvent*) override;
-
- private:
-  TButtonImage* MakeButton(int left, int top, int width, int height, const QString& caption,
-                           bool bounceUp, QWidget* parent = nullptr);
-  TImage* MakeImage(int left, int top, int width, int height);
+  TButtonImage* MakeButton(const QRect& rect, const QString& caption, bool bounceUp,
+                           QWidget* parent = nullptr);
+  // Makes one part of the window where the layout places it.
+  QWidget* MakePart(const TEditorPartPlace& place);
+  // The parts' handlers, and the music player over its controls.
+  void ConnectParts();
+  void MakePlayer();
 
   void GLReady();
   void FinishStartUpAfterFirstFrame();
@@ -372,3 +383,28 @@ class TMainEditor : public QWidget, public TEditorEnv {
   bool startUpFinished_ = false;
 };
 
+
+// The main window's parts that tests and measurements reach; the program itself goes through the
+// window's functions.
+struct TMainEditorProbe {
+  TButtonImage *PlayButton, *StopButton;
+  const std::array<TButtonImage*, kModeCount>& ModeButtons;
+  const std::array<TButtonImage*, kToolSlotCount>& ToolSlots;  // slot n at n - 1
+  TButtonImage *ZoomToolButton, *MoveToolButton;
+  TBrushSlider *SizeSlider, *SoftnessSlider;
+  TButtonImage* ShadingSwitch;
+  TMagneticPolygon* MagneticEdges;
+  TButtonImage* ExitButton;
+  TGLPanel* DrawingPanel;
+  TButtonImage *OneToOneButton, *HelpButton;
+  QLabel* FrameTimeLabel;
+  THintPanel* Hints;
+  QTimer& FrameTimer;
+  QTimer& MusicTimer;
+  TMusicPlayer* Player;
+  TButtonImage *UndoButton, *RedoButton;
+  // The frame's measuring switches (see the window's members of the same names).
+  bool& UseFrameCache;
+  int64_t& FixedFrameTimeMs;
+  const int64_t& FramesDrawn;
+};

@@ -13,7 +13,6 @@ TMagneticPolygon::~TMagneticPolygon() = default;
 TButtonImage* TMagneticPolygon::MakeSwitch(QWidget* parent) {
   auto* b = new TButtonImage(parent);
   b->setObjectName(QStringLiteral("MagneticSwitch"));
-  b->setGeometry(2, 712, 140, 18);
   b->SetCaption(QStringLiteral("MAGNES"));
   b->BounceUp = false;
   b->hide();

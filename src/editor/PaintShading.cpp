@@ -15,7 +15,6 @@ void ShowShadingModel(const TEditSession& session, TButtonImage* button) {
 TButtonImage* MakeShadingSwitch(TEditSession& session, QWidget* parent) {
   auto* b = new TButtonImage(parent);
   b->setObjectName(QStringLiteral("ShadingSwitch"));
-  b->setGeometry(2, 749, 140, 18);
   b->SetCaption(QStringLiteral("LAKIER"));
   b->BounceUp = false;
   b->hide();

@@ -115,8 +115,8 @@ TEST_F(Sequence, WhatTheFirstFrameDoesNotShowFollowsIt) {
     EXPECT_EQ(back_->InscriptionEditor, nullptr);
     EXPECT_EQ(back_->Picture, intro);
     EXPECT_TRUE(back_->Session().Catalog.empty());
-    EXPECT_EQ(back_->MainEditor->Player->State().TrackIndex(), -1);
-    EXPECT_FALSE(back_->MainEditor->MusicTimer.isActive());
+    EXPECT_EQ(back_->MainEditor->Probe().Player->State().TrackIndex(), -1);
+    EXPECT_FALSE(back_->MainEditor->Probe().MusicTimer.isActive());
   });
   back_->ShowBackdrop();
   ASSERT_TRUE(WaitFor([this] { return Started(back_); }));
@@ -126,9 +126,9 @@ TEST_F(Sequence, WhatTheFirstFrameDoesNotShowFollowsIt) {
   EXPECT_GT(back_->InscriptionEditor->FontList->count(), 0);
   EXPECT_NE(back_->Picture, intro);
   EXPECT_EQ(back_->Session().Catalog.size(), 3u);
-  EXPECT_EQ(back_->MainEditor->Player->Playlist().size(), 3);
-  EXPECT_EQ(back_->MainEditor->Player->State().TrackIndex(), 0);
-  EXPECT_TRUE(back_->MainEditor->MusicTimer.isActive());
+  EXPECT_EQ(back_->MainEditor->Probe().Player->Playlist().size(), 3);
+  EXPECT_EQ(back_->MainEditor->Probe().Player->State().TrackIndex(), 0);
+  EXPECT_TRUE(back_->MainEditor->Probe().MusicTimer.isActive());
   // Asked for again (as the credits do), nothing runs twice.
   TElementsChooser* chooser = back_->ElementsChooser;
   back_->MainEditor->FinishStartUp();
@@ -147,7 +147,7 @@ TEST_F(Sequence, ExitQuestionNoChangesNothingYesEndsAfterCredits) {
     askedText = text;
     return answer;
   };
-  editor->ExitClick(editor->ExitButton);
+  editor->ExitClick(editor->Probe().ExitButton);
   EXPECT_EQ(askedCaption, LangString("Pytanie"));
   EXPECT_EQ(askedText, LangString("Wyjscie"));
   EXPECT_FALSE(askedText.isEmpty());
@@ -158,10 +158,10 @@ TEST_F(Sequence, ExitQuestionNoChangesNothingYesEndsAfterCredits) {
   // Timed from before the click that starts the end timer.
   QElapsedTimer t;
   t.start();
-  editor->ExitClick(editor->ExitButton);
+  editor->ExitClick(editor->Probe().ExitButton);
   EXPECT_FALSE(editor->isVisible());
   EXPECT_TRUE(back_->CreditsTimer.isActive());
-  EXPECT_FALSE(editor->MusicTimer.isActive());
+  EXPECT_FALSE(editor->Probe().MusicTimer.isActive());
   EXPECT_NE(GLPanel(), nullptr);  // the exit variant keeps the view
   QTimer guard;
   guard.setSingleShot(true);
@@ -224,7 +224,7 @@ TEST_F(Sequence, ClickOrKeyOnTheCreditsEndsThemAtOnce) {
 
     editor->SetDialogs(&questions_);
     questions_.Answer = [](const QString&, const QString&) { return true; };
-    editor->ExitClick(editor->ExitButton);
+    editor->ExitClick(editor->Probe().ExitButton);
     ASSERT_TRUE(back_->CreditsTimer.isActive());
     QTimer::singleShot(50, poke);
     QTimer guard;

@@ -54,9 +54,9 @@ class DesktopHabitsTest : public EditorTest {
                    (y - Program().Session.View.CentreY + Program().Session.View.ScrollY) / Program().Session.View.ViewScale);
   }
   void Wheel(QPoint at, int delta) {
-    QWheelEvent w(at, E().DrawingPanel->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton,
+    QWheelEvent w(at, E().Probe().DrawingPanel->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton,
                   Qt::NoModifier, Qt::NoScrollPhase, false);
-    QApplication::sendEvent(E().DrawingPanel, &w);
+    QApplication::sendEvent(E().Probe().DrawingPanel, &w);
     E().DrawFrame();  // the frame centres the view anew
   }
   void Drop(const QString& file) {
@@ -109,15 +109,15 @@ TEST_F(DesktopHabitsTest, AStrokeUndoneAndRedoneByKeysLeavesTheFrameAsBeforeAndA
 
   // The buttons do the same, greyed when there is nothing left to do.
   E().UpdateHistoryButtons();
-  EXPECT_TRUE(E().UndoButton->Enabled());
-  EXPECT_FALSE(E().RedoButton->Enabled());
-  Click(E().UndoButton);
-  Click(E().UndoButton);
+  EXPECT_TRUE(E().Probe().UndoButton->Enabled());
+  EXPECT_FALSE(E().Probe().RedoButton->Enabled());
+  Click(E().Probe().UndoButton);
+  Click(E().Probe().UndoButton);
   EXPECT_TRUE(SameFrame(ReadPanel(), before));
-  EXPECT_FALSE(E().UndoButton->Enabled());
-  EXPECT_TRUE(E().RedoButton->Enabled());
-  Click(E().RedoButton);
-  Click(E().RedoButton);
+  EXPECT_FALSE(E().Probe().UndoButton->Enabled());
+  EXPECT_TRUE(E().Probe().RedoButton->Enabled());
+  Click(E().Probe().RedoButton);
+  Click(E().Probe().RedoButton);
   EXPECT_TRUE(SameFrame(ReadPanel(), after));
 
   // A picker open: the keys leave the picture alone.
@@ -226,23 +226,23 @@ TEST_F(DesktopHabitsTest, ADroppedPhotoOpensAndUnsavedWorkIsAskedAboutFirst) {
 
 TEST_F(DesktopHabitsTest, ExitAsksAboutUnsavedWorkOnlyWhenThereIsSome) {
   answers = {false};
-  E().ExitClick(E().ExitButton);
+  E().ExitClick(E().Probe().ExitButton);
   EXPECT_EQ(questions, QStringList{LangString("Wyjscie")}) << "the question as it always was";
   EXPECT_TRUE(unsavedAsked.isEmpty());
 
   MakeAChange();
   questions.clear();
   unsavedAnswer = TUnsavedAnswer::Cancel;
-  E().ExitClick(E().ExitButton);
+  E().ExitClick(E().Probe().ExitButton);
   unsavedAnswer = TUnsavedAnswer::Save;  // the save dialog is cancelled
-  E().ExitClick(E().ExitButton);
+  E().ExitClick(E().Probe().ExitButton);
   EXPECT_EQ(unsavedAsked.size(), 2);
   EXPECT_TRUE(questions.isEmpty()) << "asked once, not twice";
   EXPECT_TRUE(E().isVisible()) << "the work stays";
 
   Key(Qt::Key_Z, Qt::ControlModifier);  // back to the picture as opened
   answers = {false};
-  E().ExitClick(E().ExitButton);
+  E().ExitClick(E().Probe().ExitButton);
   EXPECT_EQ(questions, QStringList{LangString("Wyjscie")});
   EXPECT_EQ(unsavedAsked.size(), 2);
 }
@@ -286,7 +286,7 @@ TEST_F(DesktopHabitsTest, SavingUnsavedWorkKeepsAProjectAndEveryCloseAsks) {
 // The paint model's switch says what it does on hover, like every other button.
 TEST_F(DesktopHabitsTest, TheShadingSwitchShowsItsHintOnHover) {
   SwitchMode("LAKIEROWANIE");
-  TButtonImage* shading = E().ShadingSwitch;
+  TButtonImage* shading = E().Probe().ShadingSwitch;
   ASSERT_TRUE(shading->isVisible());
   EXPECT_EQ(shading->toolTip(), LangString("CieniowanieKlasyczne"));
   const QPoint centre = shading->rect().center();

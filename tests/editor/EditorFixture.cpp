@@ -33,16 +33,14 @@ class EditorEnvironment : public ::testing::Environment {
     p.ElementsChooser = new TElementsChooser(p.Session);
     p.InscriptionEditor = new TInscriptionEditor(p.Session);
     p.Editor = new TMainEditor(p.Session);
-    p.Editor->ColorChooser = p.ColorChooser;
-    p.Editor->ElementsChooser = p.ElementsChooser;
-    p.Editor->InscriptionEditor = p.InscriptionEditor;
+    p.Editor->SetPickers({p.ColorChooser, p.ElementsChooser, p.InscriptionEditor});
     p.Editor->ShowCentred();
-    ASSERT_TRUE(QTest::qWaitFor([&p] { return p.Editor->DrawingPanel->GLReady(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&p] { return p.Editor->Probe().DrawingPanel->GLReady(); }, 10000));
     // The music and the element catalog follow the first frame.
     ASSERT_TRUE(QTest::qWaitFor([&p] { return p.Editor->StartUpFinished(); }, 10000));
     // Frames are drawn when a test reads one, so edge scrolling and the pulses never run between
     // a test's steps.
-    p.Editor->FrameTimer.stop();
+    p.Editor->Probe().FrameTimer.stop();
   }
 
   void TearDown() override {
@@ -116,7 +114,7 @@ QImage EditorShot() {
       panel.setPixelColor(x, y, QColor(c.r, c.g, c.b));
     }
   QImage shot = Program().Editor->grab().toImage().convertToFormat(QImage::Format_RGB888);
-  QPainter(&shot).drawImage(Program().Editor->DrawingPanel->pos(), panel);
+  QPainter(&shot).drawImage(Program().Editor->Probe().DrawingPanel->pos(), panel);
   return shot;
 }
 
@@ -199,7 +197,7 @@ void EditorTest::Click(TButtonImage* button) {
 
 TButtonImage* EditorTest::ModeButton(const QString& key) {
   TMode mode;
-  if (ModeOf(key, mode)) return E().ModeButtons[static_cast<size_t>(mode)];
+  if (ModeOf(key, mode)) return E().Probe().ModeButtons[static_cast<size_t>(mode)];
   ADD_FAILURE() << "no mode " << key.toStdString();
   return nullptr;
 }
@@ -214,19 +212,19 @@ TButtonImage* EditorTest::Slot(int n) {
 
 void EditorTest::Move(QPoint p) {
   if (held_ != Qt::NoButton)
-    QTest::mouseMove(E().DrawingPanel, p);
+    QTest::mouseMove(E().Probe().DrawingPanel, p);
   else
-    SendMove(E().DrawingPanel, p);
+    SendMove(E().Probe().DrawingPanel, p);
 }
 
 void EditorTest::Press(QPoint p, Qt::MouseButton button) {
   held_ |= button;
-  QTest::mousePress(E().DrawingPanel, button, {}, p);
+  QTest::mousePress(E().Probe().DrawingPanel, button, {}, p);
 }
 
 void EditorTest::Release(QPoint p, Qt::MouseButton button) {
   held_ &= ~Qt::MouseButtons(button);
-  QTest::mouseRelease(E().DrawingPanel, button, {}, p);
+  QTest::mouseRelease(E().Probe().DrawingPanel, button, {}, p);
 }
 
 QPoint EditorTest::PanelPosOf(QPointF photo) const {

@@ -219,7 +219,7 @@ TEST_F(Finish, CaptureOfOddSizesIsThePhotoItself) {
 }
 
 TEST_F(Finish, CaptureLeavesTheViewAndTheScreenAlone) {
-  E().OneToOneClick(E().OneToOneButton);  // 1:1, then one step further in, and scrolled
+  E().OneToOneClick(E().Probe().OneToOneButton);  // 1:1, then one step further in, and scrolled
   session.View.ZoomStep = 5;
   E().ZoomInStep();
   ASSERT_GT(session.View.ViewScale, 1.05f);

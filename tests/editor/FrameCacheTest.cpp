@@ -16,9 +16,9 @@ namespace {
 class FrameCacheTest : public EditorTest {
  protected:
   void TearDown() override {
-    E().FrameTimer.stop();
-    E().UseFrameCache = true;
-    E().FixedFrameTimeMs = -1;
+    E().Probe().FrameTimer.stop();
+    E().Probe().UseFrameCache = true;
+    E().Probe().FixedFrameTimeMs = -1;
     session.Elements.clear();
     session.LastElementIndex = -1;
     EditorTest::TearDown();
@@ -147,7 +147,7 @@ TEST_F(FrameCacheTest, CachedFrameEqualsAFullRedrawAfterEveryKindOfEdit) {
        },
        [&] { E().WheelZoom(400, 300, 1); }},
   };
-  E().FixedFrameTimeMs = 400;  // the pulses stand still between the frames compared
+  E().Probe().FixedFrameTimeMs = 400;  // the pulses stand still between the frames compared
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ASSERT_TRUE(E().OpenPhoto(QStringLiteral("DEMO"), false));
@@ -167,9 +167,9 @@ TEST_F(FrameCacheTest, CachedFrameEqualsAFullRedrawAfterEveryKindOfEdit) {
     const int64_t hits = E().FrameCache().Hits;
     const PanelFrame cached = ReadPanel();
     EXPECT_EQ(E().FrameCache().Hits, hits + 1) << "the frame after the edit is drawn from the cache";
-    E().UseFrameCache = false;
+    E().Probe().UseFrameCache = false;
     const PanelFrame whole = ReadPanel();
-    E().UseFrameCache = true;
+    E().Probe().UseFrameCache = true;
     EXPECT_GT(DifferingPixels(before, whole), 0) << "the edit shows";
     EXPECT_EQ(DifferingPixels(first, whole), 0);
     EXPECT_EQ(DifferingPixels(cached, whole), 0);
@@ -252,17 +252,17 @@ TEST_F(FrameCacheTest, StillPointerDrawsFramesOnlyWhileSomethingMoves) {
     ASSERT_TRUE(E().OpenPhoto(QStringLiteral("DEMO"), false));
     E().ModeClick(TMode::Photo);
     c.setUp();
-    E().FrameTimer.start();
+    E().Probe().FrameTimer.start();
     QTest::qWait(1000);  // what the set-up changed is drawn
-    const int64_t frames = E().FramesDrawn;
+    const int64_t frames = E().Probe().FramesDrawn;
     QElapsedTimer clock;
     clock.start();
     QTest::qWait(1000);
     const double seconds = clock.elapsed() / 1000.0;
-    const double rate = (E().FramesDrawn - frames) / seconds;
-    E().FrameTimer.stop();
+    const double rate = (E().Probe().FramesDrawn - frames) / seconds;
+    E().Probe().FrameTimer.stop();
     if (!c.moves) {
-      EXPECT_EQ(E().FramesDrawn, frames);
+      EXPECT_EQ(E().Probe().FramesDrawn, frames);
     } else {
       // Ticks come late on a loaded machine, never early.
       const bool everyTick = session.PointerAction == ActionPolygon && PointerInEdgeBand(session.View);

@@ -23,9 +23,9 @@ class HintPanelTest : public EditorTest {
  protected:
   void SetUp() override {
     EditorTest::SetUp();
-    E().Hints->hide();
+    E().Probe().Hints->hide();
   }
-  QString Shown() const { return Program().Editor->Hints->Text(); }
+  QString Shown() const { return Program().Editor->Probe().Hints->Text(); }
   QPointF Centre() const { return QPointF(session.View.PhotoWidth / 2.0, session.View.PhotoHeight / 2.0); }
 
   // Runs the real open-photo dialog, reads the folder it starts in and cancels it.
@@ -50,7 +50,7 @@ TEST_F(HintPanelTest, PaintOrEraseBeforeTheBodyIsMarkedSaysToMarkItFirst) {
   const QString note = LangString(QStringLiteral("PodpowiedzNajpierwZaznacz"));
   ASSERT_FALSE(note.isEmpty());
   for (int slot : {4, 9}) {
-    E().Hints->hide();
+    E().Probe().Hints->hide();
     SwitchMode(QStringLiteral("LAKIEROWANIE"));
     Click(Slot(slot));
     ASSERT_EQ(session.PointerAction, slot == 4 ? ActionPaint : ActionErase);
@@ -58,8 +58,8 @@ TEST_F(HintPanelTest, PaintOrEraseBeforeTheBodyIsMarkedSaysToMarkItFirst) {
     EXPECT_EQ(Shown(), note) << "slot " << slot;
   }
   // Other tools say nothing, even with nothing marked.
-  E().Hints->hide();
-  Click(E().MoveToolButton);  // MOVE
+  E().Probe().Hints->hide();
+  Click(E().Probe().MoveToolButton);  // MOVE
   Stroke({Centre()});
   EXPECT_EQ(Shown(), QString());
 
@@ -67,7 +67,7 @@ TEST_F(HintPanelTest, PaintOrEraseBeforeTheBodyIsMarkedSaysToMarkItFirst) {
   session.SelectionLayer->Pixel(session.View.PhotoWidth / 3, session.View.PhotoHeight / 3)[3] = 255;
   session.SelectionLayer->UploadTiles(false);
   for (int slot : {4, 9}) {
-    E().Hints->hide();
+    E().Probe().Hints->hide();
     SwitchMode(QStringLiteral("LAKIEROWANIE"));
     Click(Slot(slot));
     Stroke({Centre()});
@@ -82,7 +82,7 @@ TEST_F(HintPanelTest, EnteringMarkingWithPaintSaysThePaintIsOnlyHidden) {
   SwitchMode(QStringLiteral("LAKIEROWANIE"));
   Click(Slot(4));
   Stroke({Centre()});  // no frame drawn since: the paint is not uploaded yet
-  E().Hints->hide();
+  E().Probe().Hints->hide();
   SwitchMode(QStringLiteral("PRZYCIEMNIANIE"));
   EXPECT_EQ(Shown(), QString()) << "other modes show the paint";
   SwitchMode(QStringLiteral("ZAZNACZANIE"));
@@ -95,16 +95,16 @@ TEST_F(HintPanelTest, BrushSlidersReadOutSizeInPhotoPixelsAndSoftness) {
   const QString pattern = LangString(QStringLiteral("PodpowiedzPedzel"));
   ASSERT_TRUE(pattern.contains(QLatin1String("%1")) && pattern.contains(QLatin1String("%2")));
   // Softness to the far left, then size to the far right: the hard 128-pixel disc.
-  QTest::mousePress(E().SoftnessSlider, Qt::LeftButton, {}, QPoint(0, 5));
+  QTest::mousePress(E().Probe().SoftnessSlider, Qt::LeftButton, {}, QPoint(0, 5));
   EXPECT_FALSE(Shown().isEmpty());
-  QTest::mouseRelease(E().SoftnessSlider, Qt::LeftButton, {}, QPoint(0, 5));
-  QTest::mousePress(E().SizeSlider, Qt::LeftButton, {}, QPoint(141, 5));
+  QTest::mouseRelease(E().Probe().SoftnessSlider, Qt::LeftButton, {}, QPoint(0, 5));
+  QTest::mousePress(E().Probe().SizeSlider, Qt::LeftButton, {}, QPoint(141, 5));
   EXPECT_EQ(Shown(), pattern.arg(128).arg(0));
-  QTest::mouseRelease(E().SizeSlider, Qt::LeftButton, {}, QPoint(141, 5));
+  QTest::mouseRelease(E().Probe().SizeSlider, Qt::LeftButton, {}, QPoint(141, 5));
   // Softness knob at 36 of the track's 92 pixels: the rim fades out just inside radius 61.
-  QTest::mousePress(E().SoftnessSlider, Qt::LeftButton, {}, QPoint(70, 5));
+  QTest::mousePress(E().Probe().SoftnessSlider, Qt::LeftButton, {}, QPoint(70, 5));
   EXPECT_EQ(Shown(), pattern.arg(121).arg(39));
-  QTest::mouseRelease(E().SoftnessSlider, Qt::LeftButton, {}, QPoint(70, 5));
+  QTest::mouseRelease(E().Probe().SoftnessSlider, Qt::LeftButton, {}, QPoint(70, 5));
 
   session.BrushSize = 64;
   session.BrushSoftness = 1.0f;
@@ -116,17 +116,17 @@ TEST_F(HintPanelTest, BrushKnobsMoveWhenDraggedNotWhenPressed) {
   SwitchMode(QStringLiteral("LAKIEROWANIE"));
   session.BrushSize = 64;
   E().ShowToolSettings();  // the knobs where the brush puts them
-  TImage* knob = E().SizeSlider->Knob();
-  ASSERT_EQ(E().SizeSlider->KnobLeft(), 118);  // the largest brush
+  TImage* knob = E().Probe().SizeSlider->Knob();
+  ASSERT_EQ(E().Probe().SizeSlider->KnobLeft(), 118);  // the largest brush
   QTest::mousePress(knob, Qt::LeftButton, {}, QPoint(4, 7));
-  EXPECT_EQ(E().SizeSlider->KnobLeft(), 118);
+  EXPECT_EQ(E().Probe().SizeSlider->KnobLeft(), 118);
   EXPECT_EQ(session.BrushSize, 64);
   // 50 pixels left of the knob's edge is track position 68: the knob's left edge goes to 64.
   QMouseEvent drag(QEvent::MouseMove, QPointF(-50, 7), knob->mapToGlobal(QPointF(-50, 7)),
                    Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
   QApplication::sendEvent(knob, &drag);
-  EXPECT_EQ(E().SizeSlider->KnobLeft(), 64);
-  EXPECT_EQ(session.BrushSize, BrushSizeFromKnob(64, E().SizeSlider->width()));
+  EXPECT_EQ(E().Probe().SizeSlider->KnobLeft(), 64);
+  EXPECT_EQ(session.BrushSize, BrushSizeFromKnob(64, E().Probe().SizeSlider->width()));
   QTest::mouseRelease(knob, Qt::LeftButton, {}, QPoint(4, 7));
 
   session.BrushSize = 64;

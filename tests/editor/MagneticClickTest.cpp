@@ -30,13 +30,13 @@ class MagneticClickTest : public EditorTest {
     SwitchMode("ZAZNACZANIE");
   }
   void TearDown() override {
-    E().MagneticEdges->SetOn(false);  // the choice holds for the run: leave it as found
+    E().Probe().MagneticEdges->SetOn(false);  // the choice holds for the run: leave it as found
     EditorTest::TearDown();
   }
 
   void ChooseMagnetic(bool on) {
-    if (E().MagneticEdges->On() != on) Click(E().MagneticEdges->Switch());
-    ASSERT_EQ(E().MagneticEdges->On(), on);
+    if (E().Probe().MagneticEdges->On() != on) Click(E().Probe().MagneticEdges->Switch());
+    ASSERT_EQ(E().Probe().MagneticEdges->On(), on);
   }
 
   // The photo pixel a click at photo point lands on.
@@ -53,23 +53,23 @@ class MagneticClickTest : public EditorTest {
     const TPolygonPoint target = Landing(photo);
     QElapsedTimer waited;
     waited.start();
-    while (E().MagneticEdges->On() && session.Polygon.PolygonCount > 0 &&
-           !E().MagneticEdges->LivePathReady(session.Polygon, target) && waited.elapsed() < 20000)
+    while (E().Probe().MagneticEdges->On() && session.Polygon.PolygonCount > 0 &&
+           !E().Probe().MagneticEdges->LivePathReady(session.Polygon, target) && waited.elapsed() < 20000)
       QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     if (!click) return;
     const QPoint p = PanelPosOf(photo);
-    QTest::mousePress(E().DrawingPanel, Qt::LeftButton, modifiers, p);
-    QTest::mouseRelease(E().DrawingPanel, Qt::LeftButton, modifiers, p);
+    QTest::mousePress(E().Probe().DrawingPanel, Qt::LeftButton, modifiers, p);
+    QTest::mouseRelease(E().Probe().DrawingPanel, Qt::LeftButton, modifiers, p);
   }
 
-  void Key(Qt::Key key) { QTest::keyClick(E().DrawingPanel, key); }
+  void Key(Qt::Key key) { QTest::keyClick(E().Probe().DrawingPanel, key); }
 
   void WaitForMap() {
     QElapsedTimer waited;
     waited.start();
-    while (!E().MagneticEdges->MapReady() && waited.elapsed() < 20000)
+    while (!E().Probe().MagneticEdges->MapReady() && waited.elapsed() < 20000)
       QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    ASSERT_TRUE(E().MagneticEdges->MapReady());
+    ASSERT_TRUE(E().Probe().MagneticEdges->MapReady());
   }
 };
 
@@ -89,7 +89,7 @@ TEST_F(MagneticClickTest, RunsCornersShiftBackspaceAndEscape) {
     // magnetic mode, straight otherwise.
     ClickMagnetic(roofFront, {}, false);
     QVarLengthArray<QPoint, 64> line;
-    E().MagneticEdges->FrameLine(session.Polygon, line);
+    E().Probe().MagneticEdges->FrameLine(session.Polygon, line);
     if (magnetic)
       EXPECT_GT(line.size(), 100);
     else
@@ -203,8 +203,8 @@ TEST_F(MagneticClickTest, ShiftOnTheClosingClickClosesStraight) {
       // The platform reports a double click as press, release, double click, release.
       ClickMagnetic(archRear, Qt::ShiftModifier);
       const QPoint p = PanelPosOf(archRear);
-      QTest::mouseDClick(E().DrawingPanel, Qt::LeftButton, c.Keys, p);
-      QTest::mouseRelease(E().DrawingPanel, Qt::LeftButton, c.Keys, p);
+      QTest::mouseDClick(E().Probe().DrawingPanel, Qt::LeftButton, c.Keys, p);
+      QTest::mouseRelease(E().Probe().DrawingPanel, Qt::LeftButton, c.Keys, p);
     } else {
       ClickMagnetic(archRear, Qt::ShiftModifier);
       answers = {true};
@@ -259,10 +259,10 @@ TEST_F(MagneticClickTest, TwelveClicksMarkTheStartUpCarsBody) {
 // The edge switch shows wherever a polygon is drawn: in the marking and tint modes always, in
 // the painting mode while its paint area is being drawn, in place of the brush's options.
 TEST_F(MagneticClickTest, TheEdgeSwitchShowsWhereverAPolygonIsDrawn) {
-  TButtonImage* edges = E().MagneticEdges->Switch();
+  TButtonImage* edges = E().Probe().MagneticEdges->Switch();
   const auto brushOptionsShown = [this] {
-    return E().SizeSlider->isVisible() && E().SoftnessSlider->isVisible() &&
-           E().ShadingSwitch->isVisible();
+    return E().Probe().SizeSlider->isVisible() && E().Probe().SoftnessSlider->isVisible() &&
+           E().Probe().ShadingSwitch->isVisible();
   };
   EXPECT_TRUE(edges->isVisible());
   EXPECT_FALSE(brushOptionsShown());
@@ -273,7 +273,7 @@ TEST_F(MagneticClickTest, TheEdgeSwitchShowsWhereverAPolygonIsDrawn) {
   for (int slot : {2, 3, 5}) {  // new area, add, subtract: the polygon
     Click(Slot(slot));
     EXPECT_TRUE(edges->isVisible()) << slot;
-    EXPECT_FALSE(E().SizeSlider->isVisible() || E().ShadingSwitch->isVisible()) << slot;
+    EXPECT_FALSE(E().Probe().SizeSlider->isVisible() || E().Probe().ShadingSwitch->isVisible()) << slot;
     Click(Slot(4));  // the brush
     EXPECT_FALSE(edges->isVisible()) << slot;
     EXPECT_TRUE(brushOptionsShown()) << slot;
@@ -291,7 +291,7 @@ TEST_F(MagneticClickTest, TheEdgeSwitchShowsWhereverAPolygonIsDrawn) {
   Click(Slot(2));
   ChooseMagnetic(true);
   SwitchMode("ZAZNACZANIE");
-  EXPECT_TRUE(E().MagneticEdges->On());
+  EXPECT_TRUE(E().Probe().MagneticEdges->On());
   for (const char* mode : {"PRZYCIEMNIANIE", "NAKLEJKI", "KONIEC"}) {
     SwitchMode(mode);
     EXPECT_EQ(edges->isVisible(), QString(mode) == "PRZYCIEMNIANIE") << mode;
@@ -312,9 +312,9 @@ TEST_F(MagneticClickTest, TheFrameDrawsTheLivePathToThePointer) {
   PointAt(pointer);
   QElapsedTimer waited;
   waited.start();
-  while (!E().MagneticEdges->LivePathReady(session.Polygon, Landing(pointer)) && waited.elapsed() < 20000)
+  while (!E().Probe().MagneticEdges->LivePathReady(session.Polygon, Landing(pointer)) && waited.elapsed() < 20000)
     QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-  ASSERT_TRUE(E().MagneticEdges->LivePathReady(session.Polygon, Landing(pointer)));
+  ASSERT_TRUE(E().Probe().MagneticEdges->LivePathReady(session.Polygon, Landing(pointer)));
   // The line pulses from black to white: frames over one whole pulse show it against any
   // background. The line is read after them, as they drew it.
   std::vector<PanelFrame> with;
@@ -325,7 +325,7 @@ TEST_F(MagneticClickTest, TheFrameDrawsTheLivePathToThePointer) {
     QTest::qWait(90);
   }
   QVarLengthArray<QPoint, 64> line;
-  E().MagneticEdges->FrameLine(session.Polygon, line);
+  E().Probe().MagneticEdges->FrameLine(session.Polygon, line);
   const int corners = session.Polygon.PolygonCount;
   ASSERT_GT(int(line.size()), corners + 20) << "the live path follows the edge in many steps";
   const QImage shot = EditorShot();

@@ -71,8 +71,8 @@ TEST_F(ModesTest, EachModeLoadsItsToolPanelAndState) {
     SCOPED_TRACE(row.key);
     // Something to release and drop, and sentinels for the state a mode leaves alone.
     Slot(3)->SetButtonState(true);
-    E().ZoomToolButton->SetButtonState(true);
-    E().HelpButton->SetButtonState(true);
+    E().Probe().ZoomToolButton->SetButtonState(true);
+    E().Probe().HelpButton->SetButtonState(true);
     session.PointerAction = ActionZoom;
     session.Polygon.PolygonIdle = false;
     session.Polygon.PolygonCount = 3;
@@ -98,12 +98,12 @@ TEST_F(ModesTest, EachModeLoadsItsToolPanelAndState) {
     EXPECT_EQ(session.Polygon.PolygonAlphaOnly, row.alphaOnly == -1 ? alphaBefore : row.alphaOnly == 1);
     EXPECT_EQ(session.ElementCategory, row.category);
 
-    for (TBrushSlider* slider : {E().SizeSlider, E().SoftnessSlider}) {
+    for (TBrushSlider* slider : {E().Probe().SizeSlider, E().Probe().SoftnessSlider}) {
       EXPECT_EQ(!slider->isHidden(), key == "LAKIEROWANIE");
       EXPECT_EQ(slider->Knob()->isVisible(), key == "LAKIEROWANIE");
     }
-    EXPECT_EQ(E().ToolSlot10->x(), key == "NAKLEJKI" ? 0 : -200);
-    EXPECT_EQ(E().ToolSlot11->x(), row.category >= 0 ? 0 : -200);
+    EXPECT_EQ(!E().Probe().ToolSlots[9]->isHidden(), key == "NAKLEJKI");
+    EXPECT_EQ(!E().Probe().ToolSlots[10]->isHidden(), row.category >= 0);
 
     for (int n = 1; n <= 11; ++n) {
       SCOPED_TRACE(n);
@@ -273,13 +273,13 @@ TEST_F(ModesTest, ToolSlotCommandsPerMode) {
     session.Polygon.PolygonSubtract = row.polygon != kRemoving;
     session.Polygon.PolygonMask[1000] = 255;
     session.PointerAction = ActionPolygon;
-    E().MoveToolButton->SetButtonState(true);  // another latched tool
+    E().Probe().MoveToolButton->SetButtonState(true);  // another latched tool
 
     Click(Slot(row.slot));
 
     EXPECT_EQ(session.PointerAction, row.action);
     EXPECT_EQ(Slot(row.slot)->ButtonState(), row.latched);
-    EXPECT_FALSE(E().MoveToolButton->ButtonState());
+    EXPECT_FALSE(E().Probe().MoveToolButton->ButtonState());
     const bool on = row.polygon == kKept || row.polygon == kAdding || row.polygon == kRemoving;
     EXPECT_EQ(session.Polygon.PolygonIdle, !on);
     EXPECT_EQ(session.Polygon.PolygonCount, on ? 2 : 0);

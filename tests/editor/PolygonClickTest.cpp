@@ -167,7 +167,7 @@ TEST_F(PolygonClickTest, PolygonOnTheSamplePhotoFollowsTheClicks) {
   const TPolygonPoint bandEnd = session.Polygon.PolygonPoints[clicks.size() + 1];
   EXPECT_LE((PanelPosOf(QPointF(bandEnd.x, bandEnd.y)) - pointer).manhattanLength(), 2);
   ReadPanel();  // a frame puts up the cursor of the armed tool
-  const QCursor shown = E().DrawingPanel->cursor();
+  const QCursor shown = E().Probe().DrawingPanel->cursor();
   const QCursor cursor = ScreenCursor(13);
   EXPECT_EQ(shown.hotSpot(), cursor.hotSpot());
   EXPECT_EQ(shown.pixmap().toImage(), cursor.pixmap().toImage());
@@ -178,8 +178,8 @@ TEST_F(PolygonClickTest, PolygonOnTheSamplePhotoFollowsTheClicks) {
   QPainter p(&shot);
   // Small marks at the reported click positions, the cursor picture at the pointer.
   p.setPen(QPen(QColor(40, 220, 255), 1));
-  for (QPoint c : clicks) p.drawRect(QRect(E().DrawingPanel->pos() + c - QPoint(1, 1), QSize(2, 2)));
-  p.drawPixmap(E().DrawingPanel->pos() + pointer - cursor.hotSpot(), cursor.pixmap());
+  for (QPoint c : clicks) p.drawRect(QRect(E().Probe().DrawingPanel->pos() + c - QPoint(1, 1), QSize(2, 2)));
+  p.drawPixmap(E().Probe().DrawingPanel->pos() + pointer - cursor.hotSpot(), cursor.pixmap());
   p.end();
   ASSERT_TRUE(shot.save(path)) << path.toStdString();
   std::cout << "picture: " << path.toStdString() << std::endl;

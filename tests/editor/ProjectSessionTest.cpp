@@ -253,7 +253,7 @@ TEST_F(ProjectSessionTest, ProjectsOfRealPhotoSizesReopenIdentical) {
     EXPECT_NE(session.Elements[0].Texture, 0u);
     EXPECT_NE(session.Elements[1].Texture, 0u);
     EXPECT_EQ(session.ShadingModel, TShadingModel::Natural);
-    EXPECT_TRUE(E().ShadingSwitch->ButtonState()) << "the switch shows the natural model";
+    EXPECT_TRUE(E().Probe().ShadingSwitch->ButtonState()) << "the switch shows the natural model";
     EXPECT_EQ(session.BrushSize, 23);
     EXPECT_EQ(session.BrushSoftness, 0.5f);
     EXPECT_TRUE(E().CapturePicture() == before) << "the finished picture changed";

@@ -132,7 +132,7 @@ TEST_F(SessionTest, DoubleClickClosesWithoutAskingAndTheToolGoesOn) {
   PointAt({300, 450});
   Press(p);
   Release(p);
-  QTest::mouseDClick(E().DrawingPanel, Qt::LeftButton, {}, p);
+  QTest::mouseDClick(E().Probe().DrawingPanel, Qt::LeftButton, {}, p);
   Release(p);
   EXPECT_TRUE(questions.isEmpty());
   EXPECT_GE(Alpha(*session.SelectionLayer, 400, 375), 254);

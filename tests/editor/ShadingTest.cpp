@@ -45,7 +45,7 @@ class ShadingTest : public EditorTest {
       for (int x = body.left() - 20; x <= body.right() + 20; ++x)
         session.SelectionLayer->Pixel(x, y)[3] = 255;
     SwitchMode("LAKIEROWANIE");
-    if (E().ShadingSwitch->ButtonState() != natural) Click(E().ShadingSwitch);
+    if (E().Probe().ShadingSwitch->ButtonState() != natural) Click(E().Probe().ShadingSwitch);
     session.PaintColor.Color = 0x1E1ED2;  // (210, 30, 30)
     Click(Slot(4));
     for (int y = body.top() - 10; y <= body.bottom() + 10; y += 16) {
@@ -67,7 +67,7 @@ class ShadingTest : public EditorTest {
 };
 
 TEST_F(ShadingTest, SwitchShowsInThePaintingModeAndChoosesTheModel) {
-  TButtonImage* sw = E().ShadingSwitch;
+  TButtonImage* sw = E().Probe().ShadingSwitch;
   EXPECT_FALSE(sw->isVisible()) << "the photo mode has no brush";
   SwitchMode("LAKIEROWANIE");
   ASSERT_TRUE(sw->isVisible());

@@ -37,8 +37,8 @@ TEST_F(ViewTest, ZoomDragDownEnlargesAndUpShrinksToTheFit) {
   SwitchMode("ZAZNACZANIE");
   Click(Slot(3));
   ASSERT_FALSE(session.Polygon.PolygonIdle);
-  Click(E().ZoomToolButton);
-  EXPECT_TRUE(E().ZoomToolButton->ButtonState());
+  Click(E().Probe().ZoomToolButton);
+  EXPECT_TRUE(E().Probe().ZoomToolButton->ButtonState());
   EXPECT_FALSE(Slot(3)->ButtonState());
   EXPECT_EQ(session.PointerAction, ActionZoom);
   EXPECT_TRUE(session.Polygon.PolygonIdle) << "choosing the zoom drops the polygon";
@@ -70,14 +70,14 @@ TEST_F(ViewTest, ZoomDragDownEnlargesAndUpShrinksToTheFit) {
 }
 
 TEST_F(ViewTest, OneToOneThenPanDragFollowsThePointerWithinTheRanges) {
-  Click(E().OneToOneButton);
+  Click(E().Probe().OneToOneButton);
   EXPECT_FLOAT_EQ(session.View.ViewScale, 1.0f);
   EXPECT_EQ(session.View.ScrollRangeX, 1280 - 847);
   EXPECT_EQ(session.View.ScrollRangeY, 960 - 601);
-  EXPECT_FALSE(E().OneToOneButton->ButtonState());
+  EXPECT_FALSE(E().Probe().OneToOneButton->ButtonState());
 
-  Click(E().MoveToolButton);
-  EXPECT_TRUE(E().MoveToolButton->ButtonState());
+  Click(E().Probe().MoveToolButton);
+  EXPECT_TRUE(E().Probe().MoveToolButton->ButtonState());
   EXPECT_EQ(session.PointerAction, ActionPan);
   struct Step {
     QPoint to;
@@ -114,8 +114,8 @@ TEST_F(ViewTest, RightButtonSwitchesEveryToolOff) {
     std::function<void()> arm;
   };
   const Row rows[] = {
-      {"zoom", [&] { Click(E().ZoomToolButton); }},
-      {"pan", [&] { Click(E().MoveToolButton); }},
+      {"zoom", [&] { Click(E().Probe().ZoomToolButton); }},
+      {"pan", [&] { Click(E().Probe().MoveToolButton); }},
       {"polygon",
        [&] {
          SwitchMode("ZAZNACZANIE");
