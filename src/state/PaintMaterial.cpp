@@ -301,6 +301,19 @@ std::vector<float> PhotoLuminance(const TTiledLayer& photo, int w, int h) {
   return out;
 }
 
+// Runs rows(begin, end) over rows 0 ... h in bands on that many threads (this one included);
+// bands of fewer than 64 rows are not worth a thread.
+template <typename TRows>
+void RunInBands(int h, int bands, const TRows& rows) {
+  bands = std::clamp(bands, 1, std::max(1, h / 64));
+  std::vector<std::thread> workers;
+  for (int b = 1; b < bands; ++b)
+    workers.emplace_back(rows, static_cast<int>(static_cast<int64_t>(h) * b / bands),
+                         static_cast<int>(static_cast<int64_t>(h) * (b + 1) / bands));
+  rows(0, static_cast<int>(static_cast<int64_t>(h) / bands));
+  for (std::thread& worker : workers) worker.join();
+}
+
 // The photo taken apart in the source's light: per pixel the light on the paint and the
 // mirrored part, everything a new colour and finish are rebuilt from.
 std::unique_ptr<TMaterialAnalysis> Decompose(const TTiledLayer& photo, std::vector<float> weight,
@@ -326,28 +339,30 @@ std::unique_ptr<TMaterialAnalysis> Decompose(const TTiledLayer& photo, std::vect
   std::vector<float>& lightAt = analysis->LightAt;
   lightAt.resize(n);
   for (auto& m : analysis->Mirrored) m.resize(n);
-  for (int y = 0; y < h; ++y) {
-    const uint8_t* p = photo.Pixel(0, y);
-    for (int x = 0; x < w; ++x, p += 4) {
-      const size_t i = static_cast<size_t>(y) * w + x;
-      const float ratio = std::max(low[i], 1e-5f) / medianLow;
-      float d = light * (power == 1.0f ? ratio : std::pow(ratio, power));
-      // Darker than the old paint in that light: a shadow, and all of the pixel is the paint's.
-      d = std::min(d, luminance[i] / albedoLum);
-      lightAt[i] = d;
-      float r[3];
-      for (int c = 0; c < 3; ++c) r[c] = std::max(0.0f, lin[p[c]] - albedo[c] * d);
-      // On a light paint what is left over is partly light of another colour (warm sun beside
-      // blue sky) rather than a reflection: keep the part common to all channels, and of the
-      // coloured rest the less the lighter the paint.
-      const float common = std::min({r[0] / lightColour[0], r[1] / lightColour[1],
-                                     r[2] / lightColour[2]});
-      for (int c = 0; c < 3; ++c) {
-        const float neutral = common * lightColour[c];
-        analysis->Mirrored[c][i] = neutral + keepColoured * (r[c] - neutral);
+  RunInBands(h, kMaterialShadeBands, [&](int rowBegin, int rowEnd) {
+    for (int y = rowBegin; y < rowEnd; ++y) {
+      const uint8_t* p = photo.Pixel(0, y);
+      for (int x = 0; x < w; ++x, p += 4) {
+        const size_t i = static_cast<size_t>(y) * w + x;
+        const float ratio = std::max(low[i], 1e-5f) / medianLow;
+        float d = light * (power == 1.0f ? ratio : std::pow(ratio, power));
+        // Darker than the old paint in that light: a shadow, and all of the pixel is the paint's.
+        d = std::min(d, luminance[i] / albedoLum);
+        lightAt[i] = d;
+        float r[3];
+        for (int c = 0; c < 3; ++c) r[c] = std::max(0.0f, lin[p[c]] - albedo[c] * d);
+        // On a light paint what is left over is partly light of another colour (warm sun beside
+        // blue sky) rather than a reflection: keep the part common to all channels, and of the
+        // coloured rest the less the lighter the paint.
+        const float common =
+            std::min({r[0] / lightColour[0], r[1] / lightColour[1], r[2] / lightColour[2]});
+        for (int c = 0; c < 3; ++c) {
+          const float neutral = common * lightColour[c];
+          analysis->Mirrored[c][i] = neutral + keepColoured * (r[c] - neutral);
+        }
       }
     }
-  }
+  });
   analysis->Weight = std::move(weight);
   analysis->Luminance = std::move(luminance);
   analysis->Low = std::move(low);
@@ -475,8 +490,8 @@ void ShadeMaterial(TMaterialAnalysis& analysis, uint32_t color, TPaintFinish fin
     const size_t n = static_cast<size_t>(w) * h;
     std::vector<float> mirroredLum(n);
     for (size_t i = 0; i < n; ++i)
-      mirroredLum[i] = Luminance(analysis.Mirrored[0][i], analysis.Mirrored[1][i],
-                                 analysis.Mirrored[2][i]);
+      mirroredLum[i] =
+          Luminance(analysis.Mirrored[0][i], analysis.Mirrored[1][i], analysis.Mirrored[2][i]);
     analysis.Spread = BodyLowPass(mirroredLum, analysis.Weight, w, h, std::max(2, source.Radius));
   }
   float tint[3], chromeTint[3];
@@ -485,94 +500,110 @@ void ShadeMaterial(TMaterialAnalysis& analysis, uint32_t color, TPaintFinish fin
     chromeTint[c] = 0.6f + 0.4f * target[c] / targetMax;
   }
   const TOkLab targetLab = ColorToOkLab(color);
+  // Pearl: the colour turned by angle turn. The turned colour is a byte triple, constant over
+  // long runs of the angle, so it is read from a grid of angles where the grid's two neighbours
+  // agree and worked out only where they do not.
+  const auto turnedColour = [&targetLab](float turn) {
+    const double cs = std::cos(turn), sn = std::sin(turn);
+    return OkLabToColor(
+        {targetLab.L, targetLab.a * cs - targetLab.b * sn, targetLab.a * sn + targetLab.b * cs});
+  };
+  constexpr int kTurnSteps = 4096;
+  constexpr float kTurnMax = 0.7f;
+  constexpr float kStepsPerTurn = kTurnSteps / (2 * kTurnMax);
+  std::vector<uint32_t> turnedOnGrid;
+  if (finish == TPaintFinish::Pearl) {
+    turnedOnGrid.resize(kTurnSteps + 1);
+    for (int k = 0; k <= kTurnSteps; ++k)
+      turnedOnGrid[k] = turnedColour(-kTurnMax + static_cast<float>(k) / kStepsPerTurn);
+  }
 
   const auto shadeRows = [&](int rowBegin, int rowEnd) {
-  // Each row on its own arrays, one finish per loop, so that the compiler can vectorise them.
-  std::vector<float> v0(static_cast<size_t>(w)), v1(v0.size()), v2(v0.size());
-  float* const v[3] = {v0.data(), v1.data(), v2.data()};
-  // Pearl turns the colour by the light: neighbours often share it, so the last turn is kept.
-  float lastTurn = std::numeric_limits<float>::quiet_NaN();
-  float turnedLinear[3] = {0, 0, 0};
-  for (int y = rowBegin; y < rowEnd; ++y) {
-    const size_t row = static_cast<size_t>(y) * w;
-    const float* d = analysis.LightAt.data() + row;
-    const float* r[3] = {analysis.Mirrored[0].data() + row, analysis.Mirrored[1].data() + row,
-                         analysis.Mirrored[2].data() + row};
-    const float* lum = analysis.Luminance.data() + row;
-    const float* low = analysis.Low.data() + row;
-    const float* spread = analysis.Spread.empty() ? nullptr : analysis.Spread.data() + row;
-    switch (finish) {
-      case TPaintFinish::Gloss:
-        for (int c = 0; c < 3; ++c)
-          for (int x = 0; x < w; ++x) v[c][x] = target[c] * d[x] * kGlossDiffuse + r[c][x];
-        break;
-      case TPaintFinish::Satin:
-        // The pixel's fine detail above its low-pass, and the small part of it that is the
-        // camera's grain rather than a reflection's edge: finishes that dim the reflections keep it.
-        for (int c = 0; c < 3; ++c)
-          for (int x = 0; x < w; ++x) {
-            const float fine = lum[x] - low[x];
-            const float grainLimit = 0.004f + 0.02f * low[x];
-            const float grain = std::clamp(fine, -grainLimit, grainLimit);
-            v[c][x] = target[c] * d[x] * 1.05f + 0.3f * r[c][x] + 0.25f * spread[x] + 0.7f * grain;
-          }
-        break;
-      case TPaintFinish::Matte:
-        for (int c = 0; c < 3; ++c)
-          for (int x = 0; x < w; ++x) {
-            const float fine = lum[x] - low[x];
-            const float grainLimit = 0.004f + 0.02f * low[x];
-            const float grain = std::clamp(fine, -grainLimit, grainLimit);
-            v[c][x] = target[c] * d[x] * kMatteDiffuse + kMatteSheen * spread[x] + grain;
-          }
-        break;
-      case TPaintFinish::Metallic:
-        for (int x = 0; x < w; ++x) {
-          // Fine flake: each pixel's flakes catch the light a little more or less.
-          const float flake = 0.82f + 0.36f * PositionHash(x, y);
-          // The reflections take the colour; their fine detail (and the camera's) stays.
-          const float fine = lum[x] - low[x];
+    // Each row on its own arrays, one finish per loop, so that the compiler can vectorise them.
+    std::vector<float> v0(static_cast<size_t>(w)), v1(v0.size()), v2(v0.size()), flake(v0.size());
+    float* const v[3] = {v0.data(), v1.data(), v2.data()};
+    // Pearl turns the colour by the light: neighbours often share it, so the last turn is kept.
+    float lastTurn = std::numeric_limits<float>::quiet_NaN();
+    float turnedLinear[3] = {0, 0, 0};
+    for (int y = rowBegin; y < rowEnd; ++y) {
+      const size_t row = static_cast<size_t>(y) * w;
+      const float* d = analysis.LightAt.data() + row;
+      const float* r[3] = {analysis.Mirrored[0].data() + row, analysis.Mirrored[1].data() + row,
+                           analysis.Mirrored[2].data() + row};
+      const float* lum = analysis.Luminance.data() + row;
+      const float* low = analysis.Low.data() + row;
+      const float* spread = analysis.Spread.empty() ? nullptr : analysis.Spread.data() + row;
+      switch (finish) {
+        case TPaintFinish::Gloss:
           for (int c = 0; c < 3; ++c)
-            v[c][x] = target[c] * d[x] * flake + r[c][x] * tint[c] + (1 - tint[c]) * fine;
-        }
-        break;
-      case TPaintFinish::Pearl:
-        for (int x = 0; x < w; ++x) {
-          // The hue turns with the light: brighter faces lean one way, darker the other.
-          const float turn = 0.7f * std::clamp(std::log2(std::max(d[x], 1e-4f) / light), -1.0f, 1.0f);
-          if (!(turn == lastTurn)) {
-            const double cs = std::cos(turn), sn = std::sin(turn);
-            const uint32_t turned = OkLabToColor({targetLab.L, targetLab.a * cs - targetLab.b * sn,
-                                                  targetLab.a * sn + targetLab.b * cs});
-            for (int c = 0; c < 3; ++c) turnedLinear[c] = lin[(turned >> (8 * c)) & 0xFF] * lightColour[c];
-            lastTurn = turn;
+            for (int x = 0; x < w; ++x) v[c][x] = target[c] * d[x] * kGlossDiffuse + r[c][x];
+          break;
+        case TPaintFinish::Satin:
+          // The pixel's fine detail above its low-pass, and the small part of it that is the
+          // camera's grain rather than a reflection's edge: finishes that dim the reflections keep
+          // it.
+          for (int c = 0; c < 3; ++c)
+            for (int x = 0; x < w; ++x) {
+              const float fine = lum[x] - low[x];
+              const float grainLimit = 0.004f + 0.02f * low[x];
+              const float grain = std::clamp(fine, -grainLimit, grainLimit);
+              v[c][x] =
+                  target[c] * d[x] * 1.05f + 0.3f * r[c][x] + 0.25f * spread[x] + 0.7f * grain;
+            }
+          break;
+        case TPaintFinish::Matte:
+          for (int c = 0; c < 3; ++c)
+            for (int x = 0; x < w; ++x) {
+              const float fine = lum[x] - low[x];
+              const float grainLimit = 0.004f + 0.02f * low[x];
+              const float grain = std::clamp(fine, -grainLimit, grainLimit);
+              v[c][x] = target[c] * d[x] * kMatteDiffuse + kMatteSheen * spread[x] + grain;
+            }
+          break;
+        case TPaintFinish::Metallic:
+          // Fine flake: each pixel's flakes catch the light a little more or less.
+          for (int x = 0; x < w; ++x) flake[x] = 0.82f + 0.36f * PositionHash(x, y);
+          // The reflections take the colour; their fine detail (and the camera's) stays.
+          for (int c = 0; c < 3; ++c)
+            for (int x = 0; x < w; ++x)
+              v[c][x] = target[c] * d[x] * flake[x] + r[c][x] * tint[c] +
+                        (1 - tint[c]) * (lum[x] - low[x]);
+          break;
+        case TPaintFinish::Pearl:
+          for (int x = 0; x < w; ++x) {
+            // The hue turns with the light: brighter faces lean one way, darker the other.
+            const float turn =
+                kTurnMax * std::clamp(std::log2(std::max(d[x], 1e-4f) / light), -1.0f, 1.0f);
+            if (!(turn == lastTurn)) {
+              const int k = std::clamp(static_cast<int>((turn + kTurnMax) * kStepsPerTurn), 0,
+                                       kTurnSteps - 1);
+              const uint32_t turned =
+                  turnedOnGrid[k] == turnedOnGrid[k + 1] ? turnedOnGrid[k] : turnedColour(turn);
+              for (int c = 0; c < 3; ++c)
+                turnedLinear[c] = lin[(turned >> (8 * c)) & 0xFF] * lightColour[c];
+              lastTurn = turn;
+            }
+            for (int c = 0; c < 3; ++c) v[c][x] = turnedLinear[c] * d[x] + r[c][x];
           }
-          for (int c = 0; c < 3; ++c) v[c][x] = turnedLinear[c] * d[x] + r[c][x];
-        }
-        break;
-      case TPaintFinish::Chrome:
-        // A mirror: the reflections amplified, the colour only a tint over them.
-        for (int x = 0; x < w; ++x) {
-          const float mirror = Luminance(r[0][x], r[1][x], r[2][x]);
-          for (int c = 0; c < 3; ++c) v[c][x] = chromeTint[c] * (0.15f * d[x] + 2.4f * mirror + 0.03f);
-        }
-        break;
+          break;
+        case TPaintFinish::Chrome:
+          // A mirror: the reflections amplified, the colour only a tint over them.
+          for (int x = 0; x < w; ++x) {
+            const float mirror = Luminance(r[0][x], r[1][x], r[2][x]);
+            for (int c = 0; c < 3; ++c)
+              v[c][x] = chromeTint[c] * (0.15f * d[x] + 2.4f * mirror + 0.03f);
+          }
+          break;
+      }
+      uint8_t* out = shaded.Pixel(0, y);
+      for (int x = 0; x < w; ++x, out += 4) {
+        out[0] = ToByte(v[0][x]);
+        out[1] = ToByte(v[1][x]);
+        out[2] = ToByte(v[2][x]);
+        out[3] = 0;
+      }
     }
-    uint8_t* out = shaded.Pixel(0, y);
-    for (int x = 0; x < w; ++x, out += 4) {
-      out[0] = ToByte(v[0][x]);
-      out[1] = ToByte(v[1][x]);
-      out[2] = ToByte(v[2][x]);
-      out[3] = 0;
-    }
-  }
   };
   // Bands of rows on their own threads: each writes only its rows of shaded.
-  bands = std::clamp(bands, 1, std::max(1, h / 64));
-  std::vector<std::thread> workers;
-  for (int b = 1; b < bands; ++b)
-    workers.emplace_back(shadeRows, static_cast<int>(static_cast<int64_t>(h) * b / bands),
-                         static_cast<int>(static_cast<int64_t>(h) * (b + 1) / bands));
-  shadeRows(0, h / bands);
-  for (std::thread& worker : workers) worker.join();
+  RunInBands(h, bands, shadeRows);
 }

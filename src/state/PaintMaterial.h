@@ -64,12 +64,12 @@ void ShadeMaterial(const TTiledLayer& photo, const TTiledLayer& mask, int width,
 struct TMaterialAnalysis {
   int W = 0, H = 0;
   TMaterialSource Source;
-  std::vector<float> Weight;     // the body, 0 ... 1 (1 everywhere for an empty mask)
-  std::vector<float> Luminance;  // the photo's, linear
-  std::vector<float> Low;        // its low-pass over the body
-  std::vector<float> LightAt;    // the light on the paint
+  std::vector<float> Weight;                   // the body, 0 ... 1 (1 everywhere for an empty mask)
+  std::vector<float> Luminance;                // the photo's, linear
+  std::vector<float> Low;                      // its low-pass over the body
+  std::vector<float> LightAt;                  // the light on the paint
   std::array<std::vector<float>, 3> Mirrored;  // what the lacquer mirrors, per channel
-  std::vector<float> Spread;     // the mirrored luminance's low-pass, made when a finish needs it
+  std::vector<float> Spread;  // the mirrored luminance's low-pass, made when a finish needs it
 };
 // Measures the source and takes the photo apart, or takes it apart for the source given.
 std::unique_ptr<TMaterialAnalysis> AnalyseMaterial(const TTiledLayer& photo,
