@@ -320,13 +320,19 @@ TEST(PaintMaterial, StrokesReuseTheMaterialUntilItsInputsChange) {
   const uint64_t first = stroke.ShadedFrom;
   BeginPaintStroke(stroke, TShadingModel::Natural, red, TPaintFinish::Gloss, layers, *s.Mask, s.W, s.H);
   EXPECT_EQ(stroke.ShadedFrom, first);
+  // A new colour or finish rebuilds the material from the photo's analysis, kept as it was.
+  const TMaterialAnalysis* analysis = stroke.Analysis.get();
+  const uint64_t analysedFrom = stroke.AnalysedFrom;
   BeginPaintStroke(stroke, TShadingModel::Natural, blue, TPaintFinish::Gloss, layers, *s.Mask, s.W, s.H);
   EXPECT_TRUE(matches(blue, TPaintFinish::Gloss, stroke)) << "another colour";
   BeginPaintStroke(stroke, TShadingModel::Natural, blue, TPaintFinish::Matte, layers, *s.Mask, s.W, s.H);
   EXPECT_TRUE(matches(blue, TPaintFinish::Matte, stroke)) << "another finish";
+  EXPECT_EQ(stroke.Analysis.get(), analysis);
+  EXPECT_EQ(stroke.AnalysedFrom, analysedFrom);
   photo->Pixel(160, 120)[1] ^= 1;
   BeginPaintStroke(stroke, TShadingModel::Natural, blue, TPaintFinish::Matte, layers, *s.Mask, s.W, s.H);
   EXPECT_TRUE(matches(blue, TPaintFinish::Matte, stroke)) << "one photo pixel changed";
+  EXPECT_NE(stroke.AnalysedFrom, analysedFrom) << "one photo pixel changed";
   s.Mask->Pixel(100, 150)[3] ^= 0x80;
   const uint64_t beforeMask = stroke.ShadedFrom;
   BeginPaintStroke(stroke, TShadingModel::Natural, blue, TPaintFinish::Matte, layers, *s.Mask, s.W, s.H);
