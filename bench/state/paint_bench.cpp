@@ -180,6 +180,31 @@ void BM_ShadeMaterial(benchmark::State& st) {
 }
 BENCHMARK(BM_ShadeMaterial)->Arg(0)->Arg(3)->Unit(benchmark::kMillisecond);
 
+// Its two parts: taking the photo and body apart, once per photo and body, and a new colour in
+// each finish from that analysis.
+void BM_AnalyseMaterial(benchmark::State& st) {
+  auto f = std::make_unique<DabFixture>();
+  for (auto _ : st) benchmark::DoNotOptimize(AnalyseMaterial(f->photo, f->area, 2048, 1536));
+}
+BENCHMARK(BM_AnalyseMaterial)->Unit(benchmark::kMillisecond);
+
+void BM_ShadeAnalysedMaterial(benchmark::State& st) {
+  auto f = std::make_unique<DabFixture>();
+  auto shaded = std::make_unique<TTiledLayer>();
+  const std::unique_ptr<TMaterialAnalysis> analysis =
+      AnalyseMaterial(f->photo, f->area, 2048, 1536);
+  int turn = 0;
+  for (auto _ : st) {
+    ShadeMaterial(*analysis, (turn ^= 1) ? 0x3264C8 : 0x2020C0,
+                  static_cast<TPaintFinish>(st.range(0)), *shaded, static_cast<int>(st.range(1)));
+    benchmark::DoNotOptimize(shaded->Pixels);
+  }
+}
+// Second argument: the threads (bands of rows).
+BENCHMARK(BM_ShadeAnalysedMaterial)
+    ->ArgsProduct({{0, 1, 2, 3, 4, 5}, {1, kMaterialShadeBands}})
+    ->Unit(benchmark::kMillisecond);
+
 // What a stroke in the paint of the last one costs to start: the fingerprint that finds the
 // material already made.
 void BM_MaterialFingerprint(benchmark::State& st) {

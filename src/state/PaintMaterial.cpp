@@ -4,6 +4,8 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <limits>
+#include <thread>
 #include <vector>
 
 #include "NaturalPaint.h"
@@ -299,6 +301,74 @@ std::vector<float> PhotoLuminance(const TTiledLayer& photo, int w, int h) {
   return out;
 }
 
+// Runs rows(begin, end) over rows 0 ... h in bands on that many threads (this one included);
+// bands of fewer than 64 rows are not worth a thread.
+template <typename TRows>
+void RunInBands(int h, int bands, const TRows& rows) {
+  bands = std::clamp(bands, 1, std::max(1, h / 64));
+  std::vector<std::thread> workers;
+  for (int b = 1; b < bands; ++b)
+    workers.emplace_back(rows, static_cast<int>(static_cast<int64_t>(h) * b / bands),
+                         static_cast<int>(static_cast<int64_t>(h) * (b + 1) / bands));
+  rows(0, static_cast<int>(static_cast<int64_t>(h) / bands));
+  for (std::thread& worker : workers) worker.join();
+}
+
+// The photo taken apart in the source's light: per pixel the light on the paint and the
+// mirrored part, everything a new colour and finish are rebuilt from.
+std::unique_ptr<TMaterialAnalysis> Decompose(const TTiledLayer& photo, std::vector<float> weight,
+                                             int w, int h, const TMaterialSource& source,
+                                             std::vector<float> luminance, std::vector<float> low) {
+  auto analysis = std::make_unique<TMaterialAnalysis>();
+  analysis->W = w;
+  analysis->H = h;
+  analysis->Source = source;
+  const auto& lin = LinearOfByte();
+  float lightColour[3];
+  for (int c = 0; c < 3; ++c) lightColour[c] = static_cast<float>(source.LightColour[c]);
+  const float albedo[3] = {static_cast<float>(source.Albedo[0]) * lightColour[0],
+                           static_cast<float>(source.Albedo[1]) * lightColour[1],
+                           static_cast<float>(source.Albedo[2]) * lightColour[2]};
+  const float albedoLum = std::max(1e-4f, Luminance(albedo[0], albedo[1], albedo[2]));
+  const float light = static_cast<float>(source.Light);
+  const float medianLow = static_cast<float>(std::max(1e-4, source.MedianLowPass));
+  const float power = static_cast<float>(source.ShadingPower);
+  const float keepColoured = 1.0f - 0.8f * std::clamp(albedoLum / 0.3f, 0.0f, 1.0f);
+
+  const size_t n = static_cast<size_t>(w) * h;
+  std::vector<float>& lightAt = analysis->LightAt;
+  lightAt.resize(n);
+  for (auto& m : analysis->Mirrored) m.resize(n);
+  RunInBands(h, kMaterialShadeBands, [&](int rowBegin, int rowEnd) {
+    for (int y = rowBegin; y < rowEnd; ++y) {
+      const uint8_t* p = photo.Pixel(0, y);
+      for (int x = 0; x < w; ++x, p += 4) {
+        const size_t i = static_cast<size_t>(y) * w + x;
+        const float ratio = std::max(low[i], 1e-5f) / medianLow;
+        float d = light * (power == 1.0f ? ratio : std::pow(ratio, power));
+        // Darker than the old paint in that light: a shadow, and all of the pixel is the paint's.
+        d = std::min(d, luminance[i] / albedoLum);
+        lightAt[i] = d;
+        float r[3];
+        for (int c = 0; c < 3; ++c) r[c] = std::max(0.0f, lin[p[c]] - albedo[c] * d);
+        // On a light paint what is left over is partly light of another colour (warm sun beside
+        // blue sky) rather than a reflection: keep the part common to all channels, and of the
+        // coloured rest the less the lighter the paint.
+        const float common =
+            std::min({r[0] / lightColour[0], r[1] / lightColour[1], r[2] / lightColour[2]});
+        for (int c = 0; c < 3; ++c) {
+          const float neutral = common * lightColour[c];
+          analysis->Mirrored[c][i] = neutral + keepColoured * (r[c] - neutral);
+        }
+      }
+    }
+  });
+  analysis->Weight = std::move(weight);
+  analysis->Luminance = std::move(luminance);
+  analysis->Low = std::move(low);
+  return analysis;
+}
+
 }  // namespace
 
 TMaterialSource MeasureMaterialSource(const TTiledLayer& photo, const TTiledLayer& mask,
@@ -316,19 +386,22 @@ TMaterialSource MeasureMaterialSource(const TTiledLayer& photo, const TTiledLaye
   return s;
 }
 
-uint64_t MaterialFingerprint(const TTiledLayer& photo, const TTiledLayer& mask, int width,
-                             int height, uint32_t color, TPaintFinish finish) {
+namespace {
+// FNV-style mixing of 64-bit words; the word mix is strong enough that a changed pixel changes
+// the result.
+void MixInto(uint64_t& hash, uint64_t v) {
+  hash ^= v + 0x9E3779B97F4A7C15ull + (hash << 6) + (hash >> 2);
+  hash *= 0x100000001B3ull;
+}
+}  // namespace
+
+uint64_t MaterialBodyFingerprint(const TTiledLayer& photo, const TTiledLayer& mask, int width,
+                                 int height) {
   const int w = std::clamp(width, 0, TTiledLayer::Side);
   const int h = std::clamp(height, 0, TTiledLayer::Side);
-  // FNV-style mixing of 64-bit words, each row's photo then its mask's alpha; the word mix
-  // is strong enough that a changed pixel changes the result.
+  // Each row's photo then its mask's alpha.
   uint64_t hash = 0xCBF29CE484222325ull;
-  const auto mix = [&hash](uint64_t v) {
-    hash ^= v + 0x9E3779B97F4A7C15ull + (hash << 6) + (hash >> 2);
-    hash *= 0x100000001B3ull;
-  };
-  mix(static_cast<uint64_t>(w) << 32 | static_cast<uint32_t>(h));
-  mix(static_cast<uint64_t>(color) << 8 | static_cast<uint8_t>(finish));
+  MixInto(hash, static_cast<uint64_t>(w) << 32 | static_cast<uint32_t>(h));
   for (int y = 0; y < h; ++y) {
     const uint8_t* p = photo.Pixel(0, y);
     const uint8_t* m = mask.Pixel(0, y);
@@ -339,28 +412,68 @@ uint64_t MaterialFingerprint(const TTiledLayer& photo, const TTiledLayer& mask, 
       rowPhoto = (rowPhoto ^ (colour & 0xFFFFFFu)) * 0x100000001B3ull;
       rowMask = (rowMask ^ m[4 * x + 3]) * 0x100000001B3ull;
     }
-    mix(rowPhoto);
-    mix(rowMask);
+    MixInto(hash, rowPhoto);
+    MixInto(hash, rowMask);
   }
   return hash;
 }
 
+uint64_t MaterialFingerprint(uint64_t bodyFingerprint, uint32_t color, TPaintFinish finish) {
+  uint64_t hash = bodyFingerprint;
+  MixInto(hash, static_cast<uint64_t>(color) << 8 | static_cast<uint8_t>(finish));
+  return hash;
+}
+
+uint64_t MaterialFingerprint(const TTiledLayer& photo, const TTiledLayer& mask, int width,
+                             int height, uint32_t color, TPaintFinish finish) {
+  return MaterialFingerprint(MaterialBodyFingerprint(photo, mask, width, height), color, finish);
+}
+
+std::unique_ptr<TMaterialAnalysis> AnalyseMaterial(const TTiledLayer& photo,
+                                                   const TTiledLayer& mask, int width, int height) {
+  width = std::clamp(width, 0, TTiledLayer::Side);
+  height = std::clamp(height, 0, TTiledLayer::Side);
+  TBody body = ReadBody(mask, width, height);
+  std::vector<float> luminance = PhotoLuminance(photo, width, height);
+  TMaterialSource s = MeasureFrom(photo, body, luminance);
+  std::vector<float> low = BodyLowPass(luminance, body.Weight, width, height, s.Radius);
+  TMedian lowOnBody;
+  for (size_t i = 0; i < low.size(); ++i)
+    if (body.Weight[i] >= 0.5f) lowOnBody.Add(low[i], 1.0f);
+  if (!lowOnBody.Empty()) s.MedianLowPass = std::max(1e-4, lowOnBody.Value());
+  return Decompose(photo, std::move(body.Weight), width, height, s, std::move(luminance),
+                   std::move(low));
+}
+
+std::unique_ptr<TMaterialAnalysis> AnalyseMaterial(const TTiledLayer& photo,
+                                                   const TTiledLayer& mask, int width, int height,
+                                                   const TMaterialSource& source) {
+  width = std::clamp(width, 0, TTiledLayer::Side);
+  height = std::clamp(height, 0, TTiledLayer::Side);
+  TBody body = ReadBody(mask, width, height);
+  std::vector<float> luminance = PhotoLuminance(photo, width, height);
+  std::vector<float> low = BodyLowPass(luminance, body.Weight, width, height, source.Radius);
+  return Decompose(photo, std::move(body.Weight), width, height, source, std::move(luminance),
+                   std::move(low));
+}
+
 void ShadeMaterial(const TTiledLayer& photo, const TTiledLayer& mask, int width, int height,
                    uint32_t color, TPaintFinish finish, TTiledLayer& shaded) {
-  ShadeMaterial(photo, mask, width, height, MeasureMaterialSource(photo, mask, width, height),
-                color, finish, shaded);
+  ShadeMaterial(*AnalyseMaterial(photo, mask, width, height), color, finish, shaded);
 }
 
 void ShadeMaterial(const TTiledLayer& photo, const TTiledLayer& mask, int width, int height,
                    const TMaterialSource& source, uint32_t color, TPaintFinish finish,
                    TTiledLayer& shaded) {
-  const int w = std::clamp(width, 0, TTiledLayer::Side);
-  const int h = std::clamp(height, 0, TTiledLayer::Side);
+  ShadeMaterial(*AnalyseMaterial(photo, mask, width, height, source), color, finish, shaded);
+}
+
+void ShadeMaterial(TMaterialAnalysis& analysis, uint32_t color, TPaintFinish finish,
+                   TTiledLayer& shaded, int bands) {
+  const int w = analysis.W, h = analysis.H;
   if (w == 0 || h == 0) return;
+  const TMaterialSource& source = analysis.Source;
   const auto& lin = LinearOfByte();
-  const TBody body = ReadBody(mask, w, h);
-  const std::vector<float> luminance = PhotoLuminance(photo, w, h);
-  const std::vector<float> low = BodyLowPass(luminance, body.Weight, w, h, source.Radius);
 
   // The paints as the light shows them: colour times the light's colour.
   float target[3], lightColour[3];
@@ -369,48 +482,17 @@ void ShadeMaterial(const TTiledLayer& photo, const TTiledLayer& mask, int width,
     target[c] = lin[(color >> (8 * c)) & 0xFF] * lightColour[c];
   }
   const float targetMax = std::max({target[0], target[1], target[2], 1e-4f});
-  const float albedo[3] = {static_cast<float>(source.Albedo[0]) * lightColour[0],
-                           static_cast<float>(source.Albedo[1]) * lightColour[1],
-                           static_cast<float>(source.Albedo[2]) * lightColour[2]};
-  const float albedoLum = std::max(1e-4f, Luminance(albedo[0], albedo[1], albedo[2]));
   const float light = static_cast<float>(source.Light);
-  const float medianLow = static_cast<float>(std::max(1e-4, source.MedianLowPass));
-  const float power = static_cast<float>(source.ShadingPower);
-  const float keepColoured = 1.0f - 0.8f * std::clamp(albedoLum / 0.3f, 0.0f, 1.0f);
-
-  // Pass one: the light on the paint and the mirrored part, per pixel.
-  const size_t n = static_cast<size_t>(w) * h;
-  std::vector<float> lightAt(n), mirrored(3 * n);
-  for (int y = 0; y < h; ++y) {
-    const uint8_t* p = photo.Pixel(0, y);
-    for (int x = 0; x < w; ++x, p += 4) {
-      const size_t i = static_cast<size_t>(y) * w + x;
-      float d = light * std::pow(std::max(low[i], 1e-5f) / medianLow, power);
-      // Darker than the old paint in that light: a shadow, and all of the pixel is the paint's.
-      d = std::min(d, luminance[i] / albedoLum);
-      lightAt[i] = d;
-      float r[3];
-      for (int c = 0; c < 3; ++c) r[c] = std::max(0.0f, lin[p[c]] - albedo[c] * d);
-      // On a light paint what is left over is partly light of another colour (warm sun beside
-      // blue sky) rather than a reflection: keep the part common to all channels, and of the
-      // coloured rest the less the lighter the paint.
-      const float common = std::min({r[0] / lightColour[0], r[1] / lightColour[1],
-                                     r[2] / lightColour[2]});
-      for (int c = 0; c < 3; ++c) {
-        const float neutral = common * lightColour[c];
-        mirrored[3 * i + c] = neutral + keepColoured * (r[c] - neutral);
-      }
-    }
-  }
 
   // What the finish does with the mirrored part: gloss keeps it, satin and matte spread and
   // dim it, metallic and chrome colour it.
-  std::vector<float> spread;
-  if (finish == TPaintFinish::Satin || finish == TPaintFinish::Matte) {
+  if ((finish == TPaintFinish::Satin || finish == TPaintFinish::Matte) && analysis.Spread.empty()) {
+    const size_t n = static_cast<size_t>(w) * h;
     std::vector<float> mirroredLum(n);
     for (size_t i = 0; i < n; ++i)
-      mirroredLum[i] = Luminance(mirrored[3 * i], mirrored[3 * i + 1], mirrored[3 * i + 2]);
-    spread = BodyLowPass(mirroredLum, body.Weight, w, h, std::max(2, source.Radius));
+      mirroredLum[i] =
+          Luminance(analysis.Mirrored[0][i], analysis.Mirrored[1][i], analysis.Mirrored[2][i]);
+    analysis.Spread = BodyLowPass(mirroredLum, analysis.Weight, w, h, std::max(2, source.Radius));
   }
   float tint[3], chromeTint[3];
   for (int c = 0; c < 3; ++c) {
@@ -418,56 +500,110 @@ void ShadeMaterial(const TTiledLayer& photo, const TTiledLayer& mask, int width,
     chromeTint[c] = 0.6f + 0.4f * target[c] / targetMax;
   }
   const TOkLab targetLab = ColorToOkLab(color);
+  // Pearl: the colour turned by angle turn. The turned colour is a byte triple, constant over
+  // long runs of the angle, so it is read from a grid of angles where the grid's two neighbours
+  // agree and worked out only where they do not.
+  const auto turnedColour = [&targetLab](float turn) {
+    const double cs = std::cos(turn), sn = std::sin(turn);
+    return OkLabToColor(
+        {targetLab.L, targetLab.a * cs - targetLab.b * sn, targetLab.a * sn + targetLab.b * cs});
+  };
+  constexpr int kTurnSteps = 4096;
+  constexpr float kTurnMax = 0.7f;
+  constexpr float kStepsPerTurn = kTurnSteps / (2 * kTurnMax);
+  std::vector<uint32_t> turnedOnGrid;
+  if (finish == TPaintFinish::Pearl) {
+    turnedOnGrid.resize(kTurnSteps + 1);
+    for (int k = 0; k <= kTurnSteps; ++k)
+      turnedOnGrid[k] = turnedColour(-kTurnMax + static_cast<float>(k) / kStepsPerTurn);
+  }
 
-  for (int y = 0; y < h; ++y) {
-    uint8_t* out = shaded.Pixel(0, y);
-    for (int x = 0; x < w; ++x, out += 4) {
-      const size_t i = static_cast<size_t>(y) * w + x;
-      const float d = lightAt[i];
-      const float* r = &mirrored[3 * i];
-      // The pixel's fine detail above its low-pass, and the small part of it that is the
-      // camera's grain rather than a reflection's edge: finishes that dim the reflections keep it.
-      const float fine = luminance[i] - low[i];
-      const float grainLimit = 0.004f + 0.02f * low[i];
-      const float grain = std::clamp(fine, -grainLimit, grainLimit);
-      float v[3];
+  const auto shadeRows = [&](int rowBegin, int rowEnd) {
+    // Each row on its own arrays, one finish per loop, so that the compiler can vectorise them.
+    std::vector<float> v0(static_cast<size_t>(w)), v1(v0.size()), v2(v0.size()), flake(v0.size());
+    float* const v[3] = {v0.data(), v1.data(), v2.data()};
+    // Pearl turns the colour by the light: neighbours often share it, so the last turn is kept.
+    float lastTurn = std::numeric_limits<float>::quiet_NaN();
+    float turnedLinear[3] = {0, 0, 0};
+    for (int y = rowBegin; y < rowEnd; ++y) {
+      const size_t row = static_cast<size_t>(y) * w;
+      const float* d = analysis.LightAt.data() + row;
+      const float* r[3] = {analysis.Mirrored[0].data() + row, analysis.Mirrored[1].data() + row,
+                           analysis.Mirrored[2].data() + row};
+      const float* lum = analysis.Luminance.data() + row;
+      const float* low = analysis.Low.data() + row;
+      const float* spread = analysis.Spread.empty() ? nullptr : analysis.Spread.data() + row;
       switch (finish) {
         case TPaintFinish::Gloss:
-          for (int c = 0; c < 3; ++c) v[c] = target[c] * d * kGlossDiffuse + r[c];
+          for (int c = 0; c < 3; ++c)
+            for (int x = 0; x < w; ++x) v[c][x] = target[c] * d[x] * kGlossDiffuse + r[c][x];
           break;
         case TPaintFinish::Satin:
+          // The pixel's fine detail above its low-pass, and the small part of it that is the
+          // camera's grain rather than a reflection's edge: finishes that dim the reflections keep
+          // it.
           for (int c = 0; c < 3; ++c)
-            v[c] = target[c] * d * 1.05f + 0.3f * r[c] + 0.25f * spread[i] + 0.7f * grain;
+            for (int x = 0; x < w; ++x) {
+              const float fine = lum[x] - low[x];
+              const float grainLimit = 0.004f + 0.02f * low[x];
+              const float grain = std::clamp(fine, -grainLimit, grainLimit);
+              v[c][x] =
+                  target[c] * d[x] * 1.05f + 0.3f * r[c][x] + 0.25f * spread[x] + 0.7f * grain;
+            }
           break;
         case TPaintFinish::Matte:
-          for (int c = 0; c < 3; ++c) v[c] = target[c] * d * kMatteDiffuse + kMatteSheen * spread[i] + grain;
+          for (int c = 0; c < 3; ++c)
+            for (int x = 0; x < w; ++x) {
+              const float fine = lum[x] - low[x];
+              const float grainLimit = 0.004f + 0.02f * low[x];
+              const float grain = std::clamp(fine, -grainLimit, grainLimit);
+              v[c][x] = target[c] * d[x] * kMatteDiffuse + kMatteSheen * spread[x] + grain;
+            }
           break;
-        case TPaintFinish::Metallic: {
+        case TPaintFinish::Metallic:
           // Fine flake: each pixel's flakes catch the light a little more or less.
-          const float flake = 0.82f + 0.36f * PositionHash(x, y);
+          for (int x = 0; x < w; ++x) flake[x] = 0.82f + 0.36f * PositionHash(x, y);
           // The reflections take the colour; their fine detail (and the camera's) stays.
           for (int c = 0; c < 3; ++c)
-            v[c] = target[c] * d * flake + r[c] * tint[c] + (1 - tint[c]) * fine;
+            for (int x = 0; x < w; ++x)
+              v[c][x] = target[c] * d[x] * flake[x] + r[c][x] * tint[c] +
+                        (1 - tint[c]) * (lum[x] - low[x]);
           break;
-        }
-        case TPaintFinish::Pearl: {
-          // The hue turns with the light: brighter faces lean one way, darker the other.
-          const float turn = 0.7f * std::clamp(std::log2(std::max(d, 1e-4f) / light), -1.0f, 1.0f);
-          const double cs = std::cos(turn), sn = std::sin(turn);
-          const uint32_t turned = OkLabToColor({targetLab.L, targetLab.a * cs - targetLab.b * sn,
-                                                targetLab.a * sn + targetLab.b * cs});
-          for (int c = 0; c < 3; ++c) v[c] = lin[(turned >> (8 * c)) & 0xFF] * lightColour[c] * d + r[c];
+        case TPaintFinish::Pearl:
+          for (int x = 0; x < w; ++x) {
+            // The hue turns with the light: brighter faces lean one way, darker the other.
+            const float turn =
+                kTurnMax * std::clamp(std::log2(std::max(d[x], 1e-4f) / light), -1.0f, 1.0f);
+            if (!(turn == lastTurn)) {
+              const int k = std::clamp(static_cast<int>((turn + kTurnMax) * kStepsPerTurn), 0,
+                                       kTurnSteps - 1);
+              const uint32_t turned =
+                  turnedOnGrid[k] == turnedOnGrid[k + 1] ? turnedOnGrid[k] : turnedColour(turn);
+              for (int c = 0; c < 3; ++c)
+                turnedLinear[c] = lin[(turned >> (8 * c)) & 0xFF] * lightColour[c];
+              lastTurn = turn;
+            }
+            for (int c = 0; c < 3; ++c) v[c][x] = turnedLinear[c] * d[x] + r[c][x];
+          }
           break;
-        }
-        case TPaintFinish::Chrome: {
+        case TPaintFinish::Chrome:
           // A mirror: the reflections amplified, the colour only a tint over them.
-          const float mirror = Luminance(r[0], r[1], r[2]);
-          for (int c = 0; c < 3; ++c) v[c] = chromeTint[c] * (0.15f * d + 2.4f * mirror + 0.03f);
+          for (int x = 0; x < w; ++x) {
+            const float mirror = Luminance(r[0][x], r[1][x], r[2][x]);
+            for (int c = 0; c < 3; ++c)
+              v[c][x] = chromeTint[c] * (0.15f * d[x] + 2.4f * mirror + 0.03f);
+          }
           break;
-        }
       }
-      for (int c = 0; c < 3; ++c) out[c] = ToByte(v[c]);
-      out[3] = 0;
+      uint8_t* out = shaded.Pixel(0, y);
+      for (int x = 0; x < w; ++x, out += 4) {
+        out[0] = ToByte(v[0][x]);
+        out[1] = ToByte(v[1][x]);
+        out[2] = ToByte(v[2][x]);
+        out[3] = 0;
+      }
     }
-  }
+  };
+  // Bands of rows on their own threads: each writes only its rows of shaded.
+  RunInBands(h, bands, shadeRows);
 }

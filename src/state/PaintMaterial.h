@@ -4,10 +4,15 @@
 // in linear light, into the light falling on the paint (a smooth shading, the body's low-pass
 // lightness remapped by what the old paint is) and what the lacquer mirrors (the part of each
 // pixel above the old paint's colour in that light: sky, surroundings, highlights). The painted
-// pixel is the new colour in that light plus the mirrored part as the finish shows it. Evaluated
-// once per stroke for the whole photo, so dabs copy the result and cost what they always did.
+// pixel is the new colour in that light plus the mirrored part as the finish shows it. The
+// taking apart depends on the photo and the body alone and is kept (TMaterialAnalysis); a new
+// colour or finish is one cheap pass over it. Evaluated once per stroke for the whole photo, so
+// dabs copy the result and cost what they always did.
 
+#include <array>
 #include <cstdint>
+#include <memory>
+#include <vector>
 
 class TTiledLayer;
 
@@ -44,7 +49,37 @@ void ShadeMaterial(const TTiledLayer& photo, const TTiledLayer& mask, int width,
 // 64-bit hash of the photo's colour bytes, the mask's alpha, the size, colour and finish).
 uint64_t MaterialFingerprint(const TTiledLayer& photo, const TTiledLayer& mask, int width,
                              int height, uint32_t color, TPaintFinish finish);
+// Its part from the photo and the body alone (what AnalyseMaterial reads), and the whole
+// fingerprint from that part, the colour and the finish.
+uint64_t MaterialBodyFingerprint(const TTiledLayer& photo, const TTiledLayer& mask, int width,
+                                 int height);
+uint64_t MaterialFingerprint(uint64_t bodyFingerprint, uint32_t color, TPaintFinish finish);
 // The same with the source given (measured or overridden).
 void ShadeMaterial(const TTiledLayer& photo, const TTiledLayer& mask, int width, int height,
                    const TMaterialSource& source, uint32_t color, TPaintFinish finish,
                    TTiledLayer& shaded);
+
+// The photo taken apart over width x height (clamped to the layer): what any colour and finish
+// are rebuilt from, per pixel in rows of W.
+struct TMaterialAnalysis {
+  int W = 0, H = 0;
+  TMaterialSource Source;
+  std::vector<float> Weight;                   // the body, 0 ... 1 (1 everywhere for an empty mask)
+  std::vector<float> Luminance;                // the photo's, linear
+  std::vector<float> Low;                      // its low-pass over the body
+  std::vector<float> LightAt;                  // the light on the paint
+  std::array<std::vector<float>, 3> Mirrored;  // what the lacquer mirrors, per channel
+  std::vector<float> Spread;  // the mirrored luminance's low-pass, made when a finish needs it
+};
+// Measures the source and takes the photo apart, or takes it apart for the source given.
+std::unique_ptr<TMaterialAnalysis> AnalyseMaterial(const TTiledLayer& photo,
+                                                   const TTiledLayer& mask, int width, int height);
+std::unique_ptr<TMaterialAnalysis> AnalyseMaterial(const TTiledLayer& photo,
+                                                   const TTiledLayer& mask, int width, int height,
+                                                   const TMaterialSource& source);
+// ShadeMaterial from an analysis: the same pixels as from its photo and body. The analysis
+// keeps what a finish adds to it (the spread of satin and matte) for the next colour. The rows
+// are shared out in bands over that many threads (the pixels the same for any number).
+constexpr int kMaterialShadeBands = 4;
+void ShadeMaterial(TMaterialAnalysis& analysis, uint32_t color, TPaintFinish finish,
+                   TTiledLayer& shaded, int bands = kMaterialShadeBands);

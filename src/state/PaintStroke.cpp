@@ -9,10 +9,16 @@ void BeginPaintStroke(TPaintStroke& stroke, TShadingModel model, uint32_t color,
   stroke.Finish = finish;
   if (model != TShadingModel::Natural) return;
   const TTiledLayer& body = layers.LimitedToArea ? layers.PaintArea : selection;
-  const uint64_t from = MaterialFingerprint(layers.Photo, body, photoWidth, photoHeight, color, finish);
+  const uint64_t bodyFrom = MaterialBodyFingerprint(layers.Photo, body, photoWidth, photoHeight);
+  const uint64_t from = MaterialFingerprint(bodyFrom, color, finish);
   if (stroke.Shaded && stroke.ShadedFrom == from) return;
-  stroke.Table = NaturalShadeTable(color, MeasureBody(layers.Photo, body, photoWidth, photoHeight));
+  if (!stroke.Analysis || stroke.AnalysedFrom != bodyFrom) {
+    stroke.Analysis = AnalyseMaterial(layers.Photo, body, photoWidth, photoHeight);
+    stroke.BodyLightness = MeasureBody(layers.Photo, body, photoWidth, photoHeight);
+    stroke.AnalysedFrom = bodyFrom;
+  }
+  stroke.Table = NaturalShadeTable(color, stroke.BodyLightness);
   if (!stroke.Shaded) stroke.Shaded = std::make_unique<TTiledLayer>();
-  ShadeMaterial(layers.Photo, body, photoWidth, photoHeight, color, finish, *stroke.Shaded);
+  ShadeMaterial(*stroke.Analysis, color, finish, *stroke.Shaded);
   stroke.ShadedFrom = from;
 }

@@ -2,7 +2,7 @@
 
 // The paint stroke being painted. Each stroke keeps the shading model it started with. The
 // natural model's material is evaluated over the photo from the marked body once per stroke,
-// so its dabs cost what the shift's do.
+// so its dabs cost what the shift's do; the photo's analysis is kept across strokes.
 
 #include <cstdint>
 #include <memory>
@@ -23,6 +23,11 @@ struct TPaintStroke {
   // What Shaded was made from, so that the next stroke in the same paint over the same photo
   // and body reuses it instead of evaluating the material again.
   uint64_t ShadedFrom = 0;
+  // The photo and body taken apart, kept while they stay the same so that a stroke, fill or
+  // preview in a new colour or finish only rebuilds Shaded from it.
+  std::unique_ptr<TMaterialAnalysis> Analysis;
+  uint64_t AnalysedFrom = 0;
+  TBodyLightness BodyLightness{};  // the table's measure of the same body
 };
 
 // Starts a stroke in model with color and finish. The natural model measures the body under the paint area

@@ -320,17 +320,60 @@ TEST(PaintMaterial, StrokesReuseTheMaterialUntilItsInputsChange) {
   const uint64_t first = stroke.ShadedFrom;
   BeginPaintStroke(stroke, TShadingModel::Natural, red, TPaintFinish::Gloss, layers, *s.Mask, s.W, s.H);
   EXPECT_EQ(stroke.ShadedFrom, first);
+  // A new colour or finish rebuilds the material from the photo's analysis, kept as it was.
+  const TMaterialAnalysis* analysis = stroke.Analysis.get();
+  const uint64_t analysedFrom = stroke.AnalysedFrom;
   BeginPaintStroke(stroke, TShadingModel::Natural, blue, TPaintFinish::Gloss, layers, *s.Mask, s.W, s.H);
   EXPECT_TRUE(matches(blue, TPaintFinish::Gloss, stroke)) << "another colour";
   BeginPaintStroke(stroke, TShadingModel::Natural, blue, TPaintFinish::Matte, layers, *s.Mask, s.W, s.H);
   EXPECT_TRUE(matches(blue, TPaintFinish::Matte, stroke)) << "another finish";
+  EXPECT_EQ(stroke.Analysis.get(), analysis);
+  EXPECT_EQ(stroke.AnalysedFrom, analysedFrom);
   photo->Pixel(160, 120)[1] ^= 1;
   BeginPaintStroke(stroke, TShadingModel::Natural, blue, TPaintFinish::Matte, layers, *s.Mask, s.W, s.H);
   EXPECT_TRUE(matches(blue, TPaintFinish::Matte, stroke)) << "one photo pixel changed";
+  EXPECT_NE(stroke.AnalysedFrom, analysedFrom) << "one photo pixel changed";
   s.Mask->Pixel(100, 150)[3] ^= 0x80;
   const uint64_t beforeMask = stroke.ShadedFrom;
   BeginPaintStroke(stroke, TShadingModel::Natural, blue, TPaintFinish::Matte, layers, *s.Mask, s.W, s.H);
   EXPECT_NE(stroke.ShadedFrom, beforeMask) << "one body pixel changed";
+}
+
+// One analysis of the photo and body serves every colour and finish in turn (what a finish adds
+// to it kept for the next) with the pixels of the material made whole from the photo each time.
+TEST(PaintMaterial, OneAnalysisServesEveryColourAndFinish) {
+  const TScene s = LoadScene("demo");
+  auto photo = std::make_unique<TTiledLayer>();
+  ToLayer(Load("demo-silver-gloss"), *photo);
+  TMaterialSource overridden = MeasureMaterialSource(*photo, *s.Mask, s.W, s.H);
+  overridden.Class = TSourcePaint::Black;
+  overridden.ShadingPower = 0.9;
+  const std::unique_ptr<TMaterialAnalysis> measured = AnalyseMaterial(*photo, *s.Mask, s.W, s.H);
+  const std::unique_ptr<TMaterialAnalysis> given =
+      AnalyseMaterial(*photo, *s.Mask, s.W, s.H, overridden);
+  auto split = std::make_unique<TTiledLayer>();
+  auto whole = std::make_unique<TTiledLayer>();
+  const uint32_t colours[2] = {ChosenColour(kPaints[4]), ChosenColour(kPaints[5])};
+  for (int round = 0; round < 2; ++round)
+    for (int f = 0; f < 6; ++f) {
+      // The second round runs the finishes backwards in the other colour.
+      const auto finish = static_cast<TPaintFinish>(round == 0 ? f : 5 - f);
+      const uint32_t colour = colours[round];
+      for (const bool measuredSource : {true, false}) {
+        if (measuredSource) {
+          ShadeMaterial(*measured, colour, finish, *split);
+          ShadeMaterial(*photo, *s.Mask, s.W, s.H, colour, finish, *whole);
+        } else {
+          ShadeMaterial(*given, colour, finish, *split);
+          ShadeMaterial(*photo, *s.Mask, s.W, s.H, overridden, colour, finish, *whole);
+        }
+        int differing = 0;
+        for (int y = 0; y < s.H; ++y)
+          differing += std::memcmp(split->Pixel(0, y), whole->Pixel(0, y), 4 * s.W) != 0;
+        EXPECT_EQ(differing, 0) << "finish " << static_cast<int>(finish) << " round " << round
+                                << (measuredSource ? " measured" : " given");
+      }
+    }
 }
 
 // The finishes on the black demo car painted red: each surface's highlights against its body.
