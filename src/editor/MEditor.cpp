@@ -362,11 +362,11 @@ void TMainEditor::PickerClosed() {
     session_.TintLayer->SetInnerRGB(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
     session_.TintLayer->UploadTiles(false);
   }
-  for (bool* open : {&pointerStep_, &pickerStep_})
-    if (*open) {
-      *open = false;
-      HistoryCommit(session_);
-    }
+  if (pointerTools_.TakeOpenStep()) HistoryCommit(session_);
+  if (pickerStep_) {
+    pickerStep_ = false;
+    HistoryCommit(session_);
+  }
   HistoryCommit(session_);
   frameWanted_ = true;
 }
