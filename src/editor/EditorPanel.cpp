@@ -142,7 +142,9 @@ TPointerEvent PointerEvent(TPointerEventKind kind, const TPanelMouse& m) {
   TPointerEvent e;
   e.Kind = kind;
   e.Button = ButtonOf(m.Button);
+  e.LeftHeld = m.Buttons & Qt::LeftButton;
   e.RightHeld = m.Buttons & Qt::RightButton;
+  e.MiddleHeld = m.Buttons & Qt::MiddleButton;
   e.Shift = m.Modifiers & Qt::ShiftModifier;
   e.Ctrl = m.Modifiers & Qt::ControlModifier;
   e.X = m.X;
@@ -164,15 +166,8 @@ void TMainEditor::PanelMouseUp(const TPanelMouse& m) {
   pointerTools_.Release(session_, *this, PointerEvent(TPointerEventKind::Release, m));
 }
 
-void TMainEditor::PanelDoubleClick(Qt::KeyboardModifiers keys) {
-  TPointerEvent e;
-  e.Kind = TPointerEventKind::DoubleClick;
-  e.Button = TPointerButton::Left;
-  e.Shift = keys & Qt::ShiftModifier;
-  e.Ctrl = keys & Qt::ControlModifier;
-  e.X = session_.View.PanelMouseX;
-  e.Y = session_.View.PanelMouseY;
-  pointerTools_.DoubleClick(session_, *this, e);
+void TMainEditor::PanelDoubleClick(const TPanelMouse& m) {
+  pointerTools_.DoubleClick(session_, *this, PointerEvent(TPointerEventKind::DoubleClick, m));
 }
 
 void TMainEditor::ShowHint(const QString& key) { Hints->ShowKey(key); }

@@ -177,7 +177,7 @@ TMainEditor::TMainEditor(TEditSession& session, QWidget* parent)
   DrawingPanel->OnMouseDown = [this](const TPanelMouse& m) { PanelMouseDown(m); };
   DrawingPanel->OnMouseMove = [this](const TPanelMouse& m) { PanelMouseMove(m); };
   DrawingPanel->OnMouseUp = [this](const TPanelMouse& m) { PanelMouseUp(m); };
-  DrawingPanel->OnDoubleClick = [this](Qt::KeyboardModifiers keys) { PanelDoubleClick(keys); };
+  DrawingPanel->OnDoubleClick = [this](const TPanelMouse& m) { PanelDoubleClick(m); };
   DrawingPanel->OnGLReady = [this] { GLReady(); };
   connect(&FrameTimer, &QTimer::timeout, this, [this] { FrameTick(); });
   InstallInput();

@@ -106,7 +106,7 @@ class TMainEditor : public QWidget, public TEditorEnv {
   void PanelMouseDown(const TPanelMouse& m);
   void PanelMouseMove(const TPanelMouse& m);
   void PanelMouseUp(const TPanelMouse& m);
-  void PanelDoubleClick(Qt::KeyboardModifiers keys);
+  void PanelDoubleClick(const TPanelMouse& m);
   void BackgroundMouseMove();
 
   // View tools.
@@ -229,7 +229,7 @@ class TMainEditor : public QWidget, public TEditorEnv {
 
   QString WebAddress = QStringLiteral("www.carstyler.example");
 
-  // The edit history, unsaved work, keys, the wheel, the middle button and drops
+  // The edit history, unsaved work, keys, the wheel and drops
   // (EditorInput.cpp).
   void UndoEdit();
   void RedoEdit();

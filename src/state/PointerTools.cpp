@@ -320,7 +320,28 @@ void TPointerTools::CloseEditedPolygon(TEditSession& s, TEditorEnv& env, bool st
   }
 }
 
+bool TPointerTools::MiddlePan(TEditSession& s, const TPointerEvent& e) {
+  if (e.Button == TPointerButton::Middle) {
+    if (e.Kind == TPointerEventKind::Release) {
+      panning_ = false;
+    } else {
+      panning_ = true;
+      panX_ = e.X;
+      panY_ = e.Y;
+    }
+    return true;
+  }
+  if (e.Kind != TPointerEventKind::Move || !panning_) return false;
+  // The picture follows the pointer; the armed tool stays armed and untouched.
+  if (s.PhotoLoaded()) PanDrag(s.View, float(e.X - panX_), float(e.Y - panY_));
+  panX_ = e.X;
+  panY_ = e.Y;
+  // Another button held drags its tool at the same time.
+  return !e.LeftHeld && !e.RightHeld;
+}
+
 void TPointerTools::Press(TEditSession& s, TEditorEnv& env, const TPointerEvent& event) {
+  if (MiddlePan(s, event)) return;
   // The right button switches the tool off, then presses as no tool.
   if (event.Button == TPointerButton::Right) {
     s.PointerAction = ActionNone;
@@ -336,6 +357,7 @@ void TPointerTools::Press(TEditSession& s, TEditorEnv& env, const TPointerEvent&
 }
 
 void TPointerTools::Move(TEditSession& s, TEditorEnv& env, const TPointerEvent& event) {
+  if (MiddlePan(s, event)) return;
   const TPointF d = PointerDelta(s.View, event.X, event.Y);
   if (s.PhotoLoaded()) {
     TPointerContext c{s, env, *this, event, d};
@@ -346,6 +368,7 @@ void TPointerTools::Move(TEditSession& s, TEditorEnv& env, const TPointerEvent& 
 }
 
 void TPointerTools::Release(TEditSession& s, TEditorEnv& env, const TPointerEvent& event) {
+  if (MiddlePan(s, event)) return;
   s.View.MouseHeld = false;
   trail_.Stop();
   // A press that opened a chooser ends its step when the chooser closes.
@@ -358,6 +381,7 @@ void TPointerTools::Release(TEditSession& s, TEditorEnv& env, const TPointerEven
 }
 
 void TPointerTools::DoubleClick(TEditSession& s, TEditorEnv& env, const TPointerEvent& event) {
+  if (MiddlePan(s, event)) return;
   TPointerContext c{s, env, *this, event, {}};
   if (const TPointerHandler doubleClick = PointerTool(s.PointerAction).DoubleClick) doubleClick(c);
 }

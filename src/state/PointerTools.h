@@ -27,7 +27,9 @@ enum class TPointerButton : uint8_t { None, Left, Right, Middle };
 struct TPointerEvent {
   TPointerEventKind Kind = TPointerEventKind::Move;
   TPointerButton Button = TPointerButton::None;  // the button that changed (press, release)
-  bool RightHeld = false;                        // the right button held during a move
+  bool LeftHeld = false;                         // the buttons held during a move
+  bool RightHeld = false;
+  bool MiddleHeld = false;
   bool Shift = false;
   bool Ctrl = false;
   int X = 0;
@@ -84,8 +86,9 @@ const TPointerTool& PointerTool(uint8_t action);
 // The cursor the panel shows for the armed action.
 int PointerCursor(uint8_t action, bool polygonSubtract);
 
-// The tools' state between events: the brush stroke's trail, one move's dabs, and whether a
-// press opened a step of the history that its release (or a chooser's close) ends.
+// The tools' state between events: the brush stroke's trail, one move's dabs, whether a press
+// opened a step of the history that its release (or a chooser's close) ends, and the middle
+// button's panning.
 class TPointerTools {
  public:
   void Press(TEditSession& session, TEditorEnv& env, const TPointerEvent& event);
@@ -112,6 +115,10 @@ class TPointerTools {
   void OpenStep(TEditSession& session);
 
  private:
+  // The middle button pans the picture whatever tool is armed, leaving the tool untouched.
+  bool MiddlePan(TEditSession& session, const TPointerEvent& event);
+  bool panning_ = false;
+  int panX_ = 0, panY_ = 0;  // where the middle button's last event was
   TStrokeTrail trail_;
   std::vector<TDabCentre> dabs_;  // one move's dabs, kept to reuse its memory
   bool step_ = false;

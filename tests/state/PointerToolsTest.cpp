@@ -1,7 +1,7 @@
 // The pointer tools driven headless with panel events: brush and eraser strokes (a quick stroke
 // whose moves arrive merged leaves no gaps, a slow one lays exactly the dabs it always did, a
-// stroke is one step of the history, a press without a move dabs under the press), polygon
-// corners under a tap, and the cursor each action shows.
+// stroke is one step of the history, a press without a move dabs under the press), the middle
+// button's pan, polygon corners under a tap and a close, and the cursor each action shows.
 
 #include <gtest/gtest.h>
 
@@ -354,6 +354,45 @@ TEST_F(PointerToolsTest, CornersLandUnderThePointerAndAClickAtTheFirstClosesTheP
     Press(first, TPointerButton::Right);
     Release(first, TPointerButton::Right);
   }
+}
+
+// The middle button pans whatever tool is armed: the brush stamps nothing, the stroke's step is
+// not opened, and a left drag during the pan still paints.
+TEST_F(BrushStroke, TheMiddleButtonPansAndLeavesTheToolAlone) {
+  SetBrush(8, 0.0f);
+  ArmTool(false);
+  ZoomOneToOne(session.View);
+  UpdateCentre(session.View);
+  const std::vector<uint8_t> before = Bytes(*session.PaintLayer);
+  const size_t steps = session.History->Steps();
+  const int scrollX = session.View.ScrollX, scrollY = session.View.ScrollY;
+  Move({400, 300});
+  Press({400, 300}, TPointerButton::Middle);
+  TPointerEvent drag;
+  drag.Kind = TPointerEventKind::Move;
+  drag.MiddleHeld = true;
+  drag.X = 370;
+  drag.Y = 280;
+  tools.Handle(session, env, drag);
+  EXPECT_EQ(session.View.ScrollX, scrollX + 30) << "the picture follows the pointer";
+  EXPECT_EQ(session.View.ScrollY, scrollY + 20);
+  Release({370, 280}, TPointerButton::Middle);
+  EXPECT_TRUE(Bytes(*session.PaintLayer) == before) << "nothing painted";
+  EXPECT_EQ(session.History->Steps(), steps);
+  EXPECT_EQ(session.PointerAction, ActionPaint);
+  EXPECT_FALSE(session.View.MouseHeld);
+
+  // Left held too: the move pans and paints.
+  Press({370, 280}, TPointerButton::Middle);
+  Press({370, 280});
+  drag.LeftHeld = true;
+  drag.X = 340;
+  tools.Handle(session, env, drag);
+  Release({340, 280});
+  Release({340, 280}, TPointerButton::Middle);
+  EXPECT_EQ(session.View.ScrollX, scrollX + 60);
+  EXPECT_FALSE(Bytes(*session.PaintLayer) == before);
+  EXPECT_EQ(session.History->Steps(), steps + 1);
 }
 
 TEST(PointerToolTable, EachActionHasItsRowAndCursor) {
