@@ -39,9 +39,9 @@ class TFullSizePhoto;
 
 // The editor's main window: drawing panel, mode buttons, tool panel, player controls. Its code
 // is split by concern: construction, skins and modes (MEditor.cpp); the drawing panel's frame,
-// pointer events handed to TPointerTools and view tools (EditorPanel.cpp); the tool panel, photo opening and the brush sliders
-// (EditorTools.cpp); keys, the wheel and drops (EditorInput.cpp); the finished picture
-// (Export.cpp). The tool panel's commands live in ToolPanel.cpp and reach the window through
+// its pointer events handed to TPointerTools, and the view tools (EditorPanel.cpp); the tool
+// panel, photo opening and the brush sliders (EditorTools.cpp); keys, the wheel and drops
+// (EditorInput.cpp); the finished picture (Export.cpp). The tool panel's commands live in ToolPanel.cpp and reach the window through
 // TEditorEnv; every dialog goes through TEditorDialogs.
 // How making the finished picture ended.
 enum class TFinishResult { Done, Failed, Cancelled };

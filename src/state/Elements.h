@@ -1,7 +1,8 @@
 #pragma once
 
-// Placed elements without OpenGL: their geometry, the list operations, the choice of the element
-// under the pointer and the mouse tools that change them. The drawing is in ElementDraw.
+// Placed elements without OpenGL: their geometry, the list operations and the choice of the
+// element under the pointer. The tools that change them with the pointer are in PointerTools,
+// the drawing in ElementDraw.
 
 #include <cstdint>
 #include <vector>
