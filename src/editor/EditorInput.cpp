@@ -1,5 +1,5 @@
 // The main editor's desktop habits: undo and redo, the unsaved-work question, the keys, the wheel,
-// panning with the middle button, photos dropped on the window, and frames only when needed.
+// photos dropped on the window, and frames only when needed.
 #include <QApplication>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -57,7 +57,8 @@ bool IsInput(QEvent::Type t) {
 }  // namespace
 
 // Sees every input event of the program: any may change what the panel shows. Handles the
-// editor's keys, the wheel and middle button on the panel, and drops on the window.
+// editor's keys, the wheel on the panel, and drops on the window; what a press, a move or a
+// release on the panel does is the pointer tools'.
 class TEditorInput : public QObject {
  public:
   explicit TEditorInput(TMainEditor* editor) : QObject(editor), e_(editor) {}
@@ -100,35 +101,12 @@ class TEditorInput : public QObject {
       if (steps) e_->WheelZoom(p.x(), p.y(), steps);
       return true;
     }
-    if (t == QEvent::MouseButtonPress || t == QEvent::MouseButtonDblClick) {
-      auto* m = static_cast<QMouseEvent*>(event);
-      if (m->button() != Qt::MiddleButton) return false;
-      panning_ = true;
-      last_ = m->position().toPoint();
-      return true;
-    }
-    if (t == QEvent::MouseMove && panning_) {
-      auto* m = static_cast<QMouseEvent*>(event);
-      const QPoint p = m->position().toPoint();
-      // The picture follows the pointer; the armed tool stays armed and untouched.
-      if (e_->session_.PhotoLoaded()) PanDrag(e_->session_.View, float(p.x() - last_.x()), float(p.y() - last_.y()));
-      last_ = p;
-      return !(m->buttons() & ~Qt::MiddleButton);
-    }
-    if (t == QEvent::MouseButtonRelease) {
-      auto* m = static_cast<QMouseEvent*>(event);
-      if (m->button() != Qt::MiddleButton) return false;
-      panning_ = false;
-      return true;
-    }
     return false;
   }
 
  private:
   TMainEditor* e_;
   int wheel_ = 0;
-  bool panning_ = false;
-  QPoint last_;
 };
 
 void TMainEditor::InstallInput() {

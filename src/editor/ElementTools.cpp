@@ -1,10 +1,9 @@
 #include "EditSession.h"
-#include "Elements.h"
 #include "MEditor.h"
 #include "PickColor.h"
 
-void TMainEditor::ElementMouseDown() {
-  if (!ElementPress(session_) || !PrepareColorChooser()) return;
+void TMainEditor::ChooseElementColor() {
+  if (!PrepareColorChooser()) return;
   // The colour tool stays armed (its button latched) while the chooser edits the element; the
   // press has opened the step the chooser's close ends.
   ColorChooser->OnClosed = [this] { PickerClosed(); };

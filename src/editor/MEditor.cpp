@@ -180,7 +180,7 @@ void TMainEditor::ConnectParts() {
   DrawingPanel->OnMouseDown = [this](const TPanelMouse& m) { PanelMouseDown(m); };
   DrawingPanel->OnMouseMove = [this](const TPanelMouse& m) { PanelMouseMove(m); };
   DrawingPanel->OnMouseUp = [this](const TPanelMouse& m) { PanelMouseUp(m); };
-  DrawingPanel->OnDoubleClick = [this](Qt::KeyboardModifiers keys) { PanelDoubleClick(keys); };
+  DrawingPanel->OnDoubleClick = [this](const TPanelMouse& m) { PanelDoubleClick(m); };
   DrawingPanel->OnGLReady = [this] { GLReady(); };
   connect(&FrameTimer, &QTimer::timeout, this, [this] { FrameTick(); });
   InstallInput();
@@ -378,11 +378,11 @@ void TMainEditor::PickerClosed() {
     session_.TintLayer->SetInnerRGB(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
     session_.TintLayer->UploadTiles(false);
   }
-  for (bool* open : {&pointerStep_, &pickerStep_})
-    if (*open) {
-      *open = false;
-      HistoryCommit(session_);
-    }
+  if (pointerTools_.TakeOpenStep()) HistoryCommit(session_);
+  if (pickerStep_) {
+    pickerStep_ = false;
+    HistoryCommit(session_);
+  }
   HistoryCommit(session_);
   frameWanted_ = true;
 }

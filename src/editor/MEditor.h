@@ -23,6 +23,7 @@
 #include "Modes.h"
 #include "PaintCommands.h"
 #include "PictureFile.h"
+#include "PointerTools.h"
 
 class TMusicPlayer;
 class THintPanel;
@@ -39,8 +40,8 @@ class TFullSizePhoto;
 
 // The editor's main window: drawing panel, mode buttons, tool panel, player controls. Its code
 // is split by concern: where its parts go (EditorLayout.cpp); construction, skins and modes
-// (MEditor.cpp); the drawing panel's frame,
-// mouse and view tools (EditorPanel.cpp); the tool panel, photo opening and the brush sliders
+// (MEditor.cpp); the drawing panel's frame, its pointer events handed to TPointerTools, and the
+// view tools (EditorPanel.cpp); the tool panel, photo opening and the brush sliders
 // (EditorTools.cpp); keys, the wheel and drops (EditorInput.cpp); the finished picture
 // (Export.cpp). The tool panel's commands live in ToolPanel.cpp and reach the window through
 // TEditorEnv; every dialog goes through TEditorDialogs.
@@ -115,7 +116,7 @@ class TMainEditor : public QWidget, public TEditorEnv {
   void PanelMouseDown(const TPanelMouse& m);
   void PanelMouseMove(const TPanelMouse& m);
   void PanelMouseUp(const TPanelMouse& m);
-  void PanelDoubleClick(Qt::KeyboardModifiers keys);
+  void PanelDoubleClick(const TPanelMouse& m);
   void BackgroundMouseMove();
 
   // View tools.
@@ -137,6 +138,10 @@ class TMainEditor : public QWidget, public TEditorEnv {
   void ReportError(const TUserError& error) override;
   QImage CapturePicture() override;
   QString Text(const QString& key) override;
+  void ShowHint(const QString& key) override;
+  void ChooseElementColor() override;
+  bool PickerOpen() const override;
+  TPolygonEdges* PolygonEdges() override;
   // Drops an unfinished polygon (the tool stays armed only through StartPolygon).
   void AbandonPolygonTool();
   void MirrorPicture();
@@ -182,7 +187,7 @@ class TMainEditor : public QWidget, public TEditorEnv {
   void PrintPictureCommand();
   void CopyPictureCommand();
 
-  // The edit history, unsaved work, keys, the wheel, the middle button and drops
+  // The edit history, unsaved work, keys, the wheel and drops
   // (EditorInput.cpp).
   void UndoEdit();
   void RedoEdit();
@@ -280,19 +285,9 @@ class TMainEditor : public QWidget, public TEditorEnv {
   void BrushSliderMoved();  // a slider set the brush's size or softness
   void RegenerateBrush();
   void ShowBrushReadout();  // the brush's size and softness in the hint panel
-  // The dab centre under a tools' pointer at panel position (x, y) in the current view.
-  TDabCentre PointerDabCentre(int x, int y) const;
-  // A paint or erase stroke: the press's dab under the stored pointer, then each move's dabs up
-  // to the pointer it brings (panel position). Every dab goes through StampDab.
-  void StartStroke(bool erase);
-  void StrokeMove(bool erase, int pointerX, int pointerY);
-  void StampDab(bool erase, TDabCentre centre);
   // What the frame draws from now; the polygon line is the frame tick's own.
   TFrameInputs FrameInputs() const;
   void ToolSlotClick(int slot, TButtonImage* sender);
-  // Closes the polygon into its layer as one step of the history; the closing edge is straight
-  // when asked (Shift held), else it follows the photo's edges in the magnetic mode.
-  void CloseEditedPolygon(bool straightClosingEdge);
   void InstallInput();
   bool KeyPress(int key, Qt::KeyboardModifiers modifiers);
   // Captures the finished picture and hands it to deliver, which returns what failed (empty when
@@ -333,8 +328,6 @@ class TMainEditor : public QWidget, public TEditorEnv {
   int64_t MsSinceLastFrame() const;  // on the real clock; large before the first frame
   friend class TEditorInput;
 
-  // The drawing panel's press in the element modes; may open the colour chooser for the element.
-  void ElementMouseDown();
   // Gives the colour chooser the session's ColorTarget to show and to receive its choice; false
   // without a chooser or a target.
   bool PrepareColorChooser();
@@ -365,7 +358,6 @@ class TMainEditor : public QWidget, public TEditorEnv {
   TButtonImage* clickedSlot_ = nullptr;  // while its command runs
   int shownCursor_ = -1;
   bool shutdownStarted_ = false;
-  bool pointerStep_ = false;  // a press opened a step of the history
   bool pickerStep_ = false;   // a picker opened one
   bool frameWanted_ = true;
   uint64_t frameSignature_ = 0;
@@ -373,8 +365,7 @@ class TMainEditor : public QWidget, public TEditorEnv {
   TStillParts lastStill_;  // of the last frame drawn with the cache
   bool lastStillKnown_ = false;
   int64_t lastFrameMs_ = -1;  // when the last frame was drawn, on the frame clock
-  TStrokeTrail strokeTrail_;
-  std::vector<TDabCentre> strokeDabs_;  // one move's dabs, kept to reuse its memory
+  TPointerTools pointerTools_;  // what a press, a move and a release on the panel do
   QObject* input_ = nullptr;
   std::unique_ptr<TEditorDialogs> desktopDialogs_;
   TEditorDialogs* dialogs_ = nullptr;

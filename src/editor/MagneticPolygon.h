@@ -13,15 +13,16 @@
 
 #include "MagneticWorker.h"
 #include "Polygon.h"
+#include "PointerTools.h"
 
 class TButtonImage;
 class QWidget;
 class TTiledLayer;
 
-class TMagneticPolygon {
+class TMagneticPolygon : public TPolygonEdges {
  public:
   TMagneticPolygon();
-  ~TMagneticPolygon();
+  ~TMagneticPolygon() override;
 
   // The switch: a latching button (on = magnetic) outside the tool panel's buttons, created
   // hidden below the last tool slot and skinned once resources and texts are loaded.
@@ -36,15 +37,15 @@ class TMagneticPolygon {
   void PhotoChanged(const TTiledLayer& photo, int width, int height);
   // The same on first use: hands the photo over only if it differs from the one last handed over
   // (its size and a sample of its pixels).
-  void EnsurePhoto(const TTiledLayer& photo, int width, int height);
+  void EnsurePhoto(const TTiledLayer& photo, int width, int height) override;
 
   // The pointer is over target while the polygon tool is armed.
-  void PointerMoved(const TPolygonState& polygon, TPolygonPoint target);
+  void PointerMoved(const TPolygonState& polygon, TPolygonPoint target) override;
   // A click at the moving point is about to add a corner (or close at the first corner): in the
   // magnetic mode, without straight, the corners of the path there are added first.
-  void FixRunTo(TPolygonState& polygon, TPolygonPoint target, bool straight);
+  void FixRunTo(TPolygonState& polygon, TPolygonPoint target, bool straight) override;
   // A corner was added by a click: a run ends there and the search from it starts.
-  void CornerAdded(const TPolygonState& polygon);
+  void CornerAdded(const TPolygonState& polygon) override;
   // Backspace: the last run (magnetic) or corner (straight) goes; false when nothing was placed.
   bool RemoveLast(TPolygonState& polygon);
 

@@ -64,7 +64,7 @@ void TGLPanel::mouseReleaseEvent(QMouseEvent* e) {
 }
 
 void TGLPanel::mouseDoubleClickEvent(QMouseEvent* e) {
-  if (OnDoubleClick) OnDoubleClick(e->modifiers());
+  if (OnDoubleClick) OnDoubleClick(FromEvent(e));
   if (OnMouseDown) OnMouseDown(FromEvent(e));
 }
 

@@ -25,9 +25,9 @@ class TGLPanel : public QOpenGLWidget {
   std::function<void(const TPanelMouse&)> OnMouseDown;
   std::function<void(const TPanelMouse&)> OnMouseMove;  // also without a button held
   std::function<void(const TPanelMouse&)> OnMouseUp;
-  // A double click calls OnDoubleClick (with the keys held) and then OnMouseDown for the second
+  // A double click calls OnDoubleClick and then OnMouseDown, both with the second
   // press.
-  std::function<void(Qt::KeyboardModifiers)> OnDoubleClick;
+  std::function<void(const TPanelMouse&)> OnDoubleClick;
 
   bool GLReady() const { return ready_; }
 

@@ -46,12 +46,6 @@ bool AnimationFrameDue(int64_t msSinceLastFrame) {
   return msSinceLastFrame >= kAnimationFrameMs;
 }
 
-int PanelCursor(uint8_t pointerAction, bool polygonSubtract) {
-  if (pointerAction == 0) return 32;
-  if (pointerAction == 12) return 13 + (polygonSubtract ? 1 : 0);
-  return pointerAction;
-}
-
 void TPanelRect::Unite(const TPanelRect& other) {
   if (other.Empty()) return;
   if (Empty()) {

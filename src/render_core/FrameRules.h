@@ -53,4 +53,3 @@ int NextFrameInterval(int elapsedMs);                          // elapsed + 30, 
 // frame timer ticking at its least interval (50 ms) that is every other tick, 10 frames a second.
 inline constexpr int kAnimationFrameMs = 80;
 bool AnimationFrameDue(int64_t msSinceLastFrame);
-int PanelCursor(uint8_t pointerAction, bool polygonSubtract);  // 0 -> 32, 12 -> 13 + subtract

@@ -180,8 +180,30 @@ TPointF PanelToPhoto(const TViewState& v, float x, float y) {
   return {s.x / v.ViewScale, s.y / v.ViewScale};
 }
 
-TPointF PointerToPhoto(const TViewState& v) {
-  return PanelToPhoto(v, float(v.PanelMouseX), float(v.PanelMouseY));
+TPointF PointerOnScaledPhoto(const TViewState& v) {
+  return PanelToScaledPhoto(v, float(v.PanelMouseX), float(v.PanelMouseY));
+}
+
+TPhotoPixel PanelToPolygonCorner(const TViewState& v, int x, int y) {
+  const auto toPhoto = [scale = v.ViewScale](double panel, int scroll, float centre, int limit) {
+    const double p = std::trunc((panel + scroll - centre) / scale);
+    if (!(p > 0)) return 0;
+    return p >= limit ? limit : static_cast<int>(p);
+  };
+  return {toPhoto(x, v.ScrollX, v.CentreX, v.PhotoWidth), toPhoto(y, v.ScrollY, v.CentreY, v.PhotoHeight)};
+}
+
+TPhotoPixel ScaledToDabCentre(int scaledX, int scaledY, float viewScale) {
+  const auto centre = [viewScale](int s) {
+    const double c = std::nearbyint(s / static_cast<double>(viewScale));  // ties to even
+    return std::isfinite(c) ? static_cast<int>(std::clamp(c, -1e6, 1e6)) : 0;
+  };
+  return {centre(scaledX), centre(scaledY)};
+}
+
+TPhotoPixel PanelToDabCentre(const TViewState& v, int x, int y) {
+  return ScaledToDabCentre(int(std::trunc(x + v.ScrollX - v.CentreX)),
+                           int(std::trunc(y + v.ScrollY - v.CentreY)), v.ViewScale);
 }
 
 TPointF ScrollShowing(const TViewState& v, TPointF p, float x, float y) {

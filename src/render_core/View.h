@@ -95,7 +95,31 @@ TPointF PhotoOriginOnPanel(const TViewState& v);
 // unrounded.
 TPointF PanelToScaledPhoto(const TViewState& v, float x, float y);
 TPointF PanelToPhoto(const TViewState& v, float x, float y);
-// Panel pointer (PanelMouseX, PanelMouseY) in photo pixels, unrounded.
-TPointF PointerToPhoto(const TViewState& v);
+
+// The tools' three ways from a panel point to the photo. Each rounds as its tool needs, so they
+// are kept apart and named here, beside the transform they invert.
+struct TPhotoPixel {
+  int X = 0;
+  int Y = 0;
+  friend bool operator==(TPhotoPixel, TPhotoPixel) = default;
+};
+// The element tools' pointer: the tools' pointer in scaled photo pixels, unrounded. The tools
+// compare it with corners scaled the same way and turn elements by its angle, where rounding
+// would make a slow drag jump and a press on a thin element miss.
+TPointF PointerOnScaledPhoto(const TViewState& v);
+// Where a polygon corner goes for panel (x, y): the photo pixel truncated towards zero and
+// clamped to 0 ... PhotoWidth by 0 ... PhotoHeight. Corners index the marking mask, so they are
+// whole pixels; the photo's own width and height are allowed so a closing edge can run along the
+// photo's right and bottom border. Clamping in floating point first keeps a degenerate scale (0,
+// NaN) from producing an out-of-range integer.
+TPhotoPixel PanelToPolygonCorner(const TViewState& v, int x, int y);
+// The centre of a brush dab for panel (x, y): the scaled position truncated to whole panel pixels,
+// then divided by the scale and rounded to the nearest photo pixel (ties to even). The dab then
+// sits on the photo pixel nearest the cursor's hotspot at every zoom, and at 1:1 exactly under
+// it. See ScaledToDabCentre.
+TPhotoPixel PanelToDabCentre(const TViewState& v, int x, int y);
+// The second half of PanelToDabCentre, for positions already in whole scaled photo pixels: kept
+// within +-1e6 (a degenerate scale gives 0), so a dab's corner never overflows.
+TPhotoPixel ScaledToDabCentre(int scaledX, int scaledY, float viewScale);
 // The scroll positions (unclamped, unrounded) that show photo point p at panel (x, y).
 TPointF ScrollShowing(const TViewState& v, TPointF p, float x, float y);

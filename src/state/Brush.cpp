@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "DabLanes.h"
+#include "View.h"
 #include "TiledLayer.h"
 
 namespace {
@@ -178,11 +179,8 @@ void GenerateBrush(TBrush& brush, int size, int soft) {
 }
 
 TDabCentre StampCentre(int x, int y, float viewScale) {
-  const auto centre = [viewScale](int v) {
-    const double c = std::nearbyint(v / static_cast<double>(viewScale));  // ties to even
-    return std::isfinite(c) ? static_cast<int>(std::clamp(c, -1e6, 1e6)) : 0;
-  };
-  return {centre(x), centre(y)};
+  const TPhotoPixel c = ScaledToDabCentre(x, y, viewScale);
+  return {c.X, c.Y};
 }
 
 TStampOrigin DabOrigin(const TBrush& brush, TDabCentre centre) {

@@ -36,7 +36,7 @@ struct TDabCentre {
   int Y = 0;
   friend bool operator==(TDabCentre, TDabCentre) = default;
 };
-// The centre of a dab at view position (x, y), as StampOrigin places it.
+// The centre of a dab at view position (x, y), as StampOrigin places it (ScaledToDabCentre).
 TDabCentre StampCentre(int x, int y, float viewScale);
 TStampOrigin DabOrigin(const TBrush& brush, TDabCentre centre);
 

@@ -61,8 +61,8 @@ struct TPlacedElement {
   std::shared_ptr<const TElementLight> Light;
 };
 
-// What a press or drag on the drawing panel does; the value is also the panel's cursor number.
-enum : uint8_t {
+// What a press or drag on the drawing panel does (PointerTools has each one's handlers and cursor).
+enum TPointerAction : uint8_t {
   ActionNone = 0,
   ActionRotate = 1,
   ActionScale = 2,

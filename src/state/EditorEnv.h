@@ -10,6 +10,7 @@
 #include "UserError.h"
 
 class TEditSession;
+class TPolygonEdges;
 
 enum class TPicker : uint8_t { Color, Element, Inscription };
 enum class TFileChoice : uint8_t { OpenPhoto, OpenProject, SaveProject };
@@ -42,4 +43,15 @@ class TEditorEnv {
   // After the brush or the shading model changed under the controls (an opened project): the
   // sliders and the switch show the values again.
   virtual void ShowToolSettings() {}
+
+  // What the pointer tools ask of the window.
+  // A passing note whose text is the lang.ini text key.
+  virtual void ShowHint(const QString& key) { (void)key; }
+  // The colour chooser on the session's ColorTarget (an element's colour) with the element tool
+  // kept armed; the press's step of the history ends when the chooser closes.
+  virtual void ChooseElementColor() {}
+  // True while a chooser holds the editor (a press's step then stays open).
+  virtual bool PickerOpen() const { return false; }
+  // The polygon's magnetic edges; null: every edge straight.
+  virtual TPolygonEdges* PolygonEdges() { return nullptr; }
 };

@@ -47,10 +47,6 @@ bool Valid(const TEditSession& session, int index) {
 
 }  // namespace
 
-TPointF ZoomedPointer(const TViewState& v) {
-  return PanelToScaledPhoto(v, float(v.PanelMouseX), float(v.PanelMouseY));
-}
-
 bool ElementContains(const QuadCorners& q, float scale, TPointF pz) {
   TPointF c[4];
   for (int k = 0; k < 4; ++k) c[k] = {q.c[k].x * scale, q.c[k].y * scale};
@@ -174,7 +170,7 @@ void ChooseActiveElement(const std::vector<TPlacedElement>& list, int last, int 
                          bool cornerMode, const TViewState& v, int& active, int& corner) {
   if (active != -1) return;
   const float s = v.ViewScale;
-  const TPointF pz = ZoomedPointer(v);
+  const TPointF pz = PointerOnScaledPhoto(v);
   const int end = std::min(last, int(list.size()) - 1);
   for (int i = 0; i <= end; ++i) {
     const TPlacedElement& e = list[i];
@@ -193,91 +189,6 @@ void ChooseActiveElement(const std::vector<TPlacedElement>& list, int last, int 
       active = i;
       return;
     }
-  }
-}
-
-bool ElementPress(TEditSession& session) {
-  if (!Valid(session, session.ActiveElement)) return false;
-  TPlacedElement& e = session.Elements[session.ActiveElement];
-  session.GrabCorners = e.Corners;
-  session.View.MouseHeld = true;
-  const TPointF c = CornersCentre(session.GrabCorners);
-  session.GrabAngle = PointerAngle(ZoomedPointer(session.View), c.x, c.y, session.View.ViewScale);
-  switch (session.PointerAction) {
-    case ActionDelete:
-      session.View.MouseHeld = false;
-      DeleteElement(session, session.ActiveElement);
-      // The records moved: the next frame finds the element under the pointer anew, so a second
-      // press before it cannot take the element that slid into this place.
-      session.ActiveElement = -1;
-      return false;
-    case ActionMirror:
-      session.View.MouseHeld = false;
-      e.Corners = MirroredCorners(session.GrabCorners);
-      return false;
-    case ActionColor:
-      session.View.MouseHeld = false;
-      session.ColorTarget = &e.Color;
-      return true;
-    case ActionLight:
-      session.View.MouseHeld = false;
-      e.PhotoLight = !e.PhotoLight;
-      return false;
-    default:
-      return false;
-  }
-}
-
-namespace {
-
-// Edge scrolling of the move tool: 5 pixels towards an edge that the pointer is within 10 pixels
-// of; returns how far the view really went.
-int EdgeStep(TScrollHolder& bar, int pointer, int viewSize) {
-  const int before = bar.Position();
-  if (pointer > viewSize - 10)
-    bar.SetPosition(before + 5);
-  else if (pointer < 10)
-    bar.SetPosition(before - 5);
-  return bar.Position() - before;
-}
-
-}  // namespace
-
-void ElementDrag(TEditSession& session, float dx, float dy, bool rightButtonHeld) {
-  if (rightButtonHeld || !Valid(session, session.ActiveElement)) return;
-  TPlacedElement& e = session.Elements[session.ActiveElement];
-  const float s = session.View.ViewScale;
-  switch (session.PointerAction) {
-    case ActionMove:
-      // The element follows the view as it scrolls, so it stays under the pointer.
-      dx += float(EdgeStep(session.View.ScrollBarX, session.View.PanelMouseX, session.View.ViewWidth));
-      dy += float(EdgeStep(session.View.ScrollBarY, session.View.PanelMouseY, session.View.ViewHeight));
-      for (TCorner& k : e.Corners.c) {
-        k.x += dx / s;
-        k.y += dy / s;
-      }
-      break;
-    case ActionScale:
-      ScaleCorners(e.Corners, dx, dy);
-      break;
-    case ActionRotate: {
-      const TPointF c = CornersCentre(session.GrabCorners);
-      const float a = PointerAngle(ZoomedPointer(session.View), c.x, c.y, s) - session.GrabAngle;
-      e.Corners = RotatedCorners(session.GrabCorners, a);
-      break;
-    }
-    case ActionCorner:
-      if (session.ActiveCorner >= 1 && session.ActiveCorner <= 4) {
-        TCorner& k = e.Corners.c[session.ActiveCorner - 1];
-        k.x += dx / s;
-        k.y += dy / s;
-      }
-      break;
-    case ActionOpacity:
-      e.Opacity = DraggedOpacity(e.Opacity, dy);
-      break;
-    default:
-      break;
   }
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 
-// Placed elements without OpenGL: their geometry, the list operations, the choice of the element
-// under the pointer and the mouse tools that change them. The drawing is in ElementDraw.
+// Placed elements without OpenGL: their geometry, the list operations and the choice of the
+// element under the pointer. The tools that change them with the pointer are in PointerTools,
+// the drawing in ElementDraw.
 
 #include <cstdint>
 #include <vector>
@@ -12,9 +13,6 @@
 #include "View.h"
 
 class TEditSession;
-
-// The pointer in photo space at the current zoom: panel pointer plus scroll minus centring.
-TPointF ZoomedPointer(const TViewState& v);
 
 // True when pz (photo space at the given zoom) lies in the triangle C0 C1 C2 or in C3 C0 C2.
 // A point on the line of an edge counts as outside.
@@ -62,13 +60,6 @@ void MirrorElementsWithPhoto(TEditSession& session, int photoWidth);
 void ChooseActiveElement(const std::vector<TPlacedElement>& list, int last, int category,
                          bool cornerMode, const TViewState& v, int& active, int& corner);
 
-// A press on the drawing panel with an element tool: grabs the active element and runs the
-// press-only tools (delete, mirror, colour, the photo's light switch). True when the colour chooser is to be opened for
-// ColorTarget, which then points at the element's colour.
-bool ElementPress(TEditSession& session);
 // The colour chooser's choice: written into the session's ColorTarget; a sticker coloured in the
 // stickers mode shows its grey picture from now on.
 void ApplyChosenColor(TEditSession& session, const ColorSettings& chosen);
-// A mouse move with a button held: runs the drag tool of PointerAction on the active element.
-// dx, dy: the pointer's movement in panel pixels. Nothing changes while the right button is held.
-void ElementDrag(TEditSession& session, float dx, float dy, bool rightButtonHeld);

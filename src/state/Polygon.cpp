@@ -230,19 +230,6 @@ void ClearMask(TPolygonState& state) {
   ZeroReleasing(state.PolygonMask.data(), state.PolygonMask.size());
 }
 
-TPolygonPoint PanelToPolygonPoint(int panelX, int panelY, int scrollX, int scrollY, float centreX,
-                                  float centreY, float viewScale, int photoWidth, int photoHeight) {
-  // Clamping in floating point first keeps a degenerate scale (0, NaN) from producing an
-  // out-of-range integer conversion.
-  const auto toPhoto = [viewScale](double panel, float centre, int limit) {
-    const double v = std::trunc((panel - centre) / viewScale);
-    if (!(v > 0)) return 0;
-    return v >= limit ? limit : static_cast<int>(v);
-  };
-  return {toPhoto(static_cast<double>(panelX) + scrollX, centreX, photoWidth),
-          toPhoto(static_cast<double>(panelY) + scrollY, centreY, photoHeight)};
-}
-
 void SetMovingPoint(TPolygonState& state, TPolygonPoint point) {
   EnsureMovingPointSlot(state);
   state.PolygonPoints[std::max(state.PolygonCount + 1, 0)] = point;

@@ -41,10 +41,6 @@ void StartPolygon(TPolygonState& state, bool subtract, uint8_t& pointerAction);
 void AbandonPolygon(TPolygonState& state);
 void ClearMask(TPolygonState& state);
 
-// The photo pixel under the panel point, truncated towards zero and clamped to
-// 0 ... photoWidth by 0 ... photoHeight (the photo's own width and height are allowed).
-TPolygonPoint PanelToPolygonPoint(int panelX, int panelY, int scrollX, int scrollY, float centreX,
-                                  float centreY, float viewScale, int photoWidth, int photoHeight);
 // Stores the rubber band's end at PolygonPoints[PolygonCount + 1].
 void SetMovingPoint(TPolygonState& state, TPolygonPoint point);
 

@@ -42,8 +42,8 @@ class MagneticClickTest : public EditorTest {
   // The photo pixel a click at photo point lands on.
   TPolygonPoint Landing(QPointF photo) const {
     const QPoint p = PanelPosOf(photo);
-    return PanelToPolygonPoint(p.x(), p.y(), session.View.ScrollX, session.View.ScrollY, session.View.CentreX,
-                               session.View.CentreY, session.View.ViewScale, session.View.PhotoWidth, session.View.PhotoHeight);
+    const TPhotoPixel landing = PanelToPolygonCorner(session.View, p.x(), p.y());
+    return {landing.X, landing.Y};
   }
 
   // A click as a user makes it in the magnetic mode: the pointer rests until the live path

@@ -126,24 +126,6 @@ TEST_F(PolygonClickTest, CornersLandUnderTheCrosshairAndTheBandEndsAtThePointer)
   }
 }
 
-// A pen or a touch taps where no move went before: the corner goes under the tap, not under the
-// last hover, and the band ends there.
-TEST_F(PolygonClickTest, ATapWithoutAMovePutsTheCornerUnderIt) {
-  OpenRedPhoto({400, 300});  // at 1:1 from panel (223.5, 150.5)
-  SwitchMode("ZAZNACZANIE");
-  Click(Slot(2));
-  ASSERT_EQ(session.PointerAction, ActionPolygon);
-  Move({309, 206});
-  Move({309, 206});
-  Press({509, 256});
-  Release({509, 256});
-  ASSERT_EQ(session.Polygon.PolygonCount, 1);
-  EXPECT_EQ(session.Polygon.PolygonPoints[1], (TPolygonPoint{285, 105}));
-  EXPECT_EQ(session.Polygon.PolygonPoints[2], (TPolygonPoint{285, 105}));
-  Press({509, 256}, Qt::RightButton);
-  Release({509, 256}, Qt::RightButton);
-}
-
 // On the sample photo, at its own fit scale: a polygon marked along known points has its corners
 // on the photo pixels under the clicks, the band runs on to the pointer, and the panel shows the
 // adding polygon cursor. CARSTYLER_POLYGON_PNG names a file to keep a picture of the editor in,

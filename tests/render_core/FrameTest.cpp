@@ -98,10 +98,6 @@ TEST(FrameRules, OpacityPulsesIntervalAndCursor) {
   EXPECT_EQ(hi, 95);
   EXPECT_EQ(NextFrameInterval(12), 50);
   EXPECT_EQ(NextFrameInterval(35), 65);
-  EXPECT_EQ(PanelCursor(0, false), 32);
-  EXPECT_EQ(PanelCursor(12, false), 13);
-  EXPECT_EQ(PanelCursor(12, true), 14);
-  EXPECT_EQ(PanelCursor(9, true), 9);
 }
 
 QuadCorners Square(float x0, float y0, float x1, float y1) {

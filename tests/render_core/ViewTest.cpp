@@ -170,7 +170,7 @@ TEST(ViewMapping, PointerIsThePanelPositionAndRoundTripsThroughThePhoto) {
   const TPointF d = PointerDelta(v, 90, 60);
   EXPECT_EQ(d.x, -10);
   EXPECT_EQ(d.y, 10);
-  const TPointF p = PointerToPhoto(v);
+  const TPointF p = PanelToPhoto(v, float(v.PanelMouseX), float(v.PanelMouseY));
   EXPECT_FLOAT_EQ(p.x, 140);
   const TPointF back = PhotoToPanel(v, p.x, p.y);
   EXPECT_FLOAT_EQ(back.x, 100);

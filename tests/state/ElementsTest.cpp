@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Elements.h"
+#include "PointerTools.h"
 #include "EditSession.h"
 
 namespace {

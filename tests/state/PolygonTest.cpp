@@ -11,6 +11,7 @@
 #include "Polygon.h"
 #include "PrivatePages.h"
 #include "TiledLayer.h"
+#include "View.h"
 #include "EditRecords.h"
 
 namespace {
@@ -117,9 +118,16 @@ TEST(PolygonTool, PanelPointsTruncateAndClampToThePhoto) {
       {5, 5, 0, 0, 0, 0, 0.0f, {640, 480}},            // degenerate scale stays in range
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(PanelToPolygonPoint(c.panelX, c.panelY, c.scrollX, c.scrollY, c.centreX, c.centreY,
-                                  c.scale, 640, 480),
-              c.expected)
+    TViewState v;
+    v.ScrollX = c.scrollX;
+    v.ScrollY = c.scrollY;
+    v.CentreX = c.centreX;
+    v.CentreY = c.centreY;
+    v.ViewScale = c.scale;
+    v.PhotoWidth = 640;
+    v.PhotoHeight = 480;
+    const TPhotoPixel p = PanelToPolygonCorner(v, c.panelX, c.panelY);
+    EXPECT_EQ((TPolygonPoint{p.X, p.Y}), c.expected)
         << c.panelX << "," << c.panelY << " at " << c.scale;
   }
 }
