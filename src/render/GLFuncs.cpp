@@ -103,7 +103,7 @@ QImage TGLPanel::grabFramebuffer() {
   if (!framebuffer_) return {};
   QOpenGLContext* previous = QOpenGLContext::currentContext();
   QSurface* previousSurface = previous ? previous->surface() : nullptr;
-  makeCurrent();
+  if (previous != context_.get()) makeCurrent();
   QImage picture = framebuffer_->toImage(true);
   if (previous && previous != context_.get()) previous->makeCurrent(previousSurface);
   return picture;
@@ -130,16 +130,28 @@ void TGLPanel::paintEvent(QPaintEvent*) {
     painter.fillRect(rect(), Qt::black);
     return;
   }
+  // A paint may come while a capture draws with the context current and its own framebuffer
+  // bound: that binding is kept.
   QOpenGLContext* previous = QOpenGLContext::currentContext();
   QSurface* previousSurface = previous ? previous->surface() : nullptr;
-  makeCurrent();
+  const bool wasCurrent = previous == context_.get();
+  if (!wasCurrent) makeCurrent();
   GLint bound = 0;
   glGetIntegerv(GL_FRAMEBUFFER_BINDING, &bound);
   context_->functions()->glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_->handle());
-  glPixelStorei(GL_PACK_ALIGNMENT, 4);
+  // The read packs the picture's rows tightly whatever a capture left set; its settings come back.
+  const GLenum packNames[] = {GL_PACK_ALIGNMENT, GL_PACK_ROW_LENGTH, GL_PACK_SKIP_ROWS,
+                              GL_PACK_SKIP_PIXELS};
+  const GLint tight[] = {4, 0, 0, 0};
+  GLint saved[4] = {};
+  for (int i = 0; i < 4; ++i) {
+    glGetIntegerv(packNames[i], &saved[i]);
+    glPixelStorei(packNames[i], tight[i]);
+  }
   glReadPixels(0, 0, shown_.width(), shown_.height(), GL_RGBA, GL_UNSIGNED_BYTE, shown_.bits());
+  for (int i = 0; i < 4; ++i) glPixelStorei(packNames[i], saved[i]);
   context_->functions()->glBindFramebuffer(GL_FRAMEBUFFER, GLuint(bound));
-  if (previous && previous != context_.get())
+  if (previous && !wasCurrent)
     previous->makeCurrent(previousSurface);
   else if (!previous)
     doneCurrent();
