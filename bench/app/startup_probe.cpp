@@ -145,7 +145,7 @@ int RunEditor(int argc, char** argv, const QString& binDir, double spawnedMs) {
   QObject::connect(&back.StartTimer, &QTimer::timeout, [&] {
     marks.Mark("windows");
     TGLPanel* panel = back.MainEditor->Probe().DrawingPanel;
-    QObject::connect(panel, &QOpenGLWidget::frameSwapped, [&marks, panel] {
+    QObject::connect(panel, &TGLPanel::frameSwapped, [&marks, panel] {
       // The check's own read-back is not the editor's time.
       const double at = NowMs();
       if (PhotoShown(panel)) marks.Done("frame", at);

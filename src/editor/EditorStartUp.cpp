@@ -112,7 +112,7 @@ void TMainEditor::FinishStartUpAfterFirstFrame() {
   connect(&FrameTimer, &QTimer::timeout, watch, [this, wait] {
     if (*wait == Drawing && DrawingPanel->GLReady()) *wait = Drawn;
   });
-  connect(DrawingPanel, &QOpenGLWidget::frameSwapped, watch, [this, wait, watch] {
+  connect(DrawingPanel, &TGLPanel::frameSwapped, watch, [this, wait, watch] {
     if (*wait != Drawn) return;
     *wait = Scheduled;
     watch->deleteLater();

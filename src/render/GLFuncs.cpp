@@ -6,6 +6,9 @@
 #include <QImage>
 #include <QMouseEvent>
 #include <QOpenGLContext>
+#include <QOpenGLFramebufferObject>
+#include <QOpenGLFunctions>
+#include <QPainter>
 #include <cstring>
 #include <vector>
 
@@ -38,18 +41,128 @@ GLuint NewTexture(bool linear) {
 
 }  // namespace
 
-TGLPanel::TGLPanel(QWidget* parent) : QOpenGLWidget(parent) {
-  // What a frame drew stays in the framebuffer until the next frame replaces it.
-  setUpdateBehavior(QOpenGLWidget::PartialUpdate);
+TGLPanel::TGLPanel(QWidget* parent) : QWidget(parent) {
+  // The paint covers the whole panel with the framebuffer's picture.
+  setAttribute(Qt::WA_OpaquePaintEvent);
   setMouseTracking(true);
 }
 
-void TGLPanel::initializeGL() {
+TGLPanel::~TGLPanel() {
+  if (g_panel == this) g_panel = nullptr;
+  if (context_ && framebuffer_ && context_->makeCurrent(&surface_)) {
+    framebuffer_.reset();
+    context_->doneCurrent();
+  }
+}
+
+void TGLPanel::CreateGL() {
+  context_ = std::make_unique<QOpenGLContext>();
+  context_->setFormat(QSurfaceFormat::defaultFormat());
+  if (QOpenGLContext* shared = QOpenGLContext::globalShareContext())
+    context_->setShareContext(shared);
+  if (!context_->create()) return;
+  surface_.setFormat(context_->format());
+  surface_.create();
+  if (!context_->makeCurrent(&surface_)) return;
+  CreateFramebuffer();
   ready_ = true;
   if (OnGLReady) OnGLReady();
 }
 
-void TGLPanel::paintGL() {}
+void TGLPanel::CreateFramebuffer() {
+  const qreal ratio = devicePixelRatioF();
+  const QSize size(qMax(1, int(width() * ratio)), qMax(1, int(height() * ratio)));
+  if (framebuffer_ && framebuffer_->size() == size) return;
+  framebuffer_ = std::make_unique<QOpenGLFramebufferObject>(
+      size, QOpenGLFramebufferObject::CombinedDepthStencil, GL_TEXTURE_2D, GL_RGBA8);
+  framebuffer_->bind();
+  glClearColor(0, 0, 0, 1);
+  glClear(GL_COLOR_BUFFER_BIT);
+  shown_ = QImage(size, QImage::Format_RGBA8888_Premultiplied);
+  shown_.setDevicePixelRatio(ratio);
+}
+
+QOpenGLContext* TGLPanel::context() const {
+  return context_.get();
+}
+
+void TGLPanel::makeCurrent() {
+  if (!context_ || !context_->makeCurrent(&surface_)) return;
+  if (framebuffer_) framebuffer_->bind();
+}
+
+void TGLPanel::doneCurrent() {
+  if (context_) context_->doneCurrent();
+}
+
+uint32_t TGLPanel::defaultFramebufferObject() const {
+  return framebuffer_ ? framebuffer_->handle() : 0;
+}
+
+QImage TGLPanel::grabFramebuffer() {
+  if (!framebuffer_) return {};
+  QOpenGLContext* previous = QOpenGLContext::currentContext();
+  QSurface* previousSurface = previous ? previous->surface() : nullptr;
+  if (previous != context_.get()) makeCurrent();
+  QImage picture = framebuffer_->toImage(true);
+  if (previous && previous != context_.get()) previous->makeCurrent(previousSurface);
+  return picture;
+}
+
+void TGLPanel::showEvent(QShowEvent* e) {
+  QWidget::showEvent(e);
+  if (!context_) CreateGL();
+}
+
+void TGLPanel::resizeEvent(QResizeEvent* e) {
+  QWidget::resizeEvent(e);
+  if (!ready_) return;
+  QOpenGLContext* previous = QOpenGLContext::currentContext();
+  QSurface* previousSurface = previous ? previous->surface() : nullptr;
+  makeCurrent();
+  CreateFramebuffer();
+  if (previous && previous != context_.get()) previous->makeCurrent(previousSurface);
+}
+
+void TGLPanel::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  if (!framebuffer_) {
+    painter.fillRect(rect(), Qt::black);
+    return;
+  }
+  // A paint may come while a capture draws with the context current and its own framebuffer
+  // bound: that binding is kept.
+  QOpenGLContext* previous = QOpenGLContext::currentContext();
+  QSurface* previousSurface = previous ? previous->surface() : nullptr;
+  const bool wasCurrent = previous == context_.get();
+  if (!wasCurrent) makeCurrent();
+  GLint bound = 0;
+  glGetIntegerv(GL_FRAMEBUFFER_BINDING, &bound);
+  context_->functions()->glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_->handle());
+  // The read packs the picture's rows tightly whatever a capture left set; its settings come back.
+  const GLenum packNames[] = {GL_PACK_ALIGNMENT, GL_PACK_ROW_LENGTH, GL_PACK_SKIP_ROWS,
+                              GL_PACK_SKIP_PIXELS};
+  const GLint tight[] = {4, 0, 0, 0};
+  GLint saved[4] = {};
+  for (int i = 0; i < 4; ++i) {
+    glGetIntegerv(packNames[i], &saved[i]);
+    glPixelStorei(packNames[i], tight[i]);
+  }
+  glReadPixels(0, 0, shown_.width(), shown_.height(), GL_RGBA, GL_UNSIGNED_BYTE, shown_.bits());
+  for (int i = 0; i < 4; ++i) glPixelStorei(packNames[i], saved[i]);
+  context_->functions()->glBindFramebuffer(GL_FRAMEBUFFER, GLuint(bound));
+  if (previous && !wasCurrent)
+    previous->makeCurrent(previousSurface);
+  else if (!previous)
+    doneCurrent();
+  // GL's rows run bottom-up: draw the picture flipped.
+  painter.setCompositionMode(QPainter::CompositionMode_Source);
+  painter.translate(0, height());
+  painter.scale(1, -1);
+  painter.drawImage(QRectF(0, 0, width(), height()), shown_);
+  painter.end();
+  emit frameSwapped();
+}
 
 void TGLPanel::mousePressEvent(QMouseEvent* e) {
   if (OnMouseDown) OnMouseDown(FromEvent(e));
@@ -69,7 +182,8 @@ void TGLPanel::mouseDoubleClickEvent(QMouseEvent* e) {
 }
 
 int InitGL(TGLPanel* panel, int width, int height) {
-  if (!panel || !panel->context() || !panel->context()->isValid()) return kViewUnavailable;
+  if (!panel || !panel->GLReady() || !panel->context() || !panel->context()->isValid())
+    return kViewUnavailable;
   panel->makeCurrent();
   if (QOpenGLContext::currentContext() != panel->context()) return kViewUnavailable;
   g_panel = panel;

@@ -1,25 +1,33 @@
 #pragma once
 
-#include <QOpenGLWidget>
+#include <QImage>
+#include <QOffscreenSurface>
+#include <QOpenGLContext>
+#include <QWidget>
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 #include "PanelMouse.h"
 #include "QuadCorners.h"
 #include "TiledLayer.h"
 
-class QImage;
+class QOpenGLFramebufferObject;
 
 // The failure code of InitGL.
 constexpr int kViewUnavailable = static_cast<int>(0x80004005u);
 
-// The drawing panel: a GL widget whose picture persists between paints. The frame is drawn from
-// a timer (MakeCurrentGL ... PresentFrame); paintGL itself draws nothing.
-class TGLPanel : public QOpenGLWidget {
+// The drawing panel: a plain widget showing what a GL context draws off screen. The frame is drawn
+// from a timer (MakeCurrentGL ... PresentFrame) into the panel's framebuffer, whose picture
+// persists between frames; a paint reads it back and puts it on screen like any widget's picture.
+// Being no GL widget, the panel does not make the toolkit compose the whole window through GL on
+// every frame (with a software renderer that alone cost about 14% of a core at 10 frames a second).
+class TGLPanel : public QWidget {
   Q_OBJECT
 
  public:
   explicit TGLPanel(QWidget* parent = nullptr);
+  ~TGLPanel() override;
 
   std::function<void()> OnGLReady;  // once, with the context current, when it first exists
   std::function<void(const TPanelMouse&)> OnMouseDown;
@@ -31,16 +39,36 @@ class TGLPanel : public QOpenGLWidget {
 
   bool GLReady() const { return ready_; }
 
+  // The context and framebuffer the frame is drawn with; they exist from the first show on.
+  QOpenGLContext* context() const;
+  // Makes the context current with the panel's framebuffer bound.
+  void makeCurrent();
+  void doneCurrent();
+  uint32_t defaultFramebufferObject() const;
+  // The framebuffer's picture, top row first.
+  QImage grabFramebuffer();
+
+ signals:
+  void frameSwapped();  // after a paint put the framebuffer's picture on screen
+
  protected:
-  void initializeGL() override;
-  void paintGL() override;
+  void showEvent(QShowEvent* e) override;
+  void paintEvent(QPaintEvent* e) override;
+  void resizeEvent(QResizeEvent* e) override;
   void mousePressEvent(QMouseEvent* e) override;
   void mouseMoveEvent(QMouseEvent* e) override;
   void mouseReleaseEvent(QMouseEvent* e) override;
   void mouseDoubleClickEvent(QMouseEvent* e) override;
 
  private:
+  void CreateGL();
+  void CreateFramebuffer();
+
   bool ready_ = false;
+  std::unique_ptr<QOpenGLContext> context_;
+  QOffscreenSurface surface_;
+  std::unique_ptr<QOpenGLFramebufferObject> framebuffer_;
+  QImage shown_;  // the read-back picture, bottom row first
 };
 
 // Takes the panel as the view: needs its context current (call it from OnGLReady). Sets the
