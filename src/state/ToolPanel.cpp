@@ -323,16 +323,7 @@ void SavePicture(TEditorEnv& env) { Finish(env, TFinish::Save); }
 void PrintPicture(TEditorEnv& env) { Finish(env, TFinish::Print); }
 void CopyPicture(TEditorEnv& env) { Finish(env, TFinish::Copy); }
 
-void AddElement(TEditorEnv& env) {
-  TEditSession& s = env.Session();
-  const int before = s.LastElementIndex;
-  env.OpenPicker(TPicker::Element);
-  // A rim the chooser placed waits for a click on its wheel, which fits it there.
-  if (s.ElementCategory == CategoryRims && s.LastElementIndex > before) {
-    s.PointerAction = ActionFitRim;
-    env.ShowHint(QStringLiteral("PodpowiedzKliknijKolo"));
-  }
-}
+void AddElement(TEditorEnv& env) { env.OpenPicker(TPicker::Element); }
 void AddInscription(TEditorEnv& env) { env.OpenPicker(TPicker::Inscription); }
 
 }  // namespace ToolCommands

@@ -138,8 +138,8 @@ TEST_F(ElementSessionTest, RimChosenPlacedMovedAndFittedByACorner) {
   EXPECT_TRUE(Near(f.At(centre.x() - 20, centre.y() + 60), kBottomLeft));
   EXPECT_FALSE(Near(f.At(centre.x() - 20, centre.y() + 70), kBottomLeft)) << "128 pixels high";
 
-  // Slot 5 moves rims: the element follows a drag of (100, 50).
-  Click(Slot(5));
+  // Slot 3 moves rims, as it moves every element: the element follows a drag of (100, 50).
+  Click(Slot(3));
   ASSERT_EQ(session.PointerAction, ActionMove);
   DragOnPanel(centre, QPoint(100, 50));
   f = ReadPanel();
@@ -200,7 +200,7 @@ TEST_F(ElementSessionTest, ElementModeSlotsArmTheirTools) {
     uint8_t action;
   };
   const Case cases[] = {
-      {"FELGI", 3, ActionScale},     {"FELGI", 5, ActionMove},      {"FELGI", 7, ActionOpacity},
+      {"FELGI", 3, ActionMove},      {"FELGI", 5, ActionRotate},    {"FELGI", 7, ActionOpacity},
       {"FELGI", 9, ActionNone},      {"BREWKI", 3, ActionMove},     {"BREWKI", 5, ActionRotate},
       {"BREWKI", 7, ActionColor},    {"BREWKI", 9, ActionMirror},   {"NAKLEJKI", 4, ActionScale},
       {"NAKLEJKI", 9, ActionMirror}, {"NAKLEJKI", 10, ActionColor}, {"NAPISY", 6, ActionCorner},
