@@ -53,6 +53,20 @@ double RayExit(const TSearchEllipse& e, double px, double py, double dx, double 
   return (-qb + std::sqrt(qb * qb - 4 * qa * qc)) / (2 * qa);
 }
 
+// Where the profile falls most steeply near r, to a fraction of a pixel: the edge itself, between
+// the bright and the dark side.
+float SteepestDescent(const uint8_t* row, int r, int length) {
+  auto slope = [&](int j) { return int(row[j + 1]) - int(row[j - 1]); };
+  int best = r;
+  for (int j = std::max(2, r - 2); j <= std::min(length - 3, r + 2); ++j)
+    if (slope(j) < slope(best)) best = j;
+  if (best < 2 || best > length - 3) return float(best);
+  const double before = slope(best - 1), at = slope(best), after = slope(best + 1);
+  const double curvature = before - 2 * at + after;
+  const double offset = curvature > 0 ? std::clamp(0.5 * (before - after) / curvature, -0.5, 0.5) : 0;
+  return float(best + offset);
+}
+
 // The rim-to-tyre steps along each ray from (cx, cy) on the grey search picture: where the few
 // pixels inside are brighter than a band outside as wide as a tyre's sidewall would be.
 std::vector<TRayCandidates> RayCandidates(const cv::Mat& grey, float cx, float cy, int maxRadius) {
@@ -90,8 +104,8 @@ std::vector<TRayCandidates> RayCandidates(const cv::Mat& grey, float cx, float c
     std::vector<TEdgeCandidate>& kept = rays[i].Candidates;
     for (int r = minRadius; r < maxRadius - 2; ++r) {
       const float v = contrast[r];
-      if (v < kMinContrast || v < contrast[r - 1] || v < contrast[r + 1]) continue;
-      kept.push_back({float(r), v});
+      if (v < kMinContrast || v < contrast[r - 1] || v <= contrast[r + 1]) continue;
+      kept.push_back({SteepestDescent(row, r, maxRadius), v});
     }
     std::sort(kept.begin(), kept.end(), [](const TEdgeCandidate& a, const TEdgeCandidate& b) {
       return a.Contrast > b.Contrast;

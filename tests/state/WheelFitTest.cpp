@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <cstdio>
+#include <opencv2/imgproc.hpp>
 #include <algorithm>
 #include <cmath>
 #include <memory>
@@ -129,6 +131,71 @@ TEST(WheelFit, FindsDrawnWheelsAtSeveralTilts) {
     EXPECT_LT(CornerError(*found, truth), 0.02)
         << "found centre " << found->CentreX << ", " << found->CentreY << " axes " << found->A << " x " << found->B
         << " at " << found->Angle * 180 / M_PI << " degrees";
+  }
+}
+
+std::unique_ptr<TTiledLayer> LayerOf(const QImage& picture) {
+  auto layer = std::make_unique<TTiledLayer>();
+  const QImage rgba = picture.convertToFormat(QImage::Format_RGBA8888);
+  for (int y = 0; y < rgba.height(); ++y) {
+    const uchar* row = rgba.constScanLine(y);
+    std::copy(row, row + size_t(rgba.width()) * 4, layer->Pixel(0, y));
+  }
+  return layer;
+}
+
+// The rims of a sample photo's rim mask (white rim parts on black, ray-traced over the photo):
+// each round blob's outer outline, as an ellipse.
+std::vector<TWheelEllipse> MaskRims(const QImage& mask) {
+  const QImage grey = mask.convertToFormat(QImage::Format_Grayscale8);
+  cv::Mat m(grey.height(), grey.width(), CV_8U);
+  for (int y = 0; y < grey.height(); ++y) std::copy_n(grey.constScanLine(y), grey.width(), m.ptr<uchar>(y));
+  std::vector<std::vector<cv::Point>> contours;
+  cv::findContours(m > 127, contours, cv::RETR_EXTERNAL, cv::CHAIN_APPROX_NONE);
+  std::vector<TWheelEllipse> rims;
+  for (const auto& c : contours) {
+    if (c.size() < 40 || cv::contourArea(c) < 400) continue;
+    const cv::RotatedRect r = cv::fitEllipse(c);
+    const double a = r.size.width / 2, b = r.size.height / 2;
+    // Round and filled: a rim, not the sky, a road line or a tree line.
+    if (std::max(a, b) > 0.2 * grey.width() || r.center.y < 0.3 * grey.height()) continue;
+    if (cv::contourArea(c) < 0.85 * M_PI * a * b) continue;
+    // The outline runs through the boundary pixels' centres, half a pixel inside the rim's edge.
+    rims.push_back({r.center.x, r.center.y, a + 0.5, b + 0.5, r.angle * M_PI / 180});
+  }
+  return rims;
+}
+
+// The sample photos' wheels: a click at each hub, and one off it on a spoke, fits the rim within
+// 2% of its diameter at every corner of the quad.
+TEST(WheelFit, FitsTheSampleCarsWheelsToTheirRenderedRims) {
+  const struct {
+    const char* photo;
+    const char* mask;
+  } cars[] = {
+      {"assets/resources/DEMO_FOTO.jpg", "tests/fixtures/rimmask/demo.png"},
+      {"runtime/sample/profil.bmp", "tests/fixtures/rimmask/profil.png"},
+      {"runtime/sample/profil-ciemny.bmp", "tests/fixtures/rimmask/ciemny.png"},
+  };
+  for (const auto& car : cars) {
+    SCOPED_TRACE(car.photo);
+    const QImage photo(QStringLiteral(CARSTYLER_SOURCE_DIR "/") + car.photo);
+    const QImage mask(QStringLiteral(CARSTYLER_SOURCE_DIR "/") + car.mask);
+    ASSERT_FALSE(photo.isNull());
+    ASSERT_EQ(photo.size(), mask.size());
+    const auto layer = LayerOf(photo);
+    const std::vector<TWheelEllipse> rims = MaskRims(mask);
+    ASSERT_EQ(rims.size(), 2u) << "two rims in view";
+    for (const TWheelEllipse& rim : rims)
+      for (double off : {0.0, 0.35}) {
+        const int x = int(std::lround(rim.CentreX + off * rim.A)), y = int(std::lround(rim.CentreY - off * rim.B));
+        const std::optional<TWheelEllipse> found = FindWheelEllipse(*layer, photo.width(), photo.height(), x, y);
+        ASSERT_TRUE(found.has_value()) << "click at " << x << ", " << y;
+        const double error = CornerError(*found, rim);
+        std::printf("%s rim at (%.0f, %.0f), %.0f px across, click %.2f off: corner error %.2f%% of the rim's diameter\n",
+                    car.photo, rim.CentreX, rim.CentreY, 2 * std::max(rim.A, rim.B), off, 100 * error);
+        EXPECT_LT(error, 0.02) << "click at " << x << ", " << y;
+      }
   }
 }
 
