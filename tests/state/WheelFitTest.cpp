@@ -20,6 +20,7 @@
 #include "History.h"
 #include "Modes.h"
 #include "PointerTools.h"
+#include "ProjectFile.h"
 #include "ToolPanel.h"
 #include "TiledLayer.h"
 #include "WheelFit.h"
@@ -285,6 +286,8 @@ class WheelFitTool : public ::testing::Test {
     rim.Present = 1;
     rim.Category = CategoryRims;
     rim.Corners = PictureSquare();
+    rim.Group = QStringLiteral("felgi");
+    rim.Picture = QStringLiteral("felga01");
     const float x[4] = {400, 600, 600, 400}, y[4] = {500, 500, 300, 300};
     for (int k = 0; k < 4; ++k) {
       rim.Corners.c[k].x = x[k];
@@ -334,6 +337,25 @@ TEST_F(WheelFitTool, AClickOnTheWheelFitsTheRimAsOneStep) {
   ASSERT_TRUE(HistoryUndo(session));
   EXPECT_TRUE(SameCorners(session.Elements[0].Corners, placed));
   EXPECT_FALSE(session.History->CanUndo());
+}
+
+TEST_F(WheelFitTool, AProjectKeepsTheFittedRim) {
+  Click(wheel.cx, wheel.cy);
+  const QuadCorners fitted = session.Elements[0].Corners;
+  ASSERT_FALSE(SameCorners(fitted, placed));
+  const QByteArray bytes = EncodeProject(CaptureProject(session), QImage(), std::array<QString, kLayerCount>{});
+  TProject reopened;
+  ASSERT_TRUE(DecodeProject(bytes, QStringLiteral("rim.ora"), reopened).Key.isEmpty());
+  ASSERT_EQ(reopened.Elements.size(), 1u);
+  const TPlacedElement& rim = reopened.Elements[0];
+  EXPECT_EQ(rim.Category, CategoryRims);
+  EXPECT_EQ(rim.Picture, QStringLiteral("felga01"));
+  for (int k = 0; k < 4; ++k) {
+    EXPECT_NEAR(rim.Corners.c[k].x, fitted.c[k].x, 1e-3) << k;
+    EXPECT_NEAR(rim.Corners.c[k].y, fitted.c[k].y, 1e-3) << k;
+    EXPECT_EQ(rim.Corners.c[k].s, fitted.c[k].s) << k;
+    EXPECT_EQ(rim.Corners.c[k].t, fitted.c[k].t) << k;
+  }
 }
 
 TEST_F(WheelFitTool, AClickOffAnyWheelSaysSoAndMovesNothing) {
