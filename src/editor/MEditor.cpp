@@ -384,6 +384,7 @@ void TMainEditor::PickerClosed() {
     HistoryCommit(session_);
   }
   HistoryCommit(session_);
+  if (session_.PointerAction == ActionFitRim) ShowHint(QStringLiteral("PodpowiedzKliknijKolo"));
   frameWanted_ = true;
 }
 

@@ -37,6 +37,11 @@ void TElementsChooser::BuildControls() {
     slots_[s] = *images[s];
     const auto select = [this](TImage* image, Qt::MouseButtons b, QPoint) { SlotMouse(image, b); };
     slots_[s]->OnMouseDown = slots_[s]->OnMouseMove = slots_[s]->OnMouseUp = select;
+    // A double click on a picture takes it, as selecting it and OK do.
+    slots_[s]->OnDoubleClick = [this](TImage* image, Qt::MouseButtons b, QPoint) {
+      SlotMouse(image, b);
+      if (LeftHeld(b) && PlaceSelected()) CloseWithCallback();
+    };
   }
 
   SelectionFrame = new TImage(this);

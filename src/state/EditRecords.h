@@ -80,4 +80,5 @@ enum TPointerAction : uint8_t {
   ActionPaintOpacity = 22,
   ActionMove = 30,
   ActionColor = 31,
+  ActionFitRim = 32,  // a press fits the rim just chosen onto the wheel under the pointer
 };

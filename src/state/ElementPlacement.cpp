@@ -105,4 +105,6 @@ void PlacePicture(TEditSession& session, const CatalogPicture& picture, int cate
   e.Group = group;
   e.Picture = picture.Name;
   e.Tone = picture.Tone;
+  // A rim waits for a click on its wheel, which fits it there.
+  if (category == CategoryRims) session.PointerAction = ActionFitRim;
 }

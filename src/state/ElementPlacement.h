@@ -54,6 +54,7 @@ bool LoadCatalogPicture(CatalogPicture& picture, const QString& folder, const QS
 
 // Appends an element of the category showing a loaded picture, as the chooser's OK does; group
 // (the picture's catalog folder) is kept with it so a saved project finds the picture again.
+// A rim arms the one-click fit: the next press on a wheel fits it there.
 void PlacePicture(TEditSession& session, const CatalogPicture& picture, int category,
                   const TViewState& v,
                   const QString& group = {});

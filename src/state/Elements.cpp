@@ -75,6 +75,16 @@ void ScaleCorners(QuadCorners& q, float dx, float dy) {
   }
 }
 
+void ScaleCornersEvenly(QuadCorners& q, float dx, float dy) {
+  const TCentre c = Centre(q);
+  const double fx = dx / 100.0, fy = -dy / 100.0;
+  const double f = std::abs(fx) >= std::abs(fy) ? fx : fy;
+  for (TCorner& k : q.c) {
+    k.x = float(k.x + (k.x - c.x) * f);
+    k.y = float(k.y + (k.y - c.y) * f);
+  }
+}
+
 QuadCorners RotatedCorners(const QuadCorners& grabbed, float angle) {
   const TCentre c = Centre(grabbed);
   const double cs = std::cos(double(angle)), sn = std::sin(double(angle));

@@ -28,6 +28,9 @@ TPointF CornersCentre(const QuadCorners& q);
 // One drag event of the stretch tool, dx and dy in panel pixels: the horizontal distances from
 // the centre grow by dx / 100, the vertical ones by -dy / 100, along the photo's axes.
 void ScaleCorners(QuadCorners& q, float dx, float dy);
+// The even stretch: every distance from the centre grows by the larger of the two, so the
+// element keeps its proportions and tilt (a fitted rim stays the wheel's ellipse).
+void ScaleCornersEvenly(QuadCorners& q, float dx, float dy);
 // The grabbed shape turned by angle (clockwise on screen) around its centre.
 QuadCorners RotatedCorners(const QuadCorners& grabbed, float angle);
 // The grabbed shape mirrored left-right about the vertical line through its centre.

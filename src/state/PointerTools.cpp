@@ -11,6 +11,7 @@
 #include "PaintCommands.h"
 #include "PaintStroke.h"
 #include "TiledLayer.h"
+#include "WheelFit.h"
 
 namespace {
 
@@ -33,6 +34,34 @@ void BeginPress(TPointerContext& c) {
 void PressGrabbing(TPointerContext& c) {
   BeginPress(c);
   if (ElementPress(c.Session)) c.Env.ChooseElementColor();
+}
+
+// The one-click fit: the rim the chooser placed last moves onto the wheel under the pointer, as
+// one step of the history. A click off any wheel says so and moves nothing, the tool staying
+// armed for another click.
+void PressFitRim(TPointerContext& c) {
+  TEditSession& s = c.Session;
+  s.View.MouseHeld = false;
+  const int index = s.LastElementIndex;
+  if (index < 0 || index >= int(s.Elements.size()) || s.Elements[index].Category != CategoryRims) {
+    s.PointerAction = ActionNone;
+    return;
+  }
+  const TPhotoPixel at = PanelToPolygonCorner(s.View, s.View.PanelMouseX, s.View.PanelMouseY);
+  const std::optional<TWheelEllipse> wheel =
+      FindWheelEllipse(*s.PhotoLayer, s.View.PhotoWidth, s.View.PhotoHeight, at.X, at.Y);
+  if (!wheel) {
+    c.Env.ShowHint(QStringLiteral("PodpowiedzBrakKola"));
+    return;
+  }
+  {
+    THistoryStep step(s);
+    TPlacedElement& rim = s.Elements[index];
+    rim.Corners = QuadOnEllipse(rim.Corners, *wheel);
+  }
+  s.ActiveElement = index;
+  // Fitted: the next press adjusts with the tools, it does not fit again.
+  s.PointerAction = ActionNone;
 }
 
 void PressPaint(TPointerContext& c) {
@@ -165,7 +194,7 @@ int EdgeStep(TScrollHolder& bar, int pointer, int viewSize) {
   return bar.Position() - before;
 }
 
-void MoveGrabbed(TEditSession& s, TPlacedElement& e, float dx, float dy) {
+void MoveGrabbed(TEditSession& s, TPlacedElement& e, float dx, float dy, bool) {
   // The element follows the view as it scrolls, so it stays under the pointer.
   dx += float(EdgeStep(s.View.ScrollBarX, s.View.PanelMouseX, s.View.ViewWidth));
   dy += float(EdgeStep(s.View.ScrollBarY, s.View.PanelMouseY, s.View.ViewHeight));
@@ -176,22 +205,27 @@ void MoveGrabbed(TEditSession& s, TPlacedElement& e, float dx, float dy) {
   }
 }
 
-void ScaleGrabbed(TEditSession&, TPlacedElement& e, float dx, float dy) { ScaleCorners(e.Corners, dx, dy); }
+void ScaleGrabbed(TEditSession&, TPlacedElement& e, float dx, float dy, bool shift) {
+  if (shift)
+    ScaleCorners(e.Corners, dx, dy);
+  else
+    ScaleCornersEvenly(e.Corners, dx, dy);
+}
 
-void RotateGrabbed(TEditSession& s, TPlacedElement& e, float, float) {
+void RotateGrabbed(TEditSession& s, TPlacedElement& e, float, float, bool) {
   const TPointF c = CornersCentre(s.GrabCorners);
   const float a = PointerAngle(PointerOnScaledPhoto(s.View), c.x, c.y, s.View.ViewScale) - s.GrabAngle;
   e.Corners = RotatedCorners(s.GrabCorners, a);
 }
 
-void DragGrabbedCorner(TEditSession& s, TPlacedElement& e, float dx, float dy) {
+void DragGrabbedCorner(TEditSession& s, TPlacedElement& e, float dx, float dy, bool) {
   if (s.ActiveCorner < 1 || s.ActiveCorner > 4) return;
   TCorner& k = e.Corners.c[s.ActiveCorner - 1];
   k.x += dx / s.View.ViewScale;
   k.y += dy / s.View.ViewScale;
 }
 
-void DragGrabbedOpacity(TEditSession&, TPlacedElement& e, float, float dy) { e.Opacity = DraggedOpacity(e.Opacity, dy); }
+void DragGrabbedOpacity(TEditSession&, TPlacedElement& e, float, float dy, bool) { e.Opacity = DraggedOpacity(e.Opacity, dy); }
 
 // clang-format off
 constexpr TPointerTool kTools[] = {
@@ -213,6 +247,7 @@ constexpr TPointerTool kTools[] = {
   {ActionPaintOpacity,   22,    PressGrabbing, MovePaintOpacity, ReleaseNothing, nullptr,            nullptr, nullptr},
   {ActionMove,           30,    PressGrabbing, MoveNothing,      ReleaseNothing, nullptr,            MoveGrabbed, nullptr},
   {ActionColor,          31,    PressGrabbing, MoveNothing,      ReleaseNothing, ColourGrabbed,      nullptr, nullptr},
+  {ActionFitRim,          3,    PressFitRim,   MoveNothing,      ReleaseNothing, nullptr,            nullptr, nullptr},
 };
 // clang-format on
 
@@ -247,10 +282,10 @@ bool ElementPress(TEditSession& session) {
   return press && press(session, e);
 }
 
-void ElementDrag(TEditSession& session, float dx, float dy, bool rightButtonHeld) {
+void ElementDrag(TEditSession& session, float dx, float dy, bool rightButtonHeld, bool shift) {
   if (rightButtonHeld || !ValidElement(session, session.ActiveElement)) return;
   if (const TElementDragHandler drag = PointerTool(session.PointerAction).ElementDrag)
-    drag(session, session.Elements[session.ActiveElement], dx, dy);
+    drag(session, session.Elements[session.ActiveElement], dx, dy, shift);
 }
 
 TDabCentre PointerDabCentre(const TViewState& view, int x, int y) {
@@ -362,7 +397,7 @@ void TPointerTools::Move(TEditSession& s, TEditorEnv& env, const TPointerEvent& 
   if (s.PhotoLoaded()) {
     TPointerContext c{s, env, *this, event, d};
     PointerTool(s.PointerAction).Move(c);
-    if (s.View.MouseHeld && s.ActiveElement != -1) ElementDrag(s, d.x, d.y, event.RightHeld);
+    if (s.View.MouseHeld && s.ActiveElement != -1) ElementDrag(s, d.x, d.y, event.RightHeld, event.Shift);
   }
   StorePointer(s.View, event.X, event.Y);
 }

@@ -66,9 +66,10 @@ struct TPointerContext {
 using TPointerHandler = void (*)(TPointerContext& context);
 // The element tools' parts on the grabbed (active) element: a press returns true when the
 // colour chooser is to be opened for the session's ColorTarget; a drag gets the pointer's
-// movement in panel pixels.
+// movement in panel pixels and whether Shift is held (a free stretch instead of an even one).
 using TElementPressHandler = bool (*)(TEditSession& session, TPlacedElement& grabbed);
-using TElementDragHandler = void (*)(TEditSession& session, TPlacedElement& grabbed, float dx, float dy);
+using TElementDragHandler = void (*)(TEditSession& session, TPlacedElement& grabbed, float dx, float dy,
+                                     bool shift);
 
 struct TPointerTool {
   TPointerAction Action = ActionNone;
@@ -130,7 +131,8 @@ class TPointerTools {
 bool ElementPress(TEditSession& session);
 // A move with a button held: runs the drag tool of PointerAction on the active element.
 // dx, dy: the pointer's movement in panel pixels. Nothing changes while the right button is held.
-void ElementDrag(TEditSession& session, float dx, float dy, bool rightButtonHeld);
+// The stretch keeps the element's proportions unless shift asks for a free one.
+void ElementDrag(TEditSession& session, float dx, float dy, bool rightButtonHeld, bool shift = false);
 
 // The dab centre under the panel position (x, y) in the session's view.
 TDabCentre PointerDabCentre(const TViewState& view, int x, int y);

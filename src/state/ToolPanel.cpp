@@ -43,7 +43,7 @@ const TToolCell kTable[kModeCount][kSlots] = {
      Arm(ActionCorner), Arm(ActionOpacity), Arm(ActionDelete), Arm(ActionColor), {},
      Arm(ActionLight)},
     /* Rims */
-    {Run(AddElement), Arm(ActionScale), Arm(ActionRotate), Arm(ActionMove),
+    {Run(AddElement), Arm(ActionMove), Arm(ActionScale), Arm(ActionRotate),
      Arm(ActionCorner), Arm(ActionOpacity), Arm(ActionDelete), {}, {},
      Arm(ActionLight)},
     /* Covers */

@@ -24,6 +24,13 @@ void TImage::mouseMoveEvent(QMouseEvent* e) {
   if (OnMouseMove) OnMouseMove(this, e->buttons(), e->position().toPoint());
 }
 
+void TImage::mouseDoubleClickEvent(QMouseEvent* e) {
+  if (OnDoubleClick)
+    OnDoubleClick(this, e->buttons() | e->button(), e->position().toPoint());
+  else
+    mousePressEvent(e);
+}
+
 void TImage::mouseReleaseEvent(QMouseEvent* e) {
   if (OnMouseUp) OnMouseUp(this, e->buttons(), e->position().toPoint());
 }

@@ -17,12 +17,15 @@ class TImage : public QWidget {
   const QImage& Picture() const { return picture_; }
 
   TMouse OnMouseDown, OnMouseMove, OnMouseUp;
+  // A double click; without it the second press of one reports as OnMouseDown.
+  TMouse OnDoubleClick;
 
  protected:
   void paintEvent(QPaintEvent*) override;
   void mousePressEvent(QMouseEvent*) override;
   void mouseMoveEvent(QMouseEvent*) override;
   void mouseReleaseEvent(QMouseEvent*) override;
+  void mouseDoubleClickEvent(QMouseEvent*) override;
 
  private:
   QImage picture_;

@@ -187,7 +187,7 @@ TEST_F(ElementLookTest, SampleCarWearingElementsShowsEachWithinItsCorners) {
 
   // The move tool outlines the rim under the pointer.
   SwitchMode("FELGI");
-  Click(Slot(5));
+  Click(Slot(3));
   const TPointF wheel = PhotoToPanel(session.View, 820, 610);
   Move(QPoint(int(wheel.x), int(wheel.y)));
   Save(EditorShot(), "hover-outline.png");

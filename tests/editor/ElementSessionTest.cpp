@@ -14,6 +14,8 @@
 #include "PickColor.h"
 #include "PickElement.h"
 #include "EditSession.h"
+#include "History.h"
+#include "WheelFit.h"
 
 // Readable colours in failures.
 static std::ostream& operator<<(std::ostream& os, Rgb c) {
@@ -138,8 +140,8 @@ TEST_F(ElementSessionTest, RimChosenPlacedMovedAndFittedByACorner) {
   EXPECT_TRUE(Near(f.At(centre.x() - 20, centre.y() + 60), kBottomLeft));
   EXPECT_FALSE(Near(f.At(centre.x() - 20, centre.y() + 70), kBottomLeft)) << "128 pixels high";
 
-  // Slot 5 moves rims: the element follows a drag of (100, 50).
-  Click(Slot(5));
+  // Slot 3 moves rims, as it moves every element: the element follows a drag of (100, 50).
+  Click(Slot(3));
   ASSERT_EQ(session.PointerAction, ActionMove);
   DragOnPanel(centre, QPoint(100, 50));
   f = ReadPanel();
@@ -166,6 +168,38 @@ TEST_F(ElementSessionTest, RimChosenPlacedMovedAndFittedByACorner) {
   const QPoint beyond = moved + QPoint(64 + 22, -64 + 11);
   EXPECT_TRUE(Near(f.At(beyond.x(), beyond.y()), kTopRight, 40)) << f.At(beyond.x(), beyond.y());
   EXPECT_TRUE(Near(f.At(moved.x() - 32, moved.y() + 32), kBottomLeft)) << "C0 stayed";
+}
+
+// A rim in three actions: the add slot, a double click on its picture, a click on the wheel. The
+// rim then lies on the start-up car's front wheel, whose ray-traced rim is centred at
+// (819.6, 611.4) and 121 pixels across; the fit is one step of the history.
+TEST_F(ElementSessionTest, RimPlacedOnTheWheelInThreeActions) {
+  SwitchMode("FELGI");
+  Click(Slot(2));
+  ASSERT_TRUE(Program().ElementsChooser->isVisible());
+  QTest::mouseDClick(Program().ElementsChooser->Cell1, Qt::LeftButton, {}, QPoint(20, 20));
+  EXPECT_FALSE(Program().ElementsChooser->isVisible());
+  ASSERT_EQ(session.LastElementIndex, 0);
+  EXPECT_EQ(session.PointerAction, ActionFitRim);
+  const QuadCorners placed = session.Elements[0].Corners;
+
+  const TPointF wheel = PhotoToPanel(session.View, 812, 605);  // on a spoke, off the hub
+  const QPoint at(int(wheel.x), int(wheel.y));
+  Move(at);
+  Press(at);
+  Release(at);
+  const TPointF centre = CornersCentre(session.Elements[0].Corners);
+  EXPECT_NEAR(centre.x, 819.6, 0.02 * 121);
+  EXPECT_NEAR(centre.y, 611.4, 0.02 * 121);
+  const QuadCorners& q = session.Elements[0].Corners;
+  // The picture's sides span the rim's width over the share of the picture its circle fills.
+  const double bottom = std::hypot(q.c[1].x - q.c[0].x, q.c[1].y - q.c[0].y);
+  EXPECT_GT(bottom, 100 / kRimCircleFill);
+  EXPECT_LT(bottom, 125 / kRimCircleFill);
+  EXPECT_EQ(session.PointerAction, ActionNone);
+
+  ASSERT_TRUE(HistoryUndo(session));
+  for (int k = 0; k < 4; ++k) EXPECT_EQ(session.Elements[0].Corners.c[k].x, placed.c[k].x) << k;
 }
 
 TEST_F(ElementSessionTest, StickerShowsOnlyOnTheMarkedBody) {
@@ -200,7 +234,7 @@ TEST_F(ElementSessionTest, ElementModeSlotsArmTheirTools) {
     uint8_t action;
   };
   const Case cases[] = {
-      {"FELGI", 3, ActionScale},     {"FELGI", 5, ActionMove},      {"FELGI", 7, ActionOpacity},
+      {"FELGI", 3, ActionMove},      {"FELGI", 5, ActionRotate},    {"FELGI", 7, ActionOpacity},
       {"FELGI", 9, ActionNone},      {"BREWKI", 3, ActionMove},     {"BREWKI", 5, ActionRotate},
       {"BREWKI", 7, ActionColor},    {"BREWKI", 9, ActionMirror},   {"NAKLEJKI", 4, ActionScale},
       {"NAKLEJKI", 9, ActionMirror}, {"NAKLEJKI", 10, ActionColor}, {"NAPISY", 6, ActionCorner},

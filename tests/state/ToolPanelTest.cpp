@@ -63,6 +63,20 @@ class ToolPanel : public ::testing::Test {
   TEditSession& session = env.session;
 };
 
+// The element modes keep the same tool in the same slot, so a hand used to one finds it in all.
+TEST(ToolPanelSlots, ElementModesShareTheirToolSlots) {
+  const struct {
+    int slot;
+    uint8_t action;
+  } shared[] = {{3, ActionMove}, {4, ActionScale}, {5, ActionRotate}, {6, ActionCorner}, {8, ActionDelete},
+                {11, ActionLight}};
+  for (TMode mode : {TMode::Stickers, TMode::Inscriptions, TMode::Rims, TMode::Covers})
+    for (const auto& s : shared) {
+      EXPECT_EQ(ToolCell(mode, s.slot).Arms, s.action) << ModeKey(mode) << " slot " << s.slot;
+      EXPECT_EQ(ToolCell(mode, s.slot).Command, nullptr);
+    }
+}
+
 // The element modes' cells; those of the photo, marking, painting, tint and finishing modes are
 // checked through the main window, with the buttons they latch and the layers they clear.
 TEST_F(ToolPanel, EverySlotDisarmsReleasesTheOthersAndArmsOrRunsItsCell) {
@@ -76,8 +90,8 @@ TEST_F(ToolPanel, EverySlotDisarmsReleasesTheOthersAndArmsOrRunsItsCell) {
   } rows[] = {
       {TMode::Stickers, 7, ActionOpacity, kDropped, {true}},
       {TMode::Stickers, 10, ActionColor, kDropped, {true}},
-      {TMode::Rims, 3, ActionScale, kKept, {true}},           // rims stretch where others move
-      {TMode::Rims, 5, ActionMove, kKept, {true}},
+      {TMode::Rims, 3, ActionMove, kKept, {true}},
+      {TMode::Rims, 5, ActionRotate, kKept, {true}},
       {TMode::Rims, 9, ActionNone, kDropped, {true}},         // rims have no mirror
       {TMode::Rims, 10, ActionNone, kDropped, {true}},
       {TMode::Covers, 7, ActionColor, kDropped, {true}},      // covers colour instead of fading

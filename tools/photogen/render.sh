@@ -8,6 +8,7 @@
 #   tools/photogen/render.sh demo       only the start-up photo
 #   tools/photogen/render.sh dark       only the black car (the BMP's scene)
 #   tools/photogen/render.sh masks      only the body masks (seconds each)
+#   tools/photogen/render.sh rimmasks   only the rim masks (seconds each)
 #   tools/photogen/render.sh paints     the repainting ground truth: three scenes'
 #                                       cars in six paints, gloss and matte, with
 #                                       their body masks, at 320x240 (seconds each)
@@ -69,6 +70,17 @@ if want masks; then
     name=${scene%%:*} size=${scene#*:}
     render "$name.pov" "${size%%:*}" "${size#*:}" "-A +Q7" "$gen/$name-mask.png" Declare=BodyMask=1
     convert "$gen/$name-mask.png" -threshold 50% -morphology Close Disk:2 -type Bilevel -strip "$masks/$name.png"
+  done
+fi
+if want rimmasks; then
+  # Each sample car's rims, white on black over its photo: the visible rim outlines that the
+  # one-click rim fit is measured against.
+  rims="$root/tests/fixtures/rimmask"
+  mkdir -p "$rims"
+  for scene in demo:1280:960 profil:800:600 ciemny:800:600; do
+    name=${scene%%:*} size=${scene#*:}
+    render "$name.pov" "${size%%:*}" "${size#*:}" "-A +Q7" "$gen/$name-rimmask.png" Declare=RimMask=1
+    convert "$gen/$name-rimmask.png" -threshold 50% -type Bilevel -strip "$rims/$name.png"
   done
 fi
 if want paints; then
