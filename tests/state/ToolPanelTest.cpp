@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "ColourProfile.h"
+#include "IniFile.h"
 #include "Elements.h"
 #include "IccSamples.h"
 #include "History.h"
@@ -75,6 +76,21 @@ TEST(ToolPanelSlots, ElementModesShareTheirToolSlots) {
       EXPECT_EQ(ToolCell(mode, s.slot).Arms, s.action) << ModeKey(mode) << " slot " << s.slot;
       EXPECT_EQ(ToolCell(mode, s.slot).Command, nullptr);
     }
+  // The words drawn on those buttons follow the tools: a shared slot is labelled alike in every
+  // element mode, in both languages.
+  for (const char* file : {"lang.ini", "lang-en.ini"}) {
+    const TIniFile texts = TIniFile::FromFile(QStringLiteral(CARSTYLER_SOURCE_DIR "/runtime/") + file);
+    for (const auto& s : shared) {
+      const QString label = texts.ReadString(QStringLiteral("Strings"),
+                                             QStringLiteral("ETYKIETA_NAKLEJKI%1").arg(s.slot));
+      if (label.isEmpty()) continue;  // a slot whose picture carries no word
+      for (const char* mode : {"FELGI", "BREWKI", "NAPISY"})
+        EXPECT_EQ(texts.ReadString(QStringLiteral("Strings"),
+                                   QStringLiteral("ETYKIETA_%1%2").arg(QLatin1String(mode)).arg(s.slot)),
+                  label)
+            << file << " " << mode << " slot " << s.slot;
+    }
+  }
 }
 
 // The element modes' cells; those of the photo, marking, painting, tint and finishing modes are
