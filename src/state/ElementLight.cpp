@@ -482,7 +482,7 @@ double WheelInteriorShare(double r) {
 
 double WheelContactShade(double r, double openNearness) {
   // Where the tyre meets the rim, and around the openings, less of the scene's light reaches.
-  return (1 - kTyreContactDarkening * SmoothStep(kWheelRadius - 0.04, kWheelRadius, r)) *
+  return (1 - kTyreContactDarkening * SmoothStep(kWheelRadius - 0.03, kWheelRadius, r)) *
          (1 - kOpeningContactDarkening * std::clamp(openNearness, 0.0, 1.0));
 }
 
@@ -492,20 +492,22 @@ namespace {
 // in the light shade (OKLab lightness byte) there: darkened by contact, then laid over the
 // interior by its alpha. Beyond the circle the picture stays as it is.
 void WheelContact(uint8_t shade, double r, float openNearness, uint8_t* p) {
-  // Half a texel of antialiasing is left to the picture's own edge.
   if (r >= kWheelRadius) return;
   const double contact = WheelContactShade(r, openNearness);
   const double f = contact * contact * contact;
   const double interiorL = shade / 255.0 * WheelInteriorShare(r);
   const double interior = interiorL * interiorL * interiorL;
   const double alpha = p[3] / 255.0;
+  // The interior lies behind the lip: a rim whose lip ends short of the picture's edge shows the
+  // tyre there, not a dark ring.
+  const double behind = (1 - alpha) * SmoothStep(kInteriorRadius, kInteriorRadius - 0.01, r);
+  const double covered = alpha + behind;
+  if (covered <= 0) return;
   for (int k = 0; k < 3; ++k) {
     const double rim = FastSrgbToLinear(p[k] / 255.0) * f;
-    p[k] = ToByte(FastLinearToSrgb(rim * alpha + interior * (1 - alpha)) * 255);
+    p[k] = ToByte(FastLinearToSrgb((rim * alpha + interior * behind) / covered) * 255);
   }
-  // Inside the circle's antialiased edge the wheel is covered whole.
-  const double edge = SmoothStep(kWheelRadius, kWheelRadius - 0.01, r);
-  p[3] = ToByte(std::max(double(p[3]), 255 * edge));
+  p[3] = ToByte(255 * covered);
 }
 
 bool Clear(const std::vector<uint8_t>& rgba, int width, int height, int i, int j) {

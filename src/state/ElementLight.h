@@ -132,7 +132,9 @@ TLitPicture LitElementPicture(const TElementLight& light, const uint8_t* rgba, i
 
 // The rim's circle in texture coordinates: centred, touching the picture's edges.
 inline constexpr double kWheelRadius = 0.5;
-inline constexpr double kTyreContactDarkening = 0.18;
+// The wheel interior fills the openings within this radius: inside any rim's lip.
+inline constexpr double kInteriorRadius = 0.47;
+inline constexpr double kTyreContactDarkening = 0.12;
 inline constexpr double kOpeningContactDarkening = 0.3;
 // The wheel interior's lightness as a share of the wheel's light, at radius r of the circle.
 double WheelInteriorShare(double r);

@@ -255,11 +255,12 @@ TEST(WheelInterior, NoOldSpokeShowsThroughTheNewRimsOpenings) {
       const double detail = LaplacianEnergyRatio(rim, lit);
       EXPECT_GE(detail, 0.8);
       EXPECT_LE(detail, 1.25);
-      // The whole circle is covered: nothing of the old wheel shows between the spokes.
+      // The whole circle within the lip is covered: nothing of the old wheel shows between the
+      // spokes.
       int clear = 0;
       for (int j = 0; j < lit.Height; ++j)
         for (int i = 0; i < lit.Width; ++i)
-          if (std::hypot((i + 0.5) / lit.Width - 0.5, (j + 0.5) / lit.Height - 0.5) < 0.49)
+          if (std::hypot((i + 0.5) / lit.Width - 0.5, (j + 0.5) / lit.Height - 0.5) < 0.46)
             clear += lit.Texels[(size_t(j) * lit.Width + i) * 4 + 3] != 255;
       EXPECT_EQ(clear, 0);
       std::printf("%-36s over %d spokes: old spoke edges showing %.3f, Laplacian energy %.3f\n",
