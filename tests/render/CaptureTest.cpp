@@ -216,8 +216,10 @@ TEST_F(Capture, EqualsTheFrameWithElementsInThePhotosLight) {
     const uint8_t* own;
   };
   const Probe probes[] = {{330, 30, elements[0], blue}, {460, 80, elements[0], blue},
-                          {395, 55, elements[0], blue}, {5, 210, elements[1], cyan},
+                          {395, 55, elements[0], blue}, {5, 265, elements[1], cyan},
                           {150, 320, elements[1], cyan}, {60, 265, elements[1], cyan}};
+  // The rim's probes lie inside its circle, away from the darkening where it meets the tyre, or
+  // outside it.
   bool changed = false;
   for (const Probe& p : probes) {
     SCOPED_TRACE(testing::Message() << p.x << "," << p.y);
