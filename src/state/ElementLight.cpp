@@ -494,6 +494,7 @@ namespace {
 void WheelContact(uint8_t shade, double r, float openNearness, uint8_t* p) {
   if (r >= kWheelRadius) return;
   const double contact = WheelContactShade(r, openNearness);
+  if (p[3] == 255 && contact >= 1) return;  // solid metal clear of the tyre and the openings
   const double f = contact * contact * contact;
   const double interiorL = shade / 255.0 * WheelInteriorShare(r);
   const double interior = interiorL * interiorL * interiorL;
@@ -577,7 +578,8 @@ TLitPicture LitElementPicture(const TElementLight& light, const uint8_t* rgba, i
       const double s = (i + 0.5) / width;
       // A clear texel with only clear neighbours never reaches a drawn pixel, even filtered;
       // within a rim's circle it shows the wheel interior.
-      const bool inWheel = wheel && std::hypot(s - 0.5, t - 0.5) < kWheelRadius;
+      const double r = wheel ? std::sqrt((s - 0.5) * (s - 0.5) + (t - 0.5) * (t - 0.5)) : 1.0;
+      const bool inWheel = r < kWheelRadius;
       if (!inWheel && Clear(out, width, height, i, j)) continue;
       // The triangle that holds the texel, or the one it lies nearest outside of.
       const TQuadTriangle* best = nullptr;
@@ -608,9 +610,7 @@ TLitPicture LitElementPicture(const TElementLight& light, const uint8_t* rgba, i
       for (int k = 0; k < 3; ++k) tinted[k] = uint8_t((p[k] * tint[k] + 127) / 255);
       LitElementColor(light, texel, tinted, p);
       if (wheel) {
-        const size_t at = size_t(j) * width + i;
-        const double r = std::hypot(s - 0.5, t - 0.5);
-        WheelContact(texel[2], r, open[at], p);
+        WheelContact(texel[2], r, open[size_t(j) * width + i], p);
       }
     }
   }
