@@ -87,6 +87,10 @@ uint32_t TElementLightGL::LitTexture(const TPlacedElement& e) {
   if (minFilter == GL_LINEAR) {
     minFilter = GL_LINEAR_MIPMAP_LINEAR;
     glTexParameteri(GL_TEXTURE_2D, GL_GENERATE_MIPMAP, GL_TRUE);
+    // Blending two levels chosen by the footprint alone blurs the picture well beyond its
+    // pixel's size (a rim lost half its fine detail against the plain drawing); a finer level
+    // keeps it as sharp as the screen's pixels, its box-filtered texels still free of aliasing.
+    glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_LOD_BIAS, kLitLevelBias);
   }
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, minFilter);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, magFilter);

@@ -15,6 +15,9 @@ struct TElementLight;
 struct TViewState;
 class TEditSession;
 
+// How many levels finer than its footprint a lit picture is read from when drawn smaller.
+inline constexpr float kLitLevelBias = -1.0f;
+
 class TElementLightGL {
  public:
   TElementLightGL() = default;

@@ -45,24 +45,54 @@ struct TMoments {
   }
 };
 
-// One pass of a Gaussian blur along rows or columns of a side x side grid, edges clamped.
-std::vector<double> BlurPass(const std::vector<double>& in, int side, double sigma, bool rows) {
-  const int radius = int(std::ceil(3 * sigma));
-  std::vector<double> kernel(size_t(2 * radius + 1));
-  double total = 0;
-  for (int k = -radius; k <= radius; ++k)
-    total += kernel[size_t(k + radius)] = std::exp(-0.5 * k * k / (sigma * sigma));
-  for (double& k : kernel) k /= total;
-  std::vector<double> out(in.size());
+// A weighted least-squares fit of a quadratic surface in (u, v) to a side x side grid, evaluated
+// back on the grid. With no weight at all it is the grid's plain mean.
+std::vector<double> SmoothLightSurface(const std::vector<double>& value,
+                                       const std::vector<double>& weight, int side) {
+  constexpr int kTerms = 6;
+  double normal[kTerms][kTerms + 1] = {};
+  auto terms = [side](int i, int j, double t[kTerms]) {
+    const double x = (i + 0.5) / side - 0.5, y = (j + 0.5) / side - 0.5;
+    t[0] = 1, t[1] = x, t[2] = y, t[3] = x * x, t[4] = x * y, t[5] = y * y;
+  };
+  double total = 0, mean = 0;
   for (int j = 0; j < side; ++j)
     for (int i = 0; i < side; ++i) {
-      double v = 0;
-      for (int k = -radius; k <= radius; ++k) {
-        const int x = rows ? std::clamp(i + k, 0, side - 1) : i;
-        const int y = rows ? j : std::clamp(j + k, 0, side - 1);
-        v += kernel[size_t(k + radius)] * in[size_t(y) * side + x];
+      const size_t cell = size_t(j) * side + i;
+      const double w = weight[cell];
+      if (w <= 0) continue;
+      total += w;
+      mean += w * value[cell];
+      double t[kTerms];
+      terms(i, j, t);
+      for (int a = 0; a < kTerms; ++a) {
+        for (int b = 0; b < kTerms; ++b) normal[a][b] += w * t[a] * t[b];
+        normal[a][kTerms] += w * t[a] * value[cell];
       }
-      out[size_t(j) * side + i] = v;
+    }
+  std::vector<double> out(value.size(), total > 0 ? mean / total : 0.5);
+  if (total <= 0) return out;
+  // Gaussian elimination with partial pivoting; a degenerate cover keeps the plain mean.
+  for (int col = 0; col < kTerms; ++col) {
+    int pivot = col;
+    for (int r = col + 1; r < kTerms; ++r)
+      if (std::abs(normal[r][col]) > std::abs(normal[pivot][col])) pivot = r;
+    if (std::abs(normal[pivot][col]) < 1e-9 * total) return out;
+    for (int c = 0; c <= kTerms; ++c) std::swap(normal[col][c], normal[pivot][c]);
+    for (int r = 0; r < kTerms; ++r) {
+      if (r == col) continue;
+      const double f = normal[r][col] / normal[col][col];
+      for (int c = col; c <= kTerms; ++c) normal[r][c] -= f * normal[col][c];
+    }
+  }
+  double coefficient[kTerms];
+  for (int a = 0; a < kTerms; ++a) coefficient[a] = normal[a][kTerms] / normal[a][a];
+  for (int j = 0; j < side; ++j)
+    for (int i = 0; i < side; ++i) {
+      double t[kTerms], v = 0;
+      terms(i, j, t);
+      for (int a = 0; a < kTerms; ++a) v += coefficient[a] * t[a];
+      out[size_t(j) * side + i] = std::clamp(v, 0.0, 1.0);
     }
   return out;
 }
@@ -74,15 +104,6 @@ bool SameCorners(const QuadCorners& a, const QuadCorners& b) {
       return false;
   return true;
 }
-
-// The shade of the large-scale lightness is a few percent of the element's size: wide enough
-// to leave out the covered wheel's own spokes, narrow enough to keep an arch's shadow edge.
-constexpr double kShadeSigmaCells = 2.0;
-// However much of the photo's spread the shade takes, the element's own detail keeps at least
-// this share of it, and this much lightness spread under a flat, featureless patch.
-constexpr double kMinDetailShare = 0.3;
-constexpr double kMinDetailSpread = 0.03;
-constexpr double kMaxContrastGain = 2.0;
 
 }  // namespace
 
@@ -267,46 +288,25 @@ std::shared_ptr<const TElementLight> AnalyseElementLight(const TTiledLayer& phot
     return light;
   }
 
-  const std::vector<double> shade =
-      BlurPass(BlurPass(cellL, n, kShadeSigmaCells, true), n, kShadeSigmaCells, false);
+  // The wheel's light: a smooth surface fitted to the photo's lightness over the covered part.
+  // The old wheel's spokes repeat around the hub, which a surface of this low an order cannot
+  // follow, so none of them carries over onto the new rim or into its openings.
+  const std::vector<double> shade = SmoothLightSurface(cellL, cover, n);
   // A tint darkens the picture's luminance by the colour's: its lightness by the cube root.
   const uint8_t tint[3] = {uint8_t(e.Color.Color & 0xFF), uint8_t((e.Color.Color >> 8) & 0xFF),
                            uint8_t((e.Color.Color >> 16) & 0xFF)};
   const double tintL = std::cbrt(Luminance(tint));
-  // The element's lightness where it shows in the quad, cell by cell: its mean over the quad,
-  // and its own spread.
   TMoments element;
-  double within = 0;
-  for (size_t cell = 0; cell < own.size(); ++cell) {
-    element.Add(own[cell].Mean * tintL, cover[cell]);
-    within += cover[cell] * own[cell].Variance * tintL * tintL;
-  }
-  const double W = std::max(element.W, 1e-9);
-  const double elementMean = element.Mean();
-  const double elementSpread =
-      std::max(std::sqrt(element.Spread() * element.Spread() + within / W), 0.02);
-  // The drawn lightness is shade + (own - elementMean) * k. Its spread over the covered part,
-  // with the shade's and the detail's parts and how they go together:
-  // VB + 2 k C + k^2 A, which k makes the photo's.
+  for (size_t cell = 0; cell < own.size(); ++cell) element.Add(own[cell].Mean * tintL, cover[cell]);
   TMoments shadeL;
   for (size_t cell = 0; cell < shade.size(); ++cell) shadeL.Add(shade[cell], cover[cell]);
-  const double VB = shadeL.Spread() * shadeL.Spread();
-  double C = 0;
-  for (size_t cell = 0; cell < shade.size(); ++cell)
-    C += cover[cell] * (shade[cell] - shadeL.Mean()) * (own[cell].Mean * tintL - elementMean);
-  C /= W;
-  const double A = elementSpread * elementSpread;
-  const double target = photoL.Spread() * photoL.Spread();
-  double k = 0;
-  const double discriminant = C * C - A * (VB - target);
-  if (discriminant > 0) k = (-C + std::sqrt(discriminant)) / A;
-  // However much of the photo's spread the shade takes, the element's own detail keeps some.
-  const double kept = std::max(kMinDetailShare * photoL.Spread(), kMinDetailSpread);
-  k = std::clamp(k, kept / elementSpread, kMaxContrastGain);
-  light->ElementMean = float(elementMean);
-  light->ContrastGain = float(k);
+  light->ElementMean = float(element.Mean());
+  // The rim keeps its own detail at its own contrast: only the exposure (the mean) and the
+  // low-frequency light move, never the spread.
+  light->ContrastGain = 1.0f;
   // The shade keeps the photo's mean under the covered part exactly.
   const double shift = photoL.Mean() - shadeL.Mean();
+  light->ShadeMean = float(std::max(photoL.Mean(), 1e-3));
   for (size_t cell = 0; cell < shade.size(); ++cell) {
     map[4 * cell] = uint8_t(kGainUnit);
     map[4 * cell + 2] = ToByte((shade[cell] + shift) * 255);
@@ -362,8 +362,11 @@ void LitElementColor(const TElementLight& light, const uint8_t mapTexel[3], cons
   } else {
     const double Y = 0.2126 * lin[0] + 0.7152 * lin[1] + 0.0722 * lin[2];
     const double L = std::cbrt(Y);
-    const double target =
-        std::clamp(mapTexel[2] / 255.0 + (L - light.ElementMean) * light.ContrastGain, 0.0, 1.0);
+    // The rim's own detail around its mean, scaled by the light there relative to the wheel's
+    // typical light (darker in an arch's shadow), on top of that light.
+    const double shade = mapTexel[2] / 255.0;
+    const double target = std::clamp(
+        shade + (L - light.ElementMean) * light.ContrastGain * shade / light.ShadeMean, 0.0, 1.0);
     if (L > 1e-4) {
       const double r = target / L, f = r * r * r;
       for (double& c : lin) c *= f;
@@ -432,6 +435,82 @@ std::vector<uint8_t> FinerPicture(const uint8_t* rgba, int width, int height, in
   return out;
 }
 
+// Within the rim's circle, how open (clear) the picture is around each texel: its alpha's
+// complement averaged over a few percent of the picture, 0 ... 1.
+std::vector<float> OpeningNearness(const std::vector<uint8_t>& rgba, int width, int height) {
+  const int radius = std::max(1, std::min(width, height) / 64);
+  std::vector<float> clear(size_t(width) * height), rows(clear.size()), out(clear.size());
+  for (size_t k = 0; k < clear.size(); ++k) clear[k] = 1.0f - rgba[4 * k + 3] / 255.0f;
+  // A box blur along rows, then columns, with running sums.
+  for (int j = 0; j < height; ++j) {
+    double sum = 0;
+    for (int i = -radius; i <= radius; ++i) sum += clear[size_t(j) * width + std::clamp(i, 0, width - 1)];
+    for (int i = 0; i < width; ++i) {
+      rows[size_t(j) * width + i] = float(sum / (2 * radius + 1));
+      sum += clear[size_t(j) * width + std::min(i + radius + 1, width - 1)] -
+             clear[size_t(j) * width + std::max(i - radius, 0)];
+    }
+  }
+  for (int i = 0; i < width; ++i) {
+    double sum = 0;
+    for (int j = -radius; j <= radius; ++j) sum += rows[size_t(std::clamp(j, 0, height - 1)) * width + i];
+    for (int j = 0; j < height; ++j) {
+      out[size_t(j) * width + i] = float(sum / (2 * radius + 1));
+      sum += rows[size_t(std::min(j + radius + 1, height - 1)) * width + i] -
+             rows[size_t(std::max(j - radius, 0)) * width + i];
+    }
+  }
+  return out;
+}
+
+double SmoothStep(double from, double to, double x) {
+  const double t = std::clamp((x - from) / (to - from), 0.0, 1.0);
+  return t * t * (3 - 2 * t);
+}
+
+}  // namespace
+
+double WheelInteriorShare(double r) {
+  // Hub, brake disc, then the dark barrel falling into the tyre's shadow: all smooth in the
+  // radius, so nothing of it reads as a spoke.
+  const double hub = 0.55, disc = 0.42, barrel = 0.22, lip = 0.12;
+  double share = hub + (disc - hub) * SmoothStep(0.04, 0.14, r);
+  share += (barrel - disc) * SmoothStep(0.30, 0.40, r);
+  share += (lip - barrel) * SmoothStep(0.40, 0.5, r);
+  return share;
+}
+
+double WheelContactShade(double r, double openNearness) {
+  // Where the tyre meets the rim, and around the openings, less of the scene's light reaches.
+  return (1 - kTyreContactDarkening * SmoothStep(kWheelRadius - 0.03, kWheelRadius, r)) *
+         (1 - kOpeningContactDarkening * std::clamp(openNearness, 0.0, 1.0));
+}
+
+namespace {
+
+// A rim texel at radius r of the picture's circle, lit as p holds it, over the wheel interior
+// in the light shade (OKLab lightness byte) there: darkened by contact, then laid over the
+// interior by its alpha. Beyond the circle the picture stays as it is.
+void WheelContact(uint8_t shade, double r, float openNearness, uint8_t* p) {
+  if (r >= kWheelRadius) return;
+  const double contact = WheelContactShade(r, openNearness);
+  if (p[3] == 255 && contact >= 1) return;  // solid metal clear of the tyre and the openings
+  const double f = contact * contact * contact;
+  const double interiorL = shade / 255.0 * WheelInteriorShare(r);
+  const double interior = interiorL * interiorL * interiorL;
+  const double alpha = p[3] / 255.0;
+  // The interior lies behind the lip: a rim whose lip ends short of the picture's edge shows the
+  // tyre there, not a dark ring.
+  const double behind = (1 - alpha) * SmoothStep(kInteriorRadius, kInteriorRadius - 0.01, r);
+  const double covered = alpha + behind;
+  if (covered <= 0) return;
+  for (int k = 0; k < 3; ++k) {
+    const double rim = FastSrgbToLinear(p[k] / 255.0) * f;
+    p[k] = ToByte(FastLinearToSrgb((rim * alpha + interior * behind) / covered) * 255);
+  }
+  p[3] = ToByte(255 * covered);
+}
+
 bool Clear(const std::vector<uint8_t>& rgba, int width, int height, int i, int j) {
   for (int y = std::max(j - 1, 0); y <= std::min(j + 1, height - 1); ++y)
     for (int x = std::max(i - 1, 0); x <= std::min(i + 1, width - 1); ++x)
@@ -489,12 +568,19 @@ TLitPicture LitElementPicture(const TElementLight& light, const uint8_t* rgba, i
 
   const uint8_t tint[3] = {uint8_t(light.Color & 0xFF), uint8_t((light.Color >> 8) & 0xFF),
                            uint8_t((light.Color >> 16) & 0xFF)};
+  // A rim replaces the wheel: its circle (the picture's inscribed one) covers the old wheel
+  // whole, its openings showing a dark wheel interior instead of the old spokes.
+  const bool wheel = light.Model == TLightModel::Exposure;
+  const std::vector<float> open = wheel ? OpeningNearness(out, width, height) : std::vector<float>();
   for (int j = 0; j < height; ++j) {
     const double t = (j + 0.5) / height;
     for (int i = 0; i < width; ++i) {
-      // A clear texel with only clear neighbours never reaches a drawn pixel, even filtered.
-      if (Clear(out, width, height, i, j)) continue;
       const double s = (i + 0.5) / width;
+      // A clear texel with only clear neighbours never reaches a drawn pixel, even filtered;
+      // within a rim's circle it shows the wheel interior.
+      const double r = wheel ? std::sqrt((s - 0.5) * (s - 0.5) + (t - 0.5) * (t - 0.5)) : 1.0;
+      const bool inWheel = r < kWheelRadius;
+      if (!inWheel && Clear(out, width, height, i, j)) continue;
       // The triangle that holds the texel, or the one it lies nearest outside of.
       const TQuadTriangle* best = nullptr;
       double bestWeight = -1e300, weights[3] = {};
@@ -523,6 +609,9 @@ TLitPicture LitElementPicture(const TElementLight& light, const uint8_t* rgba, i
       // The fixed-function tint: the product of the two colours, each 0 ... 1.
       for (int k = 0; k < 3; ++k) tinted[k] = uint8_t((p[k] * tint[k] + 127) / 255);
       LitElementColor(light, texel, tinted, p);
+      if (wheel) {
+        WheelContact(texel[2], r, open[size_t(j) * width + i], p);
+      }
     }
   }
   return picture;

@@ -8,9 +8,11 @@
 //   their linear colour is multiplied
 //   by the photo's lightness relative to its typical level under the quad (shading and creases
 //   darken them), and what the photo has above a bright level shows on top (reflections);
-// - rims take the exposure and contrast of the wheel they cover: their OKLab
-//   lightness is moved so that its mean and spread match the photo's under the quad, on top of
-//   the photo's large-scale shading there (an arch's shadow), kept coarse so the spokes stay crisp.
+// - rims replace the wheel they cover: their OKLab lightness is moved to the mean of the
+//   photo's under the quad and lit by a smooth surface fitted to it (an arch's shadow), too
+//   smooth to hold the old wheel's spokes; the rim's own detail keeps its contrast. Inside the
+//   rim's circle (the picture's inscribed one) openings show a dark wheel interior in that light,
+//   and the rim darkens where it meets the tyre and around its openings.
 // Everything here is pure: the light is baked into a copy of the element's picture
 // (LitElementTexels), which the GL side only uploads and draws.
 
@@ -67,9 +69,11 @@ struct TElementLight {
   // colour multiplier), G = reflection added in linear light * 255. Exposure: B = the photo's
   // large-scale OKLab lightness * 255. Unused channels hold a neutral value.
   std::vector<uint8_t> Map;
-  // Exposure: the element's lightness L becomes Shade + (L - ElementMean) * ContrastGain.
+  // Exposure: the element's lightness L becomes
+  // shade + (L - ElementMean) * ContrastGain * shade / ShadeMean, shade from the map.
   float ElementMean = 0.5f;
   float ContrastGain = 1.0f;
+  float ShadeMean = 0.5f;
   // What it was measured for: a change of any makes it stale.
   QuadCorners Corners;
   int Category = 0;
@@ -112,7 +116,9 @@ void SampleLightMap(const TElementLight& light, double u, double v, uint8_t texe
 // blends lit texels only. A picture too coarse to hold the map's detail over the quad is made
 // finer by a whole factor first (up to kLargestLitPicture a side), sampled as it is drawn:
 // bilinear when smooth, else nearest. Clear texels with only clear neighbours are left as they
-// are: no pixel shows them.
+// are: no pixel shows them. A rim's picture is opaque within its circle afterwards: its
+// openings show the wheel interior (WheelInteriorShare of the light) and its texels take the
+// contact darkening (WheelContactShade).
 struct TLitPicture {
   int Width = 0, Height = 0;
   std::vector<uint8_t> Texels;  // RGBA, row index = t
@@ -123,6 +129,18 @@ inline constexpr int kLargestLitPicture = 2048;
 // From the picture's RGBA bytes, width x height, row index = t.
 TLitPicture LitElementPicture(const TElementLight& light, const uint8_t* rgba, int width,
                               int height, bool smooth);
+
+// The rim's circle in texture coordinates: centred, touching the picture's edges.
+inline constexpr double kWheelRadius = 0.5;
+// The wheel interior fills the openings within this radius: inside any rim's lip.
+inline constexpr double kInteriorRadius = 0.47;
+inline constexpr double kTyreContactDarkening = 0.12;
+inline constexpr double kOpeningContactDarkening = 0.3;
+// The wheel interior's lightness as a share of the wheel's light, at radius r of the circle.
+double WheelInteriorShare(double r);
+// What the rim's lightness is multiplied by at radius r, with how open the picture is around
+// the texel (0 ... 1): darker toward the tyre and the openings.
+double WheelContactShade(double r, double openNearness);
 
 // sRGB transfer, 0 ... 1 both ways.
 double SrgbToLinear(double c);

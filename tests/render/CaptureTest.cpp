@@ -216,8 +216,10 @@ TEST_F(Capture, EqualsTheFrameWithElementsInThePhotosLight) {
     const uint8_t* own;
   };
   const Probe probes[] = {{330, 30, elements[0], blue}, {460, 80, elements[0], blue},
-                          {395, 55, elements[0], blue}, {5, 210, elements[1], cyan},
+                          {395, 55, elements[0], blue}, {5, 265, elements[1], cyan},
                           {150, 320, elements[1], cyan}, {60, 265, elements[1], cyan}};
+  // The rim's probes lie inside its circle, away from the darkening where it meets the tyre, or
+  // outside it.
   bool changed = false;
   for (const Probe& p : probes) {
     SCOPED_TRACE(testing::Message() << p.x << "," << p.y);
@@ -279,6 +281,91 @@ TEST_F(Capture, NothingWithoutAPhoto) {
   EXPECT_TRUE(CaptureComposition(in_).isNull());
   EXPECT_EQ(view_.PhotoWidth, 0);
   EXPECT_TRUE(ReadPanel() == shown);
+}
+
+// A sticker's edges at several zooms, drawn plainly and in the photo's light: the light never
+// blurs them (the edge's 10-90% width within a pixel of the plain drawing's) and a thin line
+// across the sticker stays continuous however small it is drawn.
+class ElementEdges : public Capture {};
+
+TEST_F(ElementEdges, ALitStickersEdgesAreAsSharpAsThePlainOnesAtEveryZoom) {
+  // Light grey left of the middle, dark right of it, and a dark line 3 texels thick across
+  // the light half.
+  QImage picture(512, 512, QImage::Format_RGBA8888);
+  for (int y = 0; y < 512; ++y)
+    for (int x = 0; x < 512; ++x) {
+      const bool line = x < 259 && y >= 300 && y < 303;
+      picture.setPixel(x, y, x < 259 && !line ? qRgba(220, 220, 220, 255) : qRgba(30, 30, 30, 255));
+    }
+  const uint32_t texture = TextureFromGraphic(picture, true);
+  TPlacedElement e;
+  e.Present = 1;
+  e.Category = CategoryStickers;
+  e.Texture = e.GrayTexture = texture;
+  e.Color.Color = 0xFFFFFF;
+  // Off the pixel grid, so the edge falls within a pixel at every zoom.
+  e.Corners = Box(20.37f, 20, 420.37f, 380);
+  // A flat photo under it: the light changes nothing but how the picture is sampled.
+  TTiledLayer flat;
+  flat.Width = kW, flat.Height = kH;
+  for (int y = 0; y < kH; ++y)
+    for (int x = 0; x < kW; ++x) std::memcpy(flat.Pixel(x, y), "\x80\x80\x80\xff", 4);
+  e.Light = AnalyseElementLight(flat, kW, kH, e);
+  TElementLightGL light;
+
+  auto draw = [&](bool lit, float scale) {
+    EXPECT_TRUE(MakeCurrentGL());
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    TViewState view = view_;
+    view.ViewScale = scale;
+    view.ScrollX = view.ScrollY = 0;
+    view.CentreX = view.CentreY = 0;
+    glPushMatrix();
+    glLoadIdentity();
+    if (lit) {
+      EXPECT_TRUE(light.Draw(e, view));
+    } else {
+      const TPointF origin = PhotoOriginOnPanel(view);
+      DrawTexturedCorners(texture, e.Corners, view.ViewScale, origin.x, origin.y,
+                          view.ViewWidth, view.ViewHeight, 255, 255, 255, 255);
+    }
+    glPopMatrix();
+    glFinish();
+    return ReadPanel();
+  };
+  // The width of the step from light to dark along a row: how many panel pixels lie between
+  // 10% and 90% of the way (none for a hard step, one when it falls within a pixel).
+  auto edgeWidth = [](const QImage& shot, int row, int from, int to) {
+    const double high = qGray(shot.pixel(from, row)), low = qGray(shot.pixel(to, row));
+    int between = 0;
+    for (int x = from; x <= to; ++x) {
+      const double share = (high - qGray(shot.pixel(x, row))) / std::max(high - low, 1.0);
+      between += share > 0.1 && share < 0.9;
+    }
+    return double(between);
+  };
+  for (float scale : {1.0f, 0.6f, 0.35f, 0.2f}) {
+    SCOPED_TRACE(testing::Message() << "scale " << scale);
+    const QImage plain = draw(false, scale), lit = draw(true, scale);
+    // The middle of the picture, a quarter of the way up (clear of the line).
+    const int row = int((20 + 0.25f * 360) * scale);
+    const int middle = int((20.37f + 259 * 400.0f / 512) * scale);
+    const int reach = std::max(4, int(40 * scale));
+    const double plainWidth = edgeWidth(plain, row, middle - reach, middle + reach);
+    const double litWidth = edgeWidth(lit, row, middle - reach, middle + reach);
+    EXPECT_LE(litWidth, plainWidth + 1) << "plain " << plainWidth;
+    std::printf("scale %.2f: edge width plain %.0f, lit %.0f px\n", scale, plainWidth, litWidth);
+    // The line: on every column across the light half it darkens the picture clearly.
+    const double lineY = (20 + (1 - 301.5 / 512) * 360) * scale;
+    for (int x = int(30 * scale) + 1; x < int(200 * scale) - 1; ++x) {
+      int darkest = 255;
+      for (int y = int(lineY) - 3; y <= int(lineY) + 3; ++y)
+        darkest = std::min(darkest, qGray(lit.pixel(x, y)));
+      const int around = qGray(lit.pixel(x, int(lineY) - 8 - int(10 * scale)));
+      EXPECT_LT(darkest, around - 25) << "the line breaks at column " << x;
+    }
+  }
 }
 
 }  // namespace

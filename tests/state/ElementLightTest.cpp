@@ -211,7 +211,11 @@ TEST(PhotoLight, ARimTakesTheExposureAndShadowOfTheWheelItCovers) {
   const double spreadP = std::sqrt(sumP2 / n - meanP * meanP);
   const double spreadR = std::sqrt(sumR2 / n - meanR * meanR);
   EXPECT_NEAR(meanR, meanP, 0.1 * meanP);
-  EXPECT_NEAR(spreadR, spreadP, 0.1 * spreadP);
+  // The rim keeps its own contrast (its grey 230 against 40), whatever the old wheel's was: a
+  // rim squeezed to the old wheel's spread looks blurred.
+  const double ownSpread = (std::cbrt(SrgbToLinear(230 / 255.0)) - std::cbrt(SrgbToLinear(40 / 255.0))) / 2;
+  EXPECT_GT(spreadP, 0) << spreadR;
+  EXPECT_NEAR(spreadR, ownSpread, 0.2 * ownSpread);
   EXPECT_LT(left / nLeft, 0.85 * right / nRight) << "the shadow stays on the rim";
   // The spokes stay crisp: texels on either side of a spoke's edge differ by more than the
   // wheel's whole spread.
@@ -270,6 +274,9 @@ TEST(PhotoLight, TheLitPictureHoldsTheLightWhereTheQuadShowsEachTexel) {
           near = near || (std::abs(got[0] - want[0]) <= 1 && std::abs(got[1] - want[1]) <= 1 &&
                           std::abs(got[2] - want[2]) <= 1);
         }
+        // Within a rim's circle the wheel interior and the contact darkening take over.
+        if (category == CategoryRims && std::hypot((i + 0.5) / w - 0.5, (j + 0.5) / h - 0.5) < 0.5)
+          continue;
         EXPECT_TRUE(near) << i << ", " << j;
         EXPECT_EQ(got[3], own[3]);
         differs += got[0] != tinted[0] || got[1] != tinted[1] || got[2] != tinted[2];
