@@ -27,6 +27,9 @@ constexpr double kWhiteAlbedo = 0.8;
 constexpr float kGlossDiffuse = 0.95f;
 constexpr float kMatteDiffuse = 1.12f;
 constexpr float kMatteSheen = 0.5f;
+// Of the old paint's own hue left over above its light, the share that is its light
+// underestimated; the rest is the paint's tint of what it mirrors. Neither stays in the reflection.
+constexpr float kHueToLight = 0.7f;
 // By source paint (black, dark, mid, silver, light): how much of the body's low-pass variation is
 // the light's rather than the reflections'.
 constexpr double kShadingPower[] = {0.9, 0.9, 0.9, 1.0, 1.0};
@@ -333,7 +336,25 @@ std::unique_ptr<TMaterialAnalysis> Decompose(const TTiledLayer& photo, std::vect
   const float light = static_cast<float>(source.Light);
   const float medianLow = static_cast<float>(std::max(1e-4, source.MedianLowPass));
   const float power = static_cast<float>(source.ShadingPower);
-  const float keepColoured = 1.0f - 0.8f * std::clamp(albedoLum / 0.3f, 0.0f, 1.0f);
+  const float keepColoured = 1.0f - std::clamp(albedoLum / 0.3f, 0.0f, 1.0f);
+  // A clear lacquer mirrors the surroundings, not the pigment: what is left over in a saturated
+  // old paint's own hue is mostly its light underestimated (a face turned to the sun, shading
+  // finer than the low-pass) and goes back to the light on the paint, never into the reflection
+  // (a red car's leftovers would stay red on a black one). The hue is the old paint's colour less
+  // its grey part; black, grey, silver and white paints have too little of it to tell.
+  const float greyOfAlbedo =
+      std::min({albedo[0] / lightColour[0], albedo[1] / lightColour[1], albedo[2] / lightColour[2]});
+  float hueOfAlbedo[3];
+  float hueNorm = 0;
+  for (int c = 0; c < 3; ++c) {
+    hueOfAlbedo[c] = albedo[c] - greyOfAlbedo * lightColour[c];
+    hueNorm += hueOfAlbedo[c] * hueOfAlbedo[c];
+  }
+  const double paintMax = std::max({source.Albedo[0], source.Albedo[1], source.Albedo[2]});
+  const double paintChroma =
+      paintMax - std::min({source.Albedo[0], source.Albedo[1], source.Albedo[2]});
+  const bool hasHue = paintChroma > 0.05 && paintChroma > 0.5 * paintMax && hueNorm > 0;
+  const float perHueNorm = hasHue ? 1.0f / hueNorm : 0.0f;
 
   const size_t n = static_cast<size_t>(w) * h;
   std::vector<float>& lightAt = analysis->LightAt;
@@ -353,9 +374,17 @@ std::unique_ptr<TMaterialAnalysis> Decompose(const TTiledLayer& photo, std::vect
         for (int c = 0; c < 3; ++c) r[c] = std::max(0.0f, lin[p[c]] - albedo[c] * d);
         // On a light paint what is left over is partly light of another colour (warm sun beside
         // blue sky) rather than a reflection: keep the part common to all channels, and of the
-        // coloured rest the less the lighter the paint.
-        const float common =
+        // coloured rest the less the lighter the paint (none on silver and white).
+        float common =
             std::min({r[0] / lightColour[0], r[1] / lightColour[1], r[2] / lightColour[2]});
+        if (hasHue) {
+          float along = 0;
+          for (int c = 0; c < 3; ++c) along += (r[c] - common * lightColour[c]) * hueOfAlbedo[c];
+          const float extra = std::max(0.0f, along * perHueNorm);
+          lightAt[i] = d + kHueToLight * extra;
+          for (int c = 0; c < 3; ++c) r[c] = std::max(0.0f, r[c] - albedo[c] * extra);
+          common = std::min({r[0] / lightColour[0], r[1] / lightColour[1], r[2] / lightColour[2]});
+        }
         for (int c = 0; c < 3; ++c) {
           const float neutral = common * lightColour[c];
           analysis->Mirrored[c][i] = neutral + keepColoured * (r[c] - neutral);

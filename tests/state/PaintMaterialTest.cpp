@@ -282,20 +282,26 @@ TEST(PaintMaterial, RepaintedRendersMatchTheTracedPaint) {
                 p.After.Correlation, p.After.LightnessBias);
   }
   // What the material reaches on these renders (the table above), held so that it does not
-  // slip back; on black cars, where the grey-level table fails worst, at least 30 % better.
+  // slip back: every pair within loose bounds and most within the close ones (mean 6, 90th
+  // percentile 12); a black car in another paint, where the grey-level table fails worst, at
+  // least 30 % better in either finish.
   double before = 0, after = 0;
+  int close = 0;
   for (const TPair& p : pairs) {
     const std::string what = p.Scene + " " + p.Source + " -> " + p.Target +
                              (p.Finish == TPaintFinish::Matte ? " matte" : " gloss");
-    EXPECT_LE(p.After.MeanDeltaE, 9.5) << what;
-    EXPECT_LE(p.After.P90, 21.5) << what;
-    if (p.Source == "black" && p.Finish == TPaintFinish::Gloss) {
+    EXPECT_LE(p.After.MeanDeltaE, 9.1) << what;
+    EXPECT_LE(p.After.P90, 18.8) << what;
+    close += p.After.MeanDeltaE <= 6 && p.After.P90 <= 12;
+    if (p.Source == "black" && p.Target != "black") {
       EXPECT_LE(p.After.MeanDeltaE, 0.7 * p.Before.MeanDeltaE) << what;
     }
     before += p.Before.MeanDeltaE;
     after += p.After.MeanDeltaE;
   }
-  EXPECT_LE(after, 0.3 * before) << "over all pairs";
+  std::printf("pairs within mean 6 and 90th percentile 12: %d of %zu\n", close, pairs.size());
+  EXPECT_GE(close, 169);
+  EXPECT_LE(after, 0.24 * before) << "over all pairs";
 }
 
 // A stroke in the same paint over the same photo and body reuses the material made for the last
