@@ -9,8 +9,9 @@ app=$1
 out=$2
 rm -rf "$out"
 mkdir -p "$out/data"
-for n in $(seq 190 230); do [[ -e /tmp/.X11-unix/X$n ]] || break; done
-Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+# Xvfb takes the first free display itself and writes its number once it is ready: two runs
+# side by side can never pick the same one.
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$out/display" >/dev/null 2>&1 &
 xpid=$!
 apid=
 cleanup() {
@@ -18,6 +19,9 @@ cleanup() {
   kill "$xpid" 2>/dev/null || true
 }
 trap cleanup EXIT
+for _ in $(seq 1 100); do [[ -s $out/display ]] && break; sleep 0.1; done
+n=$(head -n 1 "$out/display")
+[[ -n $n ]] || { echo "the virtual display did not start"; exit 1; }
 export DISPLAY=":$n"
 for _ in $(seq 1 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
 
