@@ -82,7 +82,7 @@ bool TMainEditor::PrepareColorChooser() {
   const bool paint = session.InMode(TMode::Paint) && session.ColorTarget == &session.PaintColor &&
                      session.PaintLayer && session.PaintRecordLayer && session.PhotoLoaded();
   const bool painted = paint && LayerHasCoverage(*session.PaintLayer);
-  ColorChooser->EditPaint(paint, session.PaintFinish,
+  ColorChooser->EditPaint(paint, session.PaintFinish, session.SourcePaint,
                           painted ? TPaintApply::RecolourStrokes : TPaintApply::NewStrokes);
   if (!paint) {
     ColorChooser->Edit(*session.ColorTarget,
@@ -118,7 +118,8 @@ void TMainEditor::DrawPaintPreview() {
   const TStampLayers layers{*session.PaintLayer, *session.PhotoLayer, *session.PaintAreaLayer,
                             session.Polygon.PaintLimitedToArea};
   BeginPaintStroke(session.PaintStroke, session.ShadingModel, color, finish, layers,
-                   *session.SelectionLayer, session.View.PhotoWidth, session.View.PhotoHeight);
+                   *session.SelectionLayer, session.View.PhotoWidth, session.View.PhotoHeight,
+                   ColorChooser->ChosenSourcePaint());
   const TBodyPaint paint{session.PaintStroke, color, PaintRecordValue(color, finish)};
   if (apply == TPaintApply::FillBody)
     FillBody(layers, *session.PaintRecordLayer, *session.SelectionLayer, paint,
@@ -142,6 +143,7 @@ void TMainEditor::ApplyPaintChoice(const ColorSettings& chosen) {
   EndPaintPreview();  // the step's copies are taken of the work as it was
   ApplyChosenColor(session, chosen);
   session.PaintFinish = ColorChooser->ChosenFinish();
+  session.SourcePaint = ColorChooser->ChosenSourcePaint();
   switch (apply) {
     case TPaintApply::NewStrokes: break;
     case TPaintApply::RecolourStrokes: RecolourSessionPaint(session, StrokesOf(previewFrom_, true)); break;

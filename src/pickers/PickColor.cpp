@@ -15,7 +15,8 @@ constexpr QRect kSquareMarkerRect(73, 32, 11, 11);
 constexpr QRect kSwatchRect(191, 256, 102, 37);
 // The paint's two controls right of CANCEL: the finish beside a swatch half as tall, and what
 // OK does below them.
-constexpr QRect kFinishButtonRect(96, 256, 92, 19);
+constexpr QRect kFinishButtonRect(96, 256, 46, 19);
+constexpr QRect kSourceButtonRect(142, 256, 46, 19);
 constexpr QRect kApplyButtonRect(96, 275, 197, 19);
 constexpr QRect kPaintSwatchRect(191, 256, 102, 18);
 // The hue is read from this column of the bar picture, clear of any shading at its edges.
@@ -69,7 +70,13 @@ void TColorChooser::BuildControls() {
     return b;
   };
   FinishButton = makeChoice(kFinishButtonRect, "PaintFinishChoice");
+  SourceButton = makeChoice(kSourceButtonRect, "PaintSourceChoice");
   ApplyButton = makeChoice(kApplyButtonRect, "PaintApplyChoice");
+  connect(SourceButton, &QPushButton::clicked, this, [this] {
+    source_ = TSourcePaintChoice((int(source_) + 1) % kSourcePaintChoiceCount);
+    ShowPaintChoices();
+    if (OnChoiceChanged) OnChoiceChanged();
+  });
   connect(FinishButton, &QPushButton::clicked, this, [this] {
     finish_ = TPaintFinish((int(finish_) + 1) % kPaintFinishCount);
     ShowPaintChoices();
@@ -150,10 +157,13 @@ void TColorChooser::PickSquareAt(int x, int y) {
   SetSwatch(SquareColorAt(square_, pick.Column, pick.Row));
 }
 
-void TColorChooser::EditPaint(bool shown, TPaintFinish finish, TPaintApply apply) {
+void TColorChooser::EditPaint(bool shown, TPaintFinish finish, TSourcePaintChoice source,
+                             TPaintApply apply) {
   finish_ = finish;
+  source_ = source;
   apply_ = apply;
   FinishButton->setVisible(shown);
+  SourceButton->setVisible(shown);
   ApplyButton->setVisible(shown);
   Swatch->setGeometry(shown ? kPaintSwatchRect : kSwatchRect);
   ShowPaintChoices();
@@ -162,6 +172,8 @@ void TColorChooser::EditPaint(bool shown, TPaintFinish finish, TPaintApply apply
 void TColorChooser::ShowPaintChoices() {
   FinishButton->setText(LangString(PaintFinishTextKey(finish_)));
   FinishButton->setToolTip(LangString(QStringLiteral("WykonczenieLakieruWskazowka")));
+  SourceButton->setText(LangString(PaintSourceTextKey(source_)));
+  SourceButton->setToolTip(LangString(QStringLiteral("StaryLakierWskazowka")));
   ApplyButton->setText(LangString(PaintApplyTextKey(apply_)));
   ApplyButton->setToolTip(LangString(QStringLiteral("ZastosowanieKoloruWskazowka")));
 }

@@ -38,11 +38,14 @@ class TColorChooser : public TPickerWindow {
   uint8_t HueColor[3] = {0, 0, 0};  // the hue the square is drawn from
 
   // The paint's controls beside the swatch, shown only when editing the paint colour: the
-  // finish, and what OK does with the colour. Both step on to the next choice when clicked.
-  void EditPaint(bool shown, TPaintFinish finish, TPaintApply apply);
+  // finish, what the old paint is taken for (the natural model's shading), and what OK does with
+  // the colour. Each steps on to the next choice when clicked.
+  void EditPaint(bool shown, TPaintFinish finish, TSourcePaintChoice source, TPaintApply apply);
   TPaintFinish ChosenFinish() const { return finish_; }
+  TSourcePaintChoice ChosenSourcePaint() const { return source_; }
   TPaintApply ChosenApply() const { return apply_; }
   QPushButton* FinishButton;
+  QPushButton* SourceButton;
   QPushButton* ApplyButton;
   // Runs whenever the swatch, the finish or the apply choice changes while the window is open
   // (the editor's live preview).
@@ -59,6 +62,7 @@ class TColorChooser : public TPickerWindow {
   void SetSwatch(uint32_t color);
   void ShowPaintChoices();
   TPaintFinish finish_ = TPaintFinish::Gloss;
+  TSourcePaintChoice source_ = TSourcePaintChoice::Automatic;
   TPaintApply apply_ = TPaintApply::NewStrokes;
 
   ColorSettings shown_;

@@ -53,6 +53,7 @@ TEditSettings TEditSession::CaptureSettings() const {
   s.PaintLimitedToArea = Polygon.PaintLimitedToArea;
   s.ShadingModel = ShadingModel;
   s.PaintFinish = PaintFinish;
+  s.SourcePaint = SourcePaint;
   s.BrushSize = BrushSize;
   s.BrushSoftness = BrushSoftness;
   return s;
@@ -67,6 +68,7 @@ void TEditSession::ApplySettings(const TEditSettings& s, bool withTools) {
   if (!withTools) return;
   ShadingModel = s.ShadingModel;
   PaintFinish = s.PaintFinish;
+  SourcePaint = s.SourcePaint;
   BrushSize = s.BrushSize;
   BrushSoftness = s.BrushSoftness;
   GenerateBrush(CurrentBrush, BrushSize, BrushSoftWidth(BrushSize, BrushSoftness));

@@ -46,6 +46,7 @@ struct TEditSettings {
   // The tools' choices, which undo leaves as they are.
   TShadingModel ShadingModel = TShadingModel::Shift;
   TPaintFinish PaintFinish = TPaintFinish::Gloss;
+  TSourcePaintChoice SourcePaint = TSourcePaintChoice::Automatic;  // the natural model's alone
   int BrushSize = kDefaultBrushSize;
   float BrushSoftness = kDefaultBrushSoftness;
 };
@@ -96,6 +97,7 @@ class TEditSession {
   // The model the switch in the painting mode has chosen; the grey shift at start.
   TShadingModel ShadingModel = TShadingModel::Shift;
   TPaintFinish PaintFinish = TPaintFinish::Gloss;
+  TSourcePaintChoice SourcePaint = TSourcePaintChoice::Automatic;  // the natural model's alone
   TPaintStroke PaintStroke;
 
   // The placed elements: 0 ... LastElementIndex are live.

@@ -213,6 +213,25 @@ bool PaintFinishFromName(const QString& name, TPaintFinish& finish) {
 }
 
 namespace {
+constexpr const char* kSourcePaintNames[kSourcePaintChoiceCount] = {"automatic", "black", "dark",
+                                                                    "mid", "silver", "light"};
+}  // namespace
+
+const char* SourcePaintName(TSourcePaintChoice choice) {
+  const int i = int(choice);
+  return i >= 0 && i < kSourcePaintChoiceCount ? kSourcePaintNames[i] : kSourcePaintNames[0];
+}
+
+bool SourcePaintFromName(const QString& name, TSourcePaintChoice& choice) {
+  for (int i = 0; i < kSourcePaintChoiceCount; ++i)
+    if (name == QLatin1String(kSourcePaintNames[i])) {
+      choice = TSourcePaintChoice(i);
+      return true;
+    }
+  return false;
+}
+
+namespace {
 
 TStampLayers SessionStampLayers(TEditSession& session) {
   return {*session.PaintLayer, *session.PhotoLayer, *session.PaintAreaLayer,
@@ -223,7 +242,7 @@ TStampLayers SessionStampLayers(TEditSession& session) {
 TBodyPaint BeginSessionPaint(TEditSession& session, const TStampLayers& layers) {
   BeginPaintStroke(session.PaintStroke, session.ShadingModel, session.PaintColor.Color,
                    session.PaintFinish, layers, *session.SelectionLayer, session.View.PhotoWidth,
-                   session.View.PhotoHeight);
+                   session.View.PhotoHeight, session.SourcePaint);
   return {session.PaintStroke, session.PaintColor.Color, SessionPaintRecordValue(session)};
 }
 
@@ -267,6 +286,14 @@ QString PaintFinishTextKey(TPaintFinish finish) {
       "WykonczenieMetalik", "WykonczeniePerla", "WykonczenieChrom"};
   const int i = int(finish);
   return QLatin1String(keys[i >= 0 && i < kPaintFinishCount ? i : 0]);
+}
+
+QString PaintSourceTextKey(TSourcePaintChoice choice) {
+  static const char* const keys[kSourcePaintChoiceCount] = {
+      "StaryLakierAuto", "StaryLakierCzarny", "StaryLakierCiemny",
+      "StaryLakierSredni", "StaryLakierSrebrny", "StaryLakierJasny"};
+  const int i = int(choice);
+  return QLatin1String(keys[i >= 0 && i < kSourcePaintChoiceCount ? i : 0]);
 }
 
 QString PaintApplyTextKey(TPaintApply apply) {

@@ -77,6 +77,9 @@ inline constexpr int kPaintFinishCount = int(TPaintFinish::Chrome) + 1;
 const char* PaintFinishName(TPaintFinish finish);
 // False for a word that names no finish.
 bool PaintFinishFromName(const QString& name, TPaintFinish& finish);
+// The same for the old paint's choice: "automatic", "black", "dark", "mid", "silver", "light".
+const char* SourcePaintName(TSourcePaintChoice choice);
+bool SourcePaintFromName(const QString& name, TSourcePaintChoice& choice);
 
 class TEditSession;
 // The session's paint commands, each one step of the history, in the session's paint colour,
@@ -105,4 +108,5 @@ enum class TPaintApply : uint8_t { NewStrokes, RecolourStrokes, RecolourAll, Fil
 inline constexpr int kPaintApplyCount = int(TPaintApply::FillBody) + 1;
 // The lang.ini keys of the choices' names.
 QString PaintFinishTextKey(TPaintFinish finish);
+QString PaintSourceTextKey(TSourcePaintChoice choice);
 QString PaintApplyTextKey(TPaintApply apply);

@@ -460,11 +460,21 @@ uint64_t MaterialFingerprint(const TTiledLayer& photo, const TTiledLayer& mask, 
 
 std::unique_ptr<TMaterialAnalysis> AnalyseMaterial(const TTiledLayer& photo,
                                                    const TTiledLayer& mask, int width, int height) {
+  return AnalyseMaterial(photo, mask, width, height, TSourcePaintChoice::Automatic);
+}
+
+std::unique_ptr<TMaterialAnalysis> AnalyseMaterial(const TTiledLayer& photo,
+                                                   const TTiledLayer& mask, int width, int height,
+                                                   TSourcePaintChoice choice) {
   width = std::clamp(width, 0, TTiledLayer::Side);
   height = std::clamp(height, 0, TTiledLayer::Side);
   TBody body = ReadBody(mask, width, height);
   std::vector<float> luminance = PhotoLuminance(photo, width, height);
   TMaterialSource s = MeasureFrom(photo, body, luminance);
+  if (choice != TSourcePaintChoice::Automatic) {
+    s.Class = TSourcePaint(int(choice) - 1);
+    s.ShadingPower = kShadingPower[static_cast<int>(s.Class)];
+  }
   std::vector<float> low = BodyLowPass(luminance, body.Weight, width, height, s.Radius);
   TMedian lowOnBody;
   for (size_t i = 0; i < low.size(); ++i)

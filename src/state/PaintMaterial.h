@@ -23,6 +23,9 @@ enum class TPaintFinish : uint8_t { Gloss, Satin, Matte, Metallic, Pearl, Chrome
 // What the body's paint is, from its median lightness and chroma: it decides how far the
 // photo's shading is trusted (a black car shows little but its reflections).
 enum class TSourcePaint : uint8_t { Black, Dark, Mid, Silver, Light };
+// The user's say on it: measured (Automatic), or taken as the class named.
+enum class TSourcePaintChoice : uint8_t { Automatic, Black, Dark, Mid, Silver, Light };
+inline constexpr int kSourcePaintChoiceCount = int(TSourcePaintChoice::Light) + 1;
 
 struct TMaterialSource {
   TSourcePaint Class = TSourcePaint::Mid;
@@ -77,6 +80,11 @@ std::unique_ptr<TMaterialAnalysis> AnalyseMaterial(const TTiledLayer& photo,
 std::unique_ptr<TMaterialAnalysis> AnalyseMaterial(const TTiledLayer& photo,
                                                    const TTiledLayer& mask, int width, int height,
                                                    const TMaterialSource& source);
+// Measures the source, takes it as the class choice names unless Automatic, and takes the
+// photo apart (Automatic: the same as measuring alone).
+std::unique_ptr<TMaterialAnalysis> AnalyseMaterial(const TTiledLayer& photo,
+                                                   const TTiledLayer& mask, int width, int height,
+                                                   TSourcePaintChoice choice);
 // ShadeMaterial from an analysis: the same pixels as from its photo and body. The analysis
 // keeps what a finish adds to it (the spread of satin and matte) for the next colour. The rows
 // are shared out in bands over that many threads (the pixels the same for any number).

@@ -30,8 +30,9 @@ struct TPaintStroke {
   TBodyLightness BodyLightness{};  // the table's measure of the same body
 };
 
-// Starts a stroke in model with color and finish. The natural model measures the body under the paint area
+// Starts a stroke in model with color and finish, the old paint measured or as source names. The natural model measures the body under the paint area
 // when strokes are limited to it, otherwise under the selection, over the photo's area.
 void BeginPaintStroke(TPaintStroke& stroke, TShadingModel model, uint32_t color,
                       TPaintFinish finish, const TStampLayers& layers, const TTiledLayer& selection,
-                      int photoWidth, int photoHeight);
+                      int photoWidth, int photoHeight,
+                      TSourcePaintChoice source = TSourcePaintChoice::Automatic);

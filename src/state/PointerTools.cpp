@@ -76,7 +76,7 @@ void PressPaint(TPointerContext& c) {
   BeginPress(c);
   BeginPaintStroke(s.PaintStroke, s.ShadingModel, s.PaintColor.Color, s.PaintFinish,
                    {*s.PaintLayer, *s.PhotoLayer, *s.PaintAreaLayer, s.Polygon.PaintLimitedToArea},
-                   *s.SelectionLayer, s.View.PhotoWidth, s.View.PhotoHeight);
+                   *s.SelectionLayer, s.View.PhotoWidth, s.View.PhotoHeight, s.SourcePaint);
   c.Tools.StartStroke(s, false);
 }
 

@@ -152,6 +152,7 @@ QByteArray OwnXml(const TProject& p, const std::vector<QString>& maskEntries) {
                                                 ? QStringLiteral("natural")
                                                 : QStringLiteral("shift"));
   x.writeAttribute(QStringLiteral("finish"), QLatin1String(PaintFinishName(p.PaintFinish)));
+  x.writeAttribute(QStringLiteral("sourcepaint"), QLatin1String(SourcePaintName(p.SourcePaint)));
   WriteColor(x, p.PaintColor);
   x.writeEndElement();
   x.writeStartElement(QStringLiteral("brush"));
@@ -374,6 +375,11 @@ bool ParseOwnXml(const QByteArray& bytes, TProject& p, std::vector<QString>& mas
       if (finish.isEmpty())
         p.PaintFinish = TPaintFinish::Gloss;
       else if (!PaintFinishFromName(finish, p.PaintFinish))
+        return false;
+      const QString source = a.value(QLatin1String("sourcepaint")).toString();
+      if (source.isEmpty())
+        p.SourcePaint = TSourcePaintChoice::Automatic;
+      else if (!SourcePaintFromName(source, p.SourcePaint))
         return false;
       x.skipCurrentElement();
       paint = true;

@@ -107,3 +107,37 @@ TEST_F(RecolourPaintPreview, FollowsTheSquareLiveAndCancelLeavesTheWorkAsItWas) 
   ASSERT_TRUE(HistoryUndo(session));
   EXPECT_EQ(PaintDigest(session), red);
 }
+
+// Beside the finish, the old paint named instead of measured re-shades the natural model's paint
+// on the body live, back to the same pixels when it returns to automatic; OK keeps the choice.
+TEST_F(RecolourPaintPreview, TheOldPaintNamedBesideTheFinishReshadesTheNaturalPaintLive) {
+  SwitchMode("ZAZNACZANIE");
+  for (int y = body.top(); y <= body.bottom(); ++y)
+    for (int x = body.left(); x <= body.right(); ++x) session.SelectionLayer->Pixel(x, y)[3] = 255;
+  SwitchMode("LAKIEROWANIE");
+  session.ShadingModel = TShadingModel::Natural;
+
+  Click(Slot(7));
+  ASSERT_TRUE(Chooser().SourceButton->isVisible());
+  EXPECT_EQ(Chooser().ChosenSourcePaint(), TSourcePaintChoice::Automatic);
+  ClickUntil(TPaintApply::FillBody);
+  ClickSquareClosest(QColor(220, 20, 20));
+  const QByteArray automatic = PaintDigest(session);
+  const QString automaticText = Chooser().SourceButton->text();
+  EXPECT_FALSE(automaticText.isEmpty());
+  int reshaded = 0;
+  for (int i = 1; i < kSourcePaintChoiceCount; ++i) {
+    QTest::mouseClick(Chooser().SourceButton, Qt::LeftButton);
+    QCoreApplication::processEvents();
+    EXPECT_NE(Chooser().SourceButton->text(), automaticText);
+    reshaded += PaintDigest(session) != automatic;
+  }
+  EXPECT_GT(reshaded, 0) << "some named class shades the body otherwise";
+  QTest::mouseClick(Chooser().SourceButton, Qt::LeftButton);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(Chooser().ChosenSourcePaint(), TSourcePaintChoice::Automatic);
+  EXPECT_EQ(PaintDigest(session), automatic);
+  QTest::mouseClick(Chooser().SourceButton, Qt::LeftButton);
+  Click(Chooser().OkButton);
+  EXPECT_EQ(session.SourcePaint, TSourcePaintChoice::Black);
+}

@@ -224,10 +224,11 @@ TEST_P(RecolourPaint, TwoToneWorkRecoloursOnlyTheColourAskedInOneUndoStep) {
   EXPECT_EQ(session.History->Steps(), afterAll);
 }
 
-TEST_P(RecolourPaint, AProjectKeepsTheRecordAndTheFinishAndAnOlderOneCountsAsOneColour) {
+TEST_P(RecolourPaint, AProjectKeepsTheRecordTheFinishAndTheOldPaintAndAnOlderOneCountsAsOneColour) {
   ASSERT_TRUE(FillMarkedBody(session));
   SmallDab(session, kBlue, TPaintFinish::Metallic, 40, 20);
   session.PaintFinish = TPaintFinish::Chrome;
+  session.SourcePaint = TSourcePaintChoice::Silver;
   const std::array<QString, kLayerCount> names = {"a", "b", "c", "d", "e"};
   const TProject saved = CaptureProject(session);
   TProject older = saved;
@@ -242,6 +243,7 @@ TEST_P(RecolourPaint, AProjectKeepsTheRecordAndTheFinishAndAnOlderOneCountsAsOne
     other.PaintRecordLayer->Fill(0xFFFFFFFFu);  // whatever the session held before is replaced
     ApplyProject(other, reopened);
     EXPECT_EQ(other.PaintFinish, TPaintFinish::Chrome);
+    EXPECT_EQ(other.SourcePaint, TSourcePaintChoice::Silver);
     EXPECT_EQ(Digest(*other.PaintLayer), Digest(*session.PaintLayer));
     if (withRecord) {
       EXPECT_EQ(Digest(*other.PaintRecordLayer), Digest(*session.PaintRecordLayer));

@@ -345,6 +345,65 @@ TEST(PaintMaterial, StrokesReuseTheMaterialUntilItsInputsChange) {
   EXPECT_NE(stroke.ShadedFrom, beforeMask) << "one body pixel changed";
 }
 
+// The old paint named instead of measured: Automatic and the measured class give today's
+// pixels, a class with another remap of the shading changes them, and only a change of the
+// choice takes the photo apart again.
+TEST(PaintMaterial, TheOldPaintCanBeNamedInsteadOfMeasured) {
+  const TScene s = LoadScene("demo");
+  TTiledLayer paint;
+  const uint32_t red = ChosenColour(kPaints[4]);
+  struct Case {
+    const char* Photo;
+    TSourcePaint Measured;
+    TSourcePaintChoice Other;  // a class whose shading remap differs from the measured one's
+  };
+  const Case cases[] = {
+      {"demo-black-gloss", TSourcePaint::Black, TSourcePaintChoice::Light},
+      // The silver render measures as mid; naming it silver is what the choice is for.
+      {"demo-silver-gloss", TSourcePaint::Mid, TSourcePaintChoice::Silver},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Photo);
+    auto photo = std::make_unique<TTiledLayer>();
+    ToLayer(Load(c.Photo), *photo);
+    ASSERT_EQ(MeasureMaterialSource(*photo, *s.Mask, s.W, s.H).Class, c.Measured);
+    auto today = std::make_unique<TTiledLayer>();
+    ShadeMaterial(*photo, *s.Mask, s.W, s.H, red, TPaintFinish::Gloss, *today);
+    const TStampLayers layers{paint, *photo, *s.Mask, false};
+    const auto differingPixels = [&](const TPaintStroke& stroke) {
+      int n = 0;
+      for (int y = 0; y < s.H; ++y)
+        for (int x = 0; x < s.W; ++x)
+          n += std::memcmp(today->Pixel(x, y), stroke.Shaded->Pixel(x, y), 3) != 0;
+      return n;
+    };
+    const TSourcePaintChoice named = TSourcePaintChoice(int(c.Measured) + 1);
+    TPaintStroke stroke;
+    BeginPaintStroke(stroke, TShadingModel::Natural, red, TPaintFinish::Gloss, layers, *s.Mask,
+                     s.W, s.H, TSourcePaintChoice::Automatic);
+    EXPECT_EQ(differingPixels(stroke), 0) << "automatic";
+    const uint64_t automatic = stroke.AnalysedFrom;
+    BeginPaintStroke(stroke, TShadingModel::Natural, red, TPaintFinish::Gloss, layers, *s.Mask,
+                     s.W, s.H, named);
+    EXPECT_EQ(differingPixels(stroke), 0) << "the measured class named";
+    EXPECT_NE(stroke.AnalysedFrom, automatic);
+    BeginPaintStroke(stroke, TShadingModel::Natural, red, TPaintFinish::Gloss, layers, *s.Mask,
+                     s.W, s.H, c.Other);
+    EXPECT_GT(differingPixels(stroke), 1000) << "another class";
+    // Another colour or finish with the same choice keeps the analysis.
+    const TMaterialAnalysis* analysis = stroke.Analysis.get();
+    const uint64_t other = stroke.AnalysedFrom;
+    BeginPaintStroke(stroke, TShadingModel::Natural, ChosenColour(kPaints[5]), TPaintFinish::Matte,
+                     layers, *s.Mask, s.W, s.H, c.Other);
+    EXPECT_EQ(stroke.Analysis.get(), analysis);
+    EXPECT_EQ(stroke.AnalysedFrom, other);
+    BeginPaintStroke(stroke, TShadingModel::Natural, red, TPaintFinish::Gloss, layers, *s.Mask,
+                     s.W, s.H, TSourcePaintChoice::Automatic);
+    EXPECT_EQ(stroke.AnalysedFrom, automatic);
+    EXPECT_EQ(differingPixels(stroke), 0) << "back to automatic";
+  }
+}
+
 // One analysis of the photo and body serves every colour and finish in turn (what a finish adds
 // to it kept for the next) with the pixels of the material made whole from the photo each time.
 TEST(PaintMaterial, OneAnalysisServesEveryColourAndFinish) {

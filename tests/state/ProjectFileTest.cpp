@@ -247,8 +247,9 @@ TEST_F(ProjectFile, ReopensEveryLayerElementColourAndTheViewExactly) {
 
 // Projects saved before elements could take the photo's light have no switch: their elements
 // open with it on, as new ones are.
-TEST_F(ProjectFile, AnOlderProjectOpensWithThePhotoLightOn) {
+TEST_F(ProjectFile, AnOlderProjectOpensWithThePhotoLightOnAndTheOldPaintMeasured) {
   Work(3);
+  session.SourcePaint = TSourcePaintChoice::Silver;
   ASSERT_TRUE(SaveProjectAs(env, path));
   QFile f(path);
   ASSERT_TRUE(f.open(QIODevice::ReadOnly));
@@ -259,6 +260,8 @@ TEST_F(ProjectFile, AnOlderProjectOpensWithThePhotoLightOn) {
       QString text = QString::fromUtf8(data);
       ASSERT_EQ(text.count(QRegularExpression(QStringLiteral(" light=\"[01]\""))), 3);
       text.remove(QRegularExpression(QStringLiteral(" light=\"[01]\"")));
+      ASSERT_EQ(text.count(QStringLiteral(" sourcepaint=\"silver\"")), 1);
+      text.remove(QStringLiteral(" sourcepaint=\"silver\""));
       data = text.toUtf8();
     }
   const QString older = dir.filePath(QStringLiteral("older.ora"));
@@ -269,6 +272,7 @@ TEST_F(ProjectFile, AnOlderProjectOpensWithThePhotoLightOn) {
   ASSERT_TRUE(OpenProjectFile(env, older));
   ASSERT_EQ(session.LastElementIndex, 2);
   for (int i = 0; i < 3; ++i) EXPECT_TRUE(session.Elements[size_t(i)].PhotoLight) << i;
+  EXPECT_EQ(session.SourcePaint, TSourcePaintChoice::Automatic);
 }
 
 TEST_F(ProjectFile, ReadsAsAPlainOpenRasterFile) {
@@ -408,6 +412,7 @@ TEST_F(ProjectFile, BrokenAndHostileFilesAreRefusedWithTheWorkUntouched) {
        "ProjektZlyOpis"},
       {"brush past the slider", ownWith("size=\"[^\"]*\"", "size=\"100000\""), "ProjektZlyOpis"},
       {"unknown paint model", ownWith("model=\"[^\"]*\"", "model=\"oil\""), "ProjektZlyOpis"},
+      {"unknown old paint", ownWith("sourcepaint=\"[^\"]*\"", "sourcepaint=\"plaid\""), "ProjektZlyOpis"},
       {"light switch neither on nor off", ownWith("light=\"[^\"]*\"", "light=\"2\""),
        "ProjektZlyOpis"},
       {"corner far away", ownWith("<corner x=\"[^\"]*\"", "<corner x=\"1e30\""),
