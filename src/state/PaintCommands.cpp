@@ -196,39 +196,38 @@ void TPaintSnapshot::Drop() {
 namespace {
 constexpr const char* kFinishNames[kPaintFinishCount] = {"gloss", "satin", "matte",
                                                          "metallic", "pearl", "chrome"};
-}  // namespace
-
-const char* PaintFinishName(TPaintFinish finish) {
-  const int i = int(finish);
-  return i >= 0 && i < kPaintFinishCount ? kFinishNames[i] : kFinishNames[0];
-}
-
-bool PaintFinishFromName(const QString& name, TPaintFinish& finish) {
-  for (int i = 0; i < kPaintFinishCount; ++i)
-    if (name == QLatin1String(kFinishNames[i])) {
-      finish = TPaintFinish(i);
-      return true;
-    }
-  return false;
-}
-
-namespace {
 constexpr const char* kSourcePaintNames[kSourcePaintChoiceCount] = {"automatic", "black", "dark",
                                                                     "mid", "silver", "light"};
-}  // namespace
 
-const char* SourcePaintName(TSourcePaintChoice choice) {
-  const int i = int(choice);
-  return i >= 0 && i < kSourcePaintChoiceCount ? kSourcePaintNames[i] : kSourcePaintNames[0];
+// A value's name in a project; out of range, the first (the default).
+template <typename Value, int Count>
+const char* NameOf(const char* const (&names)[Count], Value value) {
+  const int i = int(value);
+  return i >= 0 && i < Count ? names[i] : names[0];
 }
 
-bool SourcePaintFromName(const QString& name, TSourcePaintChoice& choice) {
-  for (int i = 0; i < kSourcePaintChoiceCount; ++i)
-    if (name == QLatin1String(kSourcePaintNames[i])) {
-      choice = TSourcePaintChoice(i);
+// The value a project's name stands for; false for a name of none.
+template <typename Value, int Count>
+bool ValueOfName(const char* const (&names)[Count], const QString& name, Value& value) {
+  for (int i = 0; i < Count; ++i)
+    if (name == QLatin1String(names[i])) {
+      value = Value(i);
       return true;
     }
   return false;
+}
+}  // namespace
+
+const char* PaintFinishName(TPaintFinish finish) { return NameOf(kFinishNames, finish); }
+
+bool PaintFinishFromName(const QString& name, TPaintFinish& finish) {
+  return ValueOfName(kFinishNames, name, finish);
+}
+
+const char* SourcePaintName(TSourcePaintChoice choice) { return NameOf(kSourcePaintNames, choice); }
+
+bool SourcePaintFromName(const QString& name, TSourcePaintChoice& choice) {
+  return ValueOfName(kSourcePaintNames, name, choice);
 }
 
 namespace {
